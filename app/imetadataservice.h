@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QList>
+
+namespace vesmira {
+
+struct GameRecord;
+class GameLibrary;
+class GameListModel;
+class SelectedGame;
+
+// What the library controller asks of the metadata plug-in.
+class VESMIRA_APP_EXPORT IMetadataService
+{
+public:
+    IMetadataService();
+    virtual ~IMetadataService();
+
+    virtual bool fetchingMetadata() const = 0;
+    virtual int metadataDone() const = 0;
+    virtual int metadataTotal() const = 0;
+    // Starts a background run for the games that lack year, genre, developer
+    // or publisher; ignored while a run is active.
+    virtual void fetchMissingMetadata(const QList<GameRecord>& games) = 0;
+    // Writes the records collected since the last call; GUI thread only.
+    virtual void applyPending(GameLibrary* library, GameListModel* model, SelectedGame* selected) = 0;
+};
+
+} // namespace vesmira

@@ -1,0 +1,114 @@
+#include "foundation/http.h"
+#include "support/httpstestserver.h"
+#include "support/testenvironment.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <memory>
+
+using namespace vesmira;
+using test::HttpsTestServer;
+
+class TestHttp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void requestCarriesOnlyOurDefaults_data();
+    void requestCarriesOnlyOurDefaults();
+    void serverSeesTheUserAgent();
+    void followsHttpsRedirects();
+    void refusesRedirectToPlainHttp();
+    void keepsCertificateChecks();
+
+private:
+    std::unique_ptr<QNetworkReply> get(const QUrl& url, const HttpsTestServer& trusted);
+    QNetworkAccessManager m_network;
+};
+
+std::unique_ptr<QNetworkReply> TestHttp::get(const QUrl& url, const HttpsTestServer& trusted)
+{
+    QNetworkRequest request = http::getRequest(url);
+    trusted.trust(request);
+    std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished())
+        finished.wait(15000);
+    return reply;
+}
+
+void TestHttp::requestCarriesOnlyOurDefaults_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("https") << QUrl("https://cores.example.org/x86_64/latest/nestopia_libretro.so.zip?x=1");
+    QTest::newRow("empty") << QUrl();
+    QTest::newRow("invalid") << QUrl("http://[::1");
+}
+
+void TestHttp::requestCarriesOnlyOurDefaults()
+{
+    QFETCH(QUrl, url);
+    const QNetworkRequest request = http::getRequest(url);
+    QCOMPARE(request.url(), url);
+    QCOMPARE(http::userAgent(), QStringLiteral("Vesmira/0.1.2"));
+    QCOMPARE(request.header(QNetworkRequest::UserAgentHeader).toString(), QStringLiteral("Vesmira/0.1.2"));
+    QCOMPARE(request.rawHeaderList(), QList<QByteArray>{"User-Agent"});
+    QCOMPARE(request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
+             int(QNetworkRequest::NoLessSafeRedirectPolicy));
+    QCOMPARE(request.transferTimeout(), 0);
+}
+
+void TestHttp::serverSeesTheUserAgent()
+{
+    HttpsTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.setResponse("/feed.json", 200, "{}");
+    const auto reply = get(server.url("/feed.json"), server);
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->readAll(), QByteArray("{}"));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().headers.value("user-agent"), QByteArray("Vesmira/0.1.2"));
+}
+
+void TestHttp::followsHttpsRedirects()
+{
+    HttpsTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.setRedirect("/old", server.url("/new"), 301);
+    server.setResponse("/new", 200, "moved here");
+    const auto reply = get(server.url("/old"), server);
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->readAll(), QByteArray("moved here"));
+    QCOMPARE(reply->url(), server.url("/new"));
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(server.requests().last().headers.value("user-agent"), QByteArray("Vesmira/0.1.2"));
+}
+
+void TestHttp::refusesRedirectToPlainHttp()
+{
+    HttpsTestServer secure;
+    HttpsTestServer plain(HttpsTestServer::Scheme::Http);
+    QVERIFY2(secure.start(), qPrintable(secure.errorString()));
+    QVERIFY2(plain.start(), qPrintable(plain.errorString()));
+    plain.setResponse("/core.zip", 200, "should not be fetched");
+    secure.setRedirect("/core.zip", plain.url("/core.zip"));
+
+    const auto reply = get(secure.url("/core.zip"), secure);
+    QCOMPARE(reply->error(), QNetworkReply::InsecureRedirectError);
+    QCOMPARE(secure.requests().size(), 1);
+    QVERIFY(plain.requests().isEmpty());
+}
+
+void TestHttp::keepsCertificateChecks()
+{
+    HttpsTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.setResponse("/feed.json", 200, "{}");
+    std::unique_ptr<QNetworkReply> reply(m_network.get(http::getRequest(server.url("/feed.json"))));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(reply->error(), QNetworkReply::SslHandshakeFailedError);
+}
+
+VESMIRA_TEST_MAIN(TestHttp)
+#include "tst_http.moc"

@@ -1,0 +1,277 @@
+#include "httpstestserver.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace vesmira::test {
+
+namespace {
+
+struct Identity
+{
+    QSslCertificate certificate;
+    QSslKey key;
+    QString error;
+};
+
+// One certificate per process: making a key takes a moment, and every server
+// of the test can share it.
+const Identity& serverIdentity()
+{
+    static const Identity identity = [] {
+        Identity id;
+        QTemporaryDir dir;
+        const QString keyPath = dir.filePath("key.pem");
+        const QString certPath = dir.filePath("cert.pem");
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                  "-nodes", "-keyout", keyPath, "-out", certPath, "-days", "2", "-subj",
+                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+            id.error = "openssl could not make a certificate: " + QString::fromLocal8Bit(openssl.readAll()) +
+                       openssl.errorString();
+            return id;
+        }
+        QFile certFile(certPath);
+        QFile keyFile(keyPath);
+        if (certFile.open(QIODevice::ReadOnly))
+            id.certificate = QSslCertificate(&certFile, QSsl::Pem);
+        if (keyFile.open(QIODevice::ReadOnly))
+            id.key = QSslKey(&keyFile, QSsl::Ec, QSsl::Pem);
+        if (id.certificate.isNull() || id.key.isNull())
+            id.error = "the certificate made by openssl could not be read";
+        return id;
+    }();
+    return identity;
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+HttpsTestServer::HttpsTestServer(Scheme scheme, QObject* parent) : QObject(parent), m_scheme(scheme) {}
+
+HttpsTestServer::~HttpsTestServer()
+{
+    // Sockets are children of the server and go with it.
+    m_server.reset();
+}
+
+bool HttpsTestServer::start()
+{
+    if (m_scheme == Scheme::Https) {
+        const Identity& id = serverIdentity();
+        if (!id.error.isEmpty()) {
+            m_error = id.error;
+            return false;
+        }
+        auto server = std::make_unique<QSslServer>();
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(id.certificate);
+        config.setPrivateKey(id.key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(config);
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &HttpsTestServer::onConnection);
+    if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+        m_error = m_server->errorString();
+        return false;
+    }
+    return true;
+}
+
+quint16 HttpsTestServer::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+QUrl HttpsTestServer::url(const QString& path) const
+{
+    const QString scheme = m_scheme == Scheme::Https ? "https" : "http";
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(path));
+}
+
+void HttpsTestServer::setResponse(const QString& path, const Response& response)
+{
+    m_routes.insert(path, response);
+}
+
+void HttpsTestServer::setResponse(const QString& path, int status, const QByteArray& body)
+{
+    Response r;
+    r.status = status;
+    r.body = body;
+    setResponse(path, r);
+}
+
+void HttpsTestServer::setRedirect(const QString& path, const QUrl& target, int status)
+{
+    Response r;
+    r.status = status;
+    r.headers.append({"Location", target.toEncoded()});
+    setResponse(path, r);
+}
+
+void HttpsTestServer::setHandler(Handler handler)
+{
+    m_handler = std::move(handler);
+}
+
+QSslConfiguration HttpsTestServer::clientConfiguration() const
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCaCertificates({serverIdentity().certificate});
+    return config;
+}
+
+void HttpsTestServer::trust(QNetworkRequest& request) const
+{
+    request.setSslConfiguration(clientConfiguration());
+}
+
+void HttpsTestServer::trustInProcess() const
+{
+    QSslConfiguration::setDefaultConfiguration(clientConfiguration());
+}
+
+void HttpsTestServer::onConnection()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
+}
+
+void HttpsTestServer::onReadyRead(QTcpSocket* socket)
+{
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        Request request;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        const QByteArray target = requestLine.value(1);
+        const qsizetype question = target.indexOf('?');
+        request.path = QUrl::fromPercentEncoding(question < 0 ? target : target.left(question));
+        request.query = question < 0 ? QByteArray() : target.mid(question + 1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
+        }
+        const qsizetype bodyLength = request.headers.value("content-length").toLongLong();
+        if (buffer.size() < headerEnd + 4 + bodyLength)
+            return;
+        request.body = buffer.mid(headerEnd + 4, bodyLength);
+        buffer.remove(0, headerEnd + 4 + bodyLength);
+        m_requests.append(request);
+        emit requestReceived(request.path);
+        answer(socket, request);
+    }
+}
+
+void HttpsTestServer::answer(QTcpSocket* socket, const Request& request)
+{
+    Response response;
+    response.status = 0;
+    if (m_handler)
+        response = m_handler(request);
+    if (response.status == 0) {
+        const auto route = m_routes.constFind(request.path);
+        if (route != m_routes.constEnd()) {
+            response = *route;
+        } else {
+            response = Response();
+            response.status = 404;
+            response.body = "not found";
+        }
+    }
+    if (response.hang)
+        return;
+    if (response.delayMs > 0) {
+        QPointer<QTcpSocket> guarded(socket);
+        QTimer::singleShot(response.delayMs, this, [this, guarded, response] {
+            if (guarded)
+                send(guarded, response);
+        });
+        return;
+    }
+    send(socket, response);
+}
+
+void HttpsTestServer::send(QTcpSocket* socket, const Response& response)
+{
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto& header : response.headers)
+        head += header.first + ": " + header.second + "\r\n";
+    // One request per connection keeps the scripted order simple.
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    if (response.hangAfterBytes >= 0) {
+        socket->write(response.body.left(response.hangAfterBytes));
+        return;
+    }
+    socket->write(response.body);
+    socket->disconnectFromHost();
+}
+
+} // namespace vesmira::test

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QNetworkRequest;
+class QTcpServer;
+class QTcpSocket;
+
+namespace vesmira::test {
+
+// An HTTP(S) server on 127.0.0.1 inside the test process. Routes answer with
+// scripted responses; every request is logged. For HTTPS it makes a
+// self-signed certificate for 127.0.0.1 with the openssl tool, which only a
+// client configured with clientConfiguration() (or trustInProcess()) accepts.
+//
+//   HttpsTestServer server;
+//   QVERIFY2(server.start(), qPrintable(server.errorString()));
+//   server.setResponse("/core.zip", {200, zipBytes});
+//   QNetworkRequest request(server.url("/core.zip"));
+//   server.trust(request);
+class HttpsTestServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Scheme { Https, Http };
+
+    struct Response
+    {
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers; // extra headers
+        int delayMs = 0;                              // wait before answering (timer, not a sleep)
+        bool hang = false;                            // accept the request and never answer
+        qint64 hangAfterBytes = -1;                   // send the headers and this many body bytes, then stall
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QString path; // without the query
+        QByteArray query;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    using Handler = std::function<Response(const Request&)>;
+
+    explicit HttpsTestServer(Scheme scheme = Scheme::Https, QObject* parent = nullptr);
+    ~HttpsTestServer() override;
+
+    // Listens on 127.0.0.1 at a free port; false with errorString() on failure.
+    bool start();
+    QString errorString() const { return m_error; }
+    quint16 port() const;
+    Scheme scheme() const { return m_scheme; }
+    // "https://127.0.0.1:<port>" + path (path starts with "/").
+    QUrl url(const QString& path) const;
+
+    // Answers for a path (query ignored); unknown paths get 404.
+    void setResponse(const QString& path, const Response& response);
+    void setResponse(const QString& path, int status, const QByteArray& body);
+    void setRedirect(const QString& path, const QUrl& target, int status = 302);
+    // Called for every request before the routes; return status 0 to fall through to them.
+    void setHandler(Handler handler);
+
+    QList<Request> requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+    // TLS settings that trust this server's certificate and nothing else.
+    QSslConfiguration clientConfiguration() const;
+    // Applies clientConfiguration() to one request.
+    void trust(QNetworkRequest& request) const;
+    // Makes clientConfiguration() the process default, for code under test
+    // that builds its own requests. Only ever call this in a test process.
+    void trustInProcess() const;
+
+signals:
+    void requestReceived(const QString& path);
+
+private:
+    void onConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Request& request);
+    void send(QTcpSocket* socket, const Response& response);
+
+    Scheme m_scheme;
+    std::unique_ptr<QTcpServer> m_server;
+    QString m_error;
+    QHash<QString, Response> m_routes;
+    Handler m_handler;
+    QList<Request> m_requests;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+} // namespace vesmira::test
