@@ -1,0 +1,198 @@
+#include "library/folderscanner.h"
+
+#include "core/coreregistry.h"
+#include "foundation/paths.h"
+#include "library/gamelibrary.h"
+#include "library/romtitle.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+namespace vesmira {
+
+namespace {
+
+// Upserts per commit: a commit per file would make a large scan 10-50 times
+// slower, while a stopped scan still keeps everything stored before it.
+constexpr int batchSize = 500;
+
+// Every extension of the core table, lower case without the dot.
+const QSet<QString>& knownSuffixes()
+{
+    static const QSet<QString> suffixes = [] {
+        QSet<QString> set;
+        for (const CoreDescriptor& core : CoreRegistry::all()) {
+            for (const QString& extension : core.extensions)
+                set.insert(extension.mid(1));
+        }
+        return set;
+    }();
+    return suffixes;
+}
+
+// Groups the scan's upserts into transactions of batchSize and commits the
+// open one on every way out of scanFolder. When the write lock cannot be had,
+// the statements simply commit one by one.
+class Batch
+{
+public:
+    explicit Batch(GameLibrary& library) : m_library(library) {}
+    ~Batch()
+    {
+        if (m_open)
+            m_library.commitTransaction();
+    }
+    void beforeWrite()
+    {
+        if (!m_open)
+            m_open = m_library.beginTransaction();
+    }
+    void afterWrite()
+    {
+        if (++m_count % batchSize == 0 && m_open) {
+            m_library.commitTransaction();
+            m_open = false;
+        }
+    }
+
+private:
+    GameLibrary& m_library;
+    bool m_open = false;
+    int m_count = 0;
+};
+
+// The cover search order: base name with each image extension beside the ROM,
+// then in "covers/" beside it; last the cover the cover service downloaded
+// for the ROM's system. `exists(folder, name)` answers for folder + name,
+// where folder ends with "/".
+template <typename Exists>
+QString coverFor(const QString& romFolder, const QString& base, const CoreDescriptor* core, Exists exists)
+{
+    const QString beside = romFolder + "/";
+    const QString covers = romFolder + "/covers/";
+    for (const char* extension : {".png", ".jpg", ".jpeg", ".webp"}) {
+        const QString name = base + QLatin1String(extension);
+        if (exists(beside, name))
+            return beside + name;
+        if (exists(covers, name))
+            return covers + name;
+    }
+    if (core) {
+        const QString downloaded = paths::coversDir() + "/" + core->system + "/";
+        if (exists(downloaded, base + ".png"))
+            return downloaded + base + ".png";
+    }
+    return {};
+}
+
+// Up to nine existence tests per ROM cost more than everything else a scan
+// does; the names of each folder involved are listed once per scan instead.
+// Exact name comparison, as the file system makes it.
+class FolderListings
+{
+public:
+    bool contains(const QString& folder, const QString& name)
+    {
+        auto it = m_names.constFind(folder);
+        if (it == m_names.constEnd()) {
+            QSet<QString> names;
+            QDirIterator list(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            while (list.hasNext()) {
+                list.next();
+                names.insert(list.fileName());
+            }
+            it = m_names.insert(folder, names);
+        }
+        return it->contains(name);
+    }
+
+private:
+    QHash<QString, QSet<QString>> m_names;
+};
+
+} // namespace
+
+FolderScanner::FolderScanner(GameLibrary& library) : m_library(&library) {}
+
+void FolderScanner::setProgress(std::function<void(int)> progress)
+{
+    m_progress = std::move(progress);
+}
+
+void FolderScanner::setStopFlag(std::atomic<bool>* stop)
+{
+    m_stop = stop;
+}
+
+bool FolderScanner::stopped() const
+{
+    return m_stop && m_stop->load();
+}
+
+int FolderScanner::scanFolder(const QString& folder, bool recursive)
+{
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir())
+        return 0;
+    // The file name matches the table's extensions in any letter case
+    // (GAME.SFC is a game), like a case-blind name filter would.
+    const QSet<QString>& suffixes = knownSuffixes();
+    QDirIterator it(QDir::cleanPath(folderInfo.absoluteFilePath()), QDir::Files,
+                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    Batch batch(*m_library);
+    FolderListings listings;
+    const auto listed = [&](const QString& folder, const QString& name) {
+        return listings.contains(folder, name);
+    };
+    int count = 0;
+    while (!stopped() && it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || !suffixes.contains(name.mid(dot + 1).toLower()))
+            continue;
+        const CoreDescriptor* core = CoreRegistry::coreForRom(path);
+        if (!core)
+            continue;
+        const QString base = name.left(dot);
+        GameRecord game;
+        game.path = path;
+        game.title = cleanRomTitle(base);
+        game.system = core->system;
+        game.coreId = core->id;
+        game.coverPath = coverFor(it.fileInfo().absolutePath(), base, core, listed);
+        batch.beforeWrite();
+        m_library->upsertGame(game);
+        batch.afterWrite();
+        ++count;
+        if (m_progress)
+            m_progress(count);
+    }
+    return count;
+}
+
+int FolderScanner::scanAll(bool recursive)
+{
+    int total = 0;
+    for (const QString& folder : m_library->folders()) {
+        if (stopped())
+            break;
+        total += scanFolder(folder, recursive);
+    }
+    if (!stopped())
+        m_library->removeMissingFiles();
+    return total;
+}
+
+QString FolderScanner::findCover(const QString& romPath) const
+{
+    const QFileInfo rom(romPath);
+    return coverFor(
+        rom.absolutePath(), rom.completeBaseName(), CoreRegistry::coreForRom(romPath),
+        [](const QString& folder, const QString& name) { return QFileInfo::exists(folder + name); });
+}
+
+} // namespace vesmira

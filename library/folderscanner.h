@@ -1,0 +1,46 @@
+#pragma once
+
+#include "library/library_export.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace vesmira {
+
+class GameLibrary;
+
+// Finds the game files of a folder tree (every extension the core table
+// knows), gives each its system, core, clean title and local cover, and
+// stores it in a GameLibrary. Runs on the thread of that library; only the
+// stop flag may be set from elsewhere.
+class VESMIRA_LIBRARY_EXPORT FolderScanner
+{
+public:
+    explicit FolderScanner(GameLibrary& library);
+
+    // Called after each stored game with the count of the current scanFolder (1, 2, ...).
+    void setProgress(std::function<void(int)> progress);
+    // Checked before every file; null removes it.
+    void setStopFlag(std::atomic<bool>* stop);
+
+    // Scans one folder; returns the number of games stored from it.
+    int scanFolder(const QString& folder, bool recursive);
+    // Scans every stored folder, then drops games whose file is gone (unless stopped).
+    int scanAll(bool recursive);
+
+    // A local cover image for a game file: base.png/.jpg/.jpeg/.webp beside it
+    // or in "covers/" beside it, else the downloaded cover of its system.
+    // Empty when none exists.
+    QString findCover(const QString& romPath) const;
+
+private:
+    bool stopped() const;
+
+    GameLibrary* m_library;
+    std::function<void(int)> m_progress;
+    std::atomic<bool>* m_stop = nullptr;
+};
+
+} // namespace vesmira

@@ -1,0 +1,308 @@
+#include "library/gamelibrary.h"
+
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace vesmira {
+
+namespace {
+
+const QString mainConnection = QStringLiteral("vesmira");
+
+// Last-played times are stored as UTC ISO text to the second ("...Z").
+QVariant timeValue(const QDateTime& time)
+{
+    return time.isValid() ? QVariant(time.toUTC().toString(Qt::ISODate)) : QVariant(QString());
+}
+
+// Migration: metadata columns added after the first release, in this order.
+const char* const metadataColumns[] = {"year",      "genre",   "developer", "publisher",
+                                       "franchise", "players", "rating",    "crc"};
+
+} // namespace
+
+GameLibrary::GameLibrary() = default;
+
+GameLibrary::~GameLibrary() = default;
+
+bool GameLibrary::open(const QString& dbPath, const QString& connectionName)
+{
+    close();
+    m_name = connectionName;
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    m_db.setDatabaseName(dbPath);
+    if (!m_db.open())
+        return false;
+
+    exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS games (id INTEGER PRIMARY KEY,path TEXT UNIQUE NOT NULL,"
+                        "title TEXT,system TEXT,core_id TEXT,cover_path TEXT,last_played TEXT,"
+                        "favorite INTEGER DEFAULT 0)"));
+    exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS folders (id INTEGER PRIMARY KEY,path TEXT UNIQUE NOT NULL)"));
+
+    QStringList columns;
+    QSqlQuery info(m_db);
+    if (info.exec(QStringLiteral("PRAGMA table_info(games)"))) {
+        while (info.next())
+            columns << info.value(1).toString();
+    }
+    info.finish();
+    for (const char* column : metadataColumns) {
+        const QString name = QLatin1String(column);
+        if (!columns.contains(name, Qt::CaseSensitive))
+            exec(QStringLiteral("ALTER TABLE games ADD COLUMN %1 TEXT").arg(name));
+    }
+    return true;
+}
+
+void GameLibrary::close()
+{
+    const QString name = m_name;
+    m_upsert = QSqlQuery();
+    if (m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();
+    if (!name.isEmpty() && name != mainConnection)
+        QSqlDatabase::removeDatabase(name);
+    m_name.clear();
+}
+
+QSqlQuery GameLibrary::prepared(const QString& sql) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(sql);
+    return query;
+}
+
+bool GameLibrary::exec(const QString& sql)
+{
+    QSqlQuery query(m_db);
+    return query.exec(sql);
+}
+
+GameLibrary::Columns GameLibrary::columnsOf(const QSqlQuery& query)
+{
+    const QSqlRecord row = query.record();
+    const auto at = [&](const char* name) { return row.indexOf(QLatin1String(name)); };
+    return {at("id"),     at("path"),  at("title"),       at("system"),    at("core_id"),   at("cover_path"),
+            at("year"),   at("genre"), at("developer"),   at("publisher"), at("franchise"), at("players"),
+            at("rating"), at("crc"),   at("last_played"), at("favorite")};
+}
+
+// Columns are read by name (through their looked-up positions), so their
+// order in an old or migrated file does not matter; NULL reads as "".
+GameRecord GameLibrary::fromQuery(const QSqlQuery& query, const Columns& c)
+{
+    const auto text = [&](int column) { return column < 0 ? QString() : query.value(column).toString(); };
+    GameRecord game;
+    game.id = query.value(c.id).toLongLong();
+    game.path = text(c.path);
+    game.title = text(c.title);
+    game.system = text(c.system);
+    game.coreId = text(c.coreId);
+    game.coverPath = text(c.coverPath);
+    game.year = text(c.year);
+    game.genre = text(c.genre);
+    game.developer = text(c.developer);
+    game.publisher = text(c.publisher);
+    game.franchise = text(c.franchise);
+    game.players = text(c.players);
+    game.rating = text(c.rating);
+    game.crc = text(c.crc);
+    const QString played = text(c.lastPlayed);
+    if (!played.isEmpty())
+        game.lastPlayed = QDateTime::fromString(played, Qt::ISODate);
+    game.favorite = c.favorite >= 0 && query.value(c.favorite).toInt() != 0;
+    return game;
+}
+
+QList<GameRecord> GameLibrary::allGames() const
+{
+    QList<GameRecord> games;
+    QSqlQuery query(m_db);
+    // Sized up front: growing a list of 50,000 records step by step costs
+    // more than counting them.
+    if (query.exec(QStringLiteral("SELECT count(*) FROM games")) && query.next())
+        games.reserve(query.value(0).toLongLong());
+    query.finish();
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT * FROM games ORDER BY title COLLATE NOCASE")))
+        return games;
+    const Columns columns = columnsOf(query);
+    while (query.next())
+        games.append(fromQuery(query, columns));
+    return games;
+}
+
+GameRecord GameLibrary::gameByPath(const QString& path) const
+{
+    QSqlQuery query = prepared(QStringLiteral("SELECT * FROM games WHERE path = :path"));
+    query.bindValue(QStringLiteral(":path"), path);
+    if (!query.exec() || !query.next())
+        return {};
+    return fromQuery(query, columnsOf(query));
+}
+
+QStringList GameLibrary::folders() const
+{
+    QStringList result;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT path FROM folders ORDER BY path")))
+        return result;
+    while (query.next())
+        result << query.value(0).toString();
+    return result;
+}
+
+bool GameLibrary::addFolder(const QString& folder)
+{
+    QSqlQuery query = prepared(QStringLiteral("INSERT OR IGNORE INTO folders(path) VALUES(:path)"));
+    query.bindValue(QStringLiteral(":path"), QFileInfo(folder).absoluteFilePath());
+    return query.exec();
+}
+
+bool GameLibrary::removeFolder(const QString& folder)
+{
+    QSqlQuery query = prepared(QStringLiteral("DELETE FROM folders WHERE path = :path"));
+    query.bindValue(QStringLiteral(":path"), folder);
+    return query.exec();
+}
+
+bool GameLibrary::upsertGame(const GameRecord& game)
+{
+    // The scanner's title replaces the stored one, except a title the
+    // metadata service wrote: such a row carries the CRC that came with it,
+    // and the service never asks again once the details are filled in.
+    if (m_upsert.lastQuery().isEmpty()) {
+        m_upsert = QSqlQuery(m_db);
+        if (!m_upsert.prepare(QStringLiteral(
+                "INSERT INTO games(path, title, system, core_id, cover_path, year, genre, last_played, "
+                "favorite) "
+                "VALUES(:path, :title, :system, :core, :cover, :year, :genre, :played, :fav) "
+                "ON CONFLICT(path) DO UPDATE SET "
+                "title=CASE WHEN length(games.crc) > 0 THEN games.title ELSE excluded.title END, "
+                "system=excluded.system, core_id=excluded.core_id, "
+                "cover_path=CASE WHEN length(excluded.cover_path) > 0 THEN excluded.cover_path "
+                "ELSE games.cover_path END, "
+                "year=CASE WHEN length(excluded.year) > 0 THEN excluded.year ELSE games.year END, "
+                "genre=CASE WHEN length(excluded.genre) > 0 THEN excluded.genre ELSE games.genre END"))) {
+            m_upsert = QSqlQuery();
+            return false;
+        }
+    }
+    m_upsert.bindValue(QStringLiteral(":path"), game.path);
+    m_upsert.bindValue(QStringLiteral(":title"), game.title);
+    m_upsert.bindValue(QStringLiteral(":system"), game.system);
+    m_upsert.bindValue(QStringLiteral(":core"), game.coreId);
+    m_upsert.bindValue(QStringLiteral(":cover"), game.coverPath);
+    m_upsert.bindValue(QStringLiteral(":year"), game.year);
+    m_upsert.bindValue(QStringLiteral(":genre"), game.genre);
+    m_upsert.bindValue(QStringLiteral(":played"), timeValue(game.lastPlayed));
+    m_upsert.bindValue(QStringLiteral(":fav"), game.favorite ? 1 : 0);
+    const bool ok = m_upsert.exec();
+    m_upsert.finish();
+    return ok;
+}
+
+bool GameLibrary::removeGame(const QString& path)
+{
+    QSqlQuery query = prepared(QStringLiteral("DELETE FROM games WHERE path = :path"));
+    query.bindValue(QStringLiteral(":path"), path);
+    return query.exec();
+}
+
+bool GameLibrary::markPlayed(const QString& path)
+{
+    QSqlQuery query = prepared(QStringLiteral("UPDATE games SET last_played = :played WHERE path = :path"));
+    query.bindValue(QStringLiteral(":played"), timeValue(QDateTime::currentDateTimeUtc()));
+    query.bindValue(QStringLiteral(":path"), path);
+    return query.exec();
+}
+
+bool GameLibrary::setFavorite(const QString& path, bool favorite)
+{
+    QSqlQuery query = prepared(QStringLiteral("UPDATE games SET favorite = :fav WHERE path = :path"));
+    query.bindValue(QStringLiteral(":fav"), favorite ? 1 : 0);
+    query.bindValue(QStringLiteral(":path"), path);
+    return query.exec();
+}
+
+bool GameLibrary::setCoverPath(const QString& path, const QString& coverPath)
+{
+    QSqlQuery query = prepared(QStringLiteral("UPDATE games SET cover_path = :cover WHERE path = :path"));
+    query.bindValue(QStringLiteral(":cover"), coverPath);
+    query.bindValue(QStringLiteral(":path"), path);
+    return query.exec();
+}
+
+bool GameLibrary::setMetadata(const GameMetadata& metadata)
+{
+    QSqlQuery query = prepared(
+        QStringLiteral("UPDATE games SET title=CASE WHEN length(:title) > 0 THEN :title ELSE title END, "
+                       "year=CASE WHEN length(:year) > 0 THEN :year ELSE year END, "
+                       "genre=CASE WHEN length(:genre) > 0 THEN :genre ELSE genre END, "
+                       "developer=CASE WHEN length(:developer) > 0 THEN :developer ELSE developer END, "
+                       "publisher=CASE WHEN length(:publisher) > 0 THEN :publisher ELSE publisher END, "
+                       "franchise=CASE WHEN length(:franchise) > 0 THEN :franchise ELSE franchise END, "
+                       "players=CASE WHEN length(:players) > 0 THEN :players ELSE players END, "
+                       "rating=CASE WHEN length(:rating) > 0 THEN :rating ELSE rating END, "
+                       "crc=CASE WHEN length(:crc) > 0 THEN :crc ELSE crc END WHERE path = :path"));
+    query.bindValue(QStringLiteral(":title"), metadata.title);
+    query.bindValue(QStringLiteral(":year"), metadata.year);
+    query.bindValue(QStringLiteral(":genre"), metadata.genre);
+    query.bindValue(QStringLiteral(":developer"), metadata.developer);
+    query.bindValue(QStringLiteral(":publisher"), metadata.publisher);
+    query.bindValue(QStringLiteral(":franchise"), metadata.franchise);
+    query.bindValue(QStringLiteral(":players"), metadata.players);
+    query.bindValue(QStringLiteral(":rating"), metadata.rating);
+    query.bindValue(QStringLiteral(":crc"), metadata.crc);
+    query.bindValue(QStringLiteral(":path"), metadata.path);
+    return query.exec();
+}
+
+bool GameLibrary::removeMissingFiles()
+{
+    QStringList vanished;
+    {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        if (query.exec(QStringLiteral("SELECT path FROM games"))) {
+            while (query.next()) {
+                const QString path = query.value(0).toString();
+                if (!QFileInfo::exists(path))
+                    vanished << path;
+            }
+        }
+    }
+    if (vanished.isEmpty())
+        return true;
+    // A whole folder may be gone: one commit for all its rows.
+    const bool batched = beginTransaction();
+    QSqlQuery remove = prepared(QStringLiteral("DELETE FROM games WHERE path = :path"));
+    for (const QString& path : vanished) {
+        remove.bindValue(QStringLiteral(":path"), path);
+        remove.exec();
+    }
+    remove.finish();
+    if (batched)
+        commitTransaction();
+    return true;
+}
+
+bool GameLibrary::beginTransaction()
+{
+    // IMMEDIATE takes the write lock up front, so waiting for another writer
+    // happens here under the busy time-out rather than failing mid-batch.
+    return exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool GameLibrary::commitTransaction()
+{
+    return exec(QStringLiteral("COMMIT"));
+}
+
+} // namespace vesmira

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "library/gamerecord.h"
+#include "library/library_export.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+namespace vesmira {
+
+// The game database: the games table and the folders the user scans. Each
+// object owns one named connection and is used only on the thread that opened
+// it; other threads open their own object under another connection name.
+class VESMIRA_LIBRARY_EXPORT GameLibrary
+{
+public:
+    GameLibrary();
+    ~GameLibrary();
+    GameLibrary(const GameLibrary&) = default;
+    GameLibrary& operator=(const GameLibrary&) = default;
+    GameLibrary(GameLibrary&&) = default;
+    GameLibrary& operator=(GameLibrary&&) = default;
+
+    // Opens (creating and migrating) the database file under connectionName.
+    bool open(const QString& dbPath, const QString& connectionName);
+    // Closes; every connection but the main "vesmira" one is also unregistered.
+    void close();
+
+    QList<GameRecord> allGames() const;
+    GameRecord gameByPath(const QString& path) const;
+    QStringList folders() const;
+    bool addFolder(const QString& folder);
+    bool removeFolder(const QString& folder);
+
+    // Inserts a game or updates it by path. A known game keeps its favourite,
+    // last-played time and metadata; empty cover, year and genre keep the
+    // stored ones; a title set by the metadata service is kept.
+    bool upsertGame(const GameRecord& game);
+    bool removeGame(const QString& path);
+    bool markPlayed(const QString& path);
+    bool setFavorite(const QString& path, bool favorite);
+    bool setCoverPath(const QString& path, const QString& coverPath);
+    // Writes every non-empty field of the metadata into the game's row.
+    bool setMetadata(const GameMetadata& metadata);
+    // Drops every game whose file is gone; always true.
+    bool removeMissingFiles();
+
+    // Groups many writes into one transaction: one commit per batch instead of
+    // one per statement. Waits for other writers up to the busy time-out.
+    bool beginTransaction();
+    bool commitTransaction();
+
+private:
+    struct Columns
+    {
+        int id, path, title, system, coreId, coverPath, year, genre, developer, publisher, franchise, players,
+            rating, crc, lastPlayed, favorite;
+    };
+    static Columns columnsOf(const QSqlQuery& query);
+    static GameRecord fromQuery(const QSqlQuery& query, const Columns& columns);
+    bool exec(const QString& sql);
+    QSqlQuery prepared(const QString& sql) const;
+
+    QSqlDatabase m_db;
+    QString m_name;
+    // The upsert runs once per scanned file; preparing it once per connection
+    // saves most of its cost.
+    QSqlQuery m_upsert;
+};
+
+} // namespace vesmira

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "library/library_export.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+namespace vesmira {
+
+// Runs the long library jobs on the scan thread: rescanning folders, and
+// importing (copying ROMs into the library folder, then scanning it). Has no
+// parent, lives on its thread and takes work only as queued calls by name
+// ("scan", "importSources"); answers only with signals. Each job opens its
+// own database connection on this thread.
+class VESMIRA_LIBRARY_EXPORT LibraryScanWorker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LibraryScanWorker(QObject* parent = nullptr);
+
+signals:
+    // Games found so far in the folder being scanned, in steps of at least 40.
+    void progress(int found);
+    // Games imported so far, in steps of at least 8, and once with the total.
+    void copyProgress(int copied);
+    void finished(int found);
+    void importFinished(int copied, int found);
+
+public slots:
+    void scan(const QString& dbPath, const QStringList& folders);
+    void importSources(const QString& dbPath, const QString& libraryRoot, const QStringList& sources);
+    // Asks a running job to stop before its next file. Call it directly from
+    // any thread: a queued call would only run after the job has ended.
+    void cancel();
+
+private:
+    std::atomic<bool> m_cancel{false};
+};
+
+} // namespace vesmira

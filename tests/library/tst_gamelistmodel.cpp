@@ -1,0 +1,217 @@
+#include "library/gamelibrary.h"
+#include "library/gamelistmodel.h"
+#include "libraryfixtures.h"
+#include "tests/support/testenvironment.h"
+
+#include <QAbstractItemModelTester>
+#include <QTemporaryDir>
+
+using namespace vesmira;
+using vesmira::test::game;
+
+class TestGameListModel : public QObject
+{
+    Q_OBJECT
+
+    static QDateTime at(int minutes) { return QDateTime(QDate(2026, 1, 31), QTime(18, minutes), Qt::UTC); }
+
+    // Five games over three systems; two played, two favourites.
+    static QList<GameRecord> fixture()
+    {
+        GameRecord mario = game("/r/mario.sfc", "Super Mario World");
+        mario.favorite = true;
+        mario.lastPlayed = at(5);
+        GameRecord kart = game("/r/kart.sfc", "Mario Kart");
+        kart.lastPlayed = at(30);
+        GameRecord zelda = game("/r/zelda.sfc", "Zelda");
+        zelda.favorite = true;
+        GameRecord tetris = game("/r/tetris.gb", "Tetris", "gb", "gambatte");
+        GameRecord alpha = game("/r/alpha.x", "Alpha", "psx", "nosuchcore");
+        return {mario, kart, zelda, tetris, alpha};
+    }
+
+    static QStringList titles(const GameListModel& model)
+    {
+        QStringList result;
+        for (int row = 0; row < model.rowCount(); ++row)
+            result << model.index(row).data(GameListModel::TitleRole).toString();
+        return result;
+    }
+
+private slots:
+    void filterAndSort_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("favoritesOnly");
+        QTest::addColumn<bool>("recentOnly");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QStringList>("titles");
+
+        QTest::newRow("all, title order")
+            << "all"
+            << "" << false << false << "title"
+            << QStringList{"Alpha", "Mario Kart", "Super Mario World", "Tetris", "Zelda"};
+        QTest::newRow("search ignores case")
+            << "all"
+            << "MARIO" << false << false << "title" << QStringList{"Mario Kart", "Super Mario World"};
+        QTest::newRow("system ignores case")
+            << "SNES"
+            << "" << false << false << "title" << QStringList{"Mario Kart", "Super Mario World", "Zelda"};
+        QTest::newRow("empty system admits only system-less games")
+            << ""
+            << "" << false << false << "title" << QStringList{};
+        QTest::newRow("recent view: played only, newest first")
+            << "recent"
+            << "" << false << true << "title" << QStringList{"Mario Kart", "Super Mario World"};
+        QTest::newRow("recent sort: never played last, in title order")
+            << "all"
+            << "" << false << false << "recent"
+            << QStringList{"Mario Kart", "Super Mario World", "Alpha", "Tetris", "Zelda"};
+        QTest::newRow("favourites first")
+            << "all"
+            << "" << false << false << "favorites"
+            << QStringList{"Super Mario World", "Zelda", "Alpha", "Mario Kart", "Tetris"};
+        QTest::newRow("favourites only, with system")
+            << "favorites"
+            << "" << true << false << "title" << QStringList{"Super Mario World", "Zelda"};
+        QTest::newRow("system and search") << "snes"
+                                           << "z" << false << false << "title" << QStringList{"Zelda"};
+    }
+    void filterAndSort()
+    {
+        QFETCH(QString, system);
+        QFETCH(QString, search);
+        QFETCH(bool, favoritesOnly);
+        QFETCH(bool, recentOnly);
+        QFETCH(QString, sort);
+        GameListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setGames(fixture());
+        QSignalSpy count(&model, &GameListModel::countChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.setFilter(system, search, favoritesOnly, recentOnly, sort);
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(count.size(), 1);
+        QTEST(titles(model), "titles");
+        QCOMPARE(model.property("count").toInt(), model.rowCount());
+    }
+
+    void rolesOfOneRow()
+    {
+        GameListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        GameRecord g = game("/r/My Game.sfc", "My Game");
+        g.coverPath = "/covers/My Game.png";
+        g.year = "1991";
+        g.genre = "Action";
+        model.setGames({g, game("/r/x.pbp", "X", "psx", "nosuchcore")});
+        model.setFilter("all", "", false, false, "title");
+
+        const QModelIndex row = model.index(0);
+        QCOMPARE(row.data(GameListModel::PathRole).toString(), QString("/r/My Game.sfc"));
+        QCOMPARE(row.data(GameListModel::SystemNameRole).toString(), QString("Super Nintendo"));
+        QCOMPARE(row.data(GameListModel::AccentRole).toString(), QString("#c084fc"));
+        QCOMPARE(row.data(GameListModel::CoverPathRole).toString(), QString("file:///covers/My Game.png"));
+        QCOMPARE(row.data(GameListModel::LastPlayedTextRole).toString(), QString("Never"));
+        QVERIFY(!row.data(GameListModel::LastPlayedRole).toDateTime().isValid());
+        QCOMPARE(row.data(GameListModel::YearRole).toString(), QString("1991"));
+        QCOMPARE(row.data(GameListModel::GenreRole).toString(), QString("Action"));
+        QCOMPARE(row.data(GameListModel::BiosMissingRole).toBool(), false);
+        QVERIFY(!row.data(Qt::DisplayRole).isValid());
+        QVERIFY(!model.index(5).data(GameListModel::TitleRole).isValid());
+
+        // Unknown core: the system id as name, the neutral accent; psx needs a BIOS.
+        const QModelIndex other = model.index(1);
+        QCOMPARE(other.data(GameListModel::SystemNameRole).toString(), QString("psx"));
+        QCOMPARE(other.data(GameListModel::AccentRole).toString(), QString("#64748b"));
+        QCOMPARE(other.data(GameListModel::BiosMissingRole).toBool(), true);
+
+        QCOMPARE(model.roleNames().size(), 13);
+        QCOMPARE(model.roleNames().value(GameListModel::PathRole), QByteArray("path"));
+        QCOMPARE(int(GameListModel::GenreRole), 269);
+
+        const QVariantMap map = model.gameAt(0);
+        QCOMPARE(map.value("coverPath").toString(), QString("/covers/My Game.png"));
+        QCOMPARE(map.value("coreId").toString(), QString("snes9x"));
+        QCOMPARE(map.size(), 8);
+        QVERIFY(model.gameAt(-1).isEmpty());
+        QVERIFY(model.gameAt(2).isEmpty());
+    }
+
+    void patchesSignalExactly()
+    {
+        GameListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setGames(fixture());
+        model.setFilter("snes", "", false, false, "title");
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        model.setFavorite("/r/kart.sfc", true);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.last().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.last().at(2).value<QList<int>>(), QList<int>{GameListModel::FavoriteRole});
+
+        model.updateCover("/r/zelda.sfc", "");
+        QCOMPARE(changed.last().at(2).value<QList<int>>(), QList<int>{GameListModel::CoverPathRole});
+        QCOMPARE(model.index(2).data(GameListModel::CoverPathRole).toString(), QString());
+
+        // A new title changes the row in place; an empty one keeps the title.
+        model.updateMetadata(vesmira::test::metadata("/r/kart.sfc", "Zzz Kart", "1992", "Racing"));
+        QCOMPARE(changed.last().at(2).value<QList<int>>(),
+                 QList<int>({GameListModel::TitleRole, GameListModel::YearRole, GameListModel::GenreRole}));
+        model.updateMetadata(vesmira::test::metadata("/r/kart.sfc", "", "", "", "Dev"));
+        QCOMPARE(titles(model), QStringList({"Zzz Kart", "Super Mario World", "Zelda"}));
+        QCOMPARE(model.index(0).data(GameListModel::YearRole).toString(), QString("1992"));
+
+        // Games that are not visible, or not held, change silently.
+        const int before = changed.size();
+        model.setFavorite("/r/tetris.gb", true);
+        model.updateCover("/r/tetris.gb", "/c/t.png");
+        model.updateMetadata(vesmira::test::metadata("/r/unknown.sfc", "Nope"));
+        QCOMPARE(changed.size(), before);
+        model.setFilter("all", "", true, false, "title");
+        QCOMPARE(titles(model), QStringList({"Super Mario World", "Tetris", "Zelda", "Zzz Kart"}));
+    }
+
+    void unfavouringInFavouritesViewRemovesRow()
+    {
+        GameListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setGames(fixture());
+        model.setFilter("favorites", "", true, false, "title");
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy count(&model, &GameListModel::countChanged);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        model.setFavorite("/r/mario.sfc", false);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 0);
+        QCOMPARE(count.size(), 1);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(titles(model), QStringList({"Zelda"}));
+        // The row index follows the removal: patching the game now in row 0 works.
+        model.updateCover("/r/zelda.sfc", "/c/z.png");
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(model.count(), 1);
+    }
+
+    void refreshesFromDatabase()
+    {
+        QTemporaryDir dir;
+        GameLibrary library;
+        QVERIFY(library.open(dir.filePath("library.sqlite"), "vesmira-scan"));
+        for (const GameRecord& g : fixture())
+            QVERIFY(library.upsertGame(g));
+        GameListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.refreshFrom(library);
+        model.setFilter("all", "", false, false, "title");
+        QCOMPARE(model.count(), 5);
+        library.close();
+    }
+};
+
+VESMIRA_TEST_MAIN(TestGameListModel)
+#include "tst_gamelistmodel.moc"

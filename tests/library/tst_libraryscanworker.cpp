@@ -1,0 +1,225 @@
+#include "library/gamelibrary.h"
+#include "library/libraryscanworker.h"
+#include "libraryfixtures.h"
+#include "tests/support/testenvironment.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace vesmira;
+using vesmira::test::writeFile;
+
+// Receives the worker's signals on the test's thread, queued, as the
+// controller does.
+class Relay : public QObject
+{
+    Q_OBJECT
+signals:
+    void progress(int found);
+    void copyProgress(int copied);
+    void finished(int found);
+    void importFinished(int copied, int found);
+};
+
+class TestLibraryScanWorker : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QThread* m_thread = nullptr;
+    LibraryScanWorker* m_worker = nullptr;
+    Relay* m_relay = nullptr;
+
+    QString db() const { return m_dir.filePath("library.sqlite"); }
+
+    static QList<int> firstArgs(const QSignalSpy& spy)
+    {
+        QList<int> values;
+        for (const QList<QVariant>& args : spy)
+            values << args.at(0).toInt();
+        return values;
+    }
+
+    static QStringList makeGames(const QString& folder, int count, const QString& extension = ".gba")
+    {
+        QStringList files;
+        for (int i = 0; i < count; ++i)
+            files << writeFile(QString("%1/sub%2/Game %3%4").arg(folder).arg(i % 3).arg(i).arg(extension));
+        return files;
+    }
+
+    int gamesIn(const QString& folder)
+    {
+        GameLibrary library;
+        library.open(db(), "inspect");
+        int n = 0;
+        for (const GameRecord& g : library.allGames())
+            n += g.path.startsWith(folder + "/");
+        library.close();
+        return n;
+    }
+
+private slots:
+    void init()
+    {
+        m_thread = new QThread;
+        m_worker = new LibraryScanWorker;
+        m_relay = new Relay;
+        m_worker->moveToThread(m_thread);
+        connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        connect(m_worker, &LibraryScanWorker::progress, m_relay, &Relay::progress);
+        connect(m_worker, &LibraryScanWorker::copyProgress, m_relay, &Relay::copyProgress);
+        connect(m_worker, &LibraryScanWorker::finished, m_relay, &Relay::finished);
+        connect(m_worker, &LibraryScanWorker::importFinished, m_relay, &Relay::importFinished);
+        m_thread->start();
+    }
+
+    void cleanup()
+    {
+        m_thread->quit();
+        QVERIFY(m_thread->wait(10000));
+        delete m_thread;
+        delete m_relay;
+        QFile::remove(db());
+    }
+
+    void scanReportsThrottledProgress()
+    {
+        const QString a = m_dir.filePath("a"), b = m_dir.filePath("b");
+        makeGames(a, 100);
+        makeGames(b, 30, ".nes");
+        QSignalSpy progress(m_relay, &Relay::progress);
+        QSignalSpy finished(m_relay, &Relay::finished);
+        QMetaObject::invokeMethod(m_worker, "scan", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                  Q_ARG(QStringList, QStringList({a, b})));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(firstArgs(progress), QList<int>({40, 80}));
+        QCOMPARE(firstArgs(finished), QList<int>({130}));
+        QCOMPARE(gamesIn(a) + gamesIn(b), 130);
+        QVERIFY(!QSqlDatabase::contains("vesmira-scan"));
+    }
+
+    void emptyScanDropsVanishedGames()
+    {
+        const QStringList files = makeGames(m_dir.filePath("gone"), 3);
+        {
+            QSignalSpy finished(m_relay, &Relay::finished);
+            QMetaObject::invokeMethod(m_worker, "scan", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                      Q_ARG(QStringList, QStringList(m_dir.filePath("gone"))));
+            QVERIFY(finished.wait(20000));
+        }
+        QFile::remove(files.first());
+        QSignalSpy finished(m_relay, &Relay::finished);
+        QMetaObject::invokeMethod(m_worker, "scan", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                  Q_ARG(QStringList, QStringList()));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(firstArgs(finished), QList<int>({0}));
+        QCOMPARE(gamesIn(m_dir.filePath("gone")), 2);
+    }
+
+    // cancel() is called straight from another thread while the job runs (here
+    // from the job's own progress report, so the moment is exact).
+    void cancelStopsMidScanAndKeepsTheRest()
+    {
+        const QString a = m_dir.filePath("c1"), b = m_dir.filePath("c2");
+        const QStringList first = makeGames(a, 100);
+        makeGames(b, 10);
+        {
+            GameLibrary library;
+            QVERIFY(library.open(db(), "setup"));
+            QVERIFY(library.upsertGame(vesmira::test::game(m_dir.filePath("vanished.sfc"), "Vanished")));
+            library.close();
+        }
+        connect(
+            m_worker, &LibraryScanWorker::progress, m_worker,
+            [this](int n) {
+                if (n >= 40)
+                    m_worker->cancel();
+            },
+            Qt::DirectConnection);
+        QSignalSpy finished(m_relay, &Relay::finished);
+        QMetaObject::invokeMethod(m_worker, "scan", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                  Q_ARG(QStringList, QStringList({a, b})));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(firstArgs(finished), QList<int>({40}));
+        QCOMPARE(gamesIn(a), 40);
+        QCOMPARE(gamesIn(b), 0);
+        GameLibrary library;
+        QVERIFY(library.open(db(), "inspect"));
+        QVERIFY(!library.gameByPath(m_dir.filePath("vanished.sfc")).path.isEmpty());
+        library.close();
+    }
+
+    void importReportsCopyProgress_data()
+    {
+        QTest::addColumn<QList<int>>("sourceSizes");
+        QTest::addColumn<QList<int>>("copyProgress");
+        QTest::newRow("20 files") << QList<int>{20} << QList<int>{8, 16, 20};
+        QTest::newRow("5 files") << QList<int>{5} << QList<int>{5};
+        QTest::newRow("6 and 6") << QList<int>{6, 6} << QList<int>{8, 12};
+    }
+    void importReportsCopyProgress()
+    {
+        QFETCH(QList<int>, sourceSizes);
+        const QString tag = QTest::currentDataTag();
+        QStringList sources;
+        for (int i = 0; i < sourceSizes.size(); ++i) {
+            sources << m_dir.filePath(QString("%1/src%2").arg(tag).arg(i));
+            makeGames(sources.last(), sourceSizes.at(i), QString("-%1.gb").arg(i));
+        }
+        const QString root = m_dir.filePath(tag + "/roms");
+        QSignalSpy copy(m_relay, &Relay::copyProgress);
+        QSignalSpy done(m_relay, &Relay::importFinished);
+        QMetaObject::invokeMethod(m_worker, "importSources", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                  Q_ARG(QString, root), Q_ARG(QStringList, sources));
+        QVERIFY(done.wait(20000));
+        QTEST(firstArgs(copy), "copyProgress");
+        int total = 0;
+        for (int n : sourceSizes)
+            total += n;
+        QCOMPARE(done.first(), QList<QVariant>({total, total}));
+        QCOMPARE(gamesIn(root + "/gb"), total);
+        QVERIFY(!QSqlDatabase::contains("vesmira-import"));
+    }
+
+    // A cancelled import keeps what it copied and skips the library scan.
+    void cancelledImportReportsCopiesOnly()
+    {
+        const QString source = m_dir.filePath("many");
+        makeGames(source, 30, ".nes");
+        connect(
+            m_worker, &LibraryScanWorker::copyProgress, m_worker,
+            [this](int n) {
+                if (n >= 8)
+                    m_worker->cancel();
+            },
+            Qt::DirectConnection);
+        QSignalSpy copy(m_relay, &Relay::copyProgress);
+        QSignalSpy done(m_relay, &Relay::importFinished);
+        QMetaObject::invokeMethod(m_worker, "importSources", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                  Q_ARG(QString, m_dir.filePath("many-roms")), Q_ARG(QStringList, {source}));
+        QVERIFY(done.wait(20000));
+        QCOMPARE(firstArgs(copy), QList<int>({8, 8}));
+        QCOMPARE(done.first(), QList<QVariant>({8, 0}));
+        QCOMPARE(QDir(m_dir.filePath("many-roms/nes")).entryList(QDir::Files).size(), 8);
+    }
+
+    void unopenableDatabase()
+    {
+        const QString bad = m_dir.filePath("no/such/folder/library.sqlite");
+        const QString source = m_dir.filePath("one");
+        makeGames(source, 2, ".nes");
+        QSignalSpy finished(m_relay, &Relay::finished);
+        QSignalSpy imported(m_relay, &Relay::importFinished);
+        QMetaObject::invokeMethod(m_worker, "scan", Qt::QueuedConnection, Q_ARG(QString, bad),
+                                  Q_ARG(QStringList, QStringList(source)));
+        QMetaObject::invokeMethod(m_worker, "importSources", Qt::QueuedConnection, Q_ARG(QString, bad),
+                                  Q_ARG(QString, m_dir.filePath("one-roms")), Q_ARG(QStringList, {source}));
+        QVERIFY(imported.wait(20000));
+        QCOMPARE(firstArgs(finished), QList<int>({0}));
+        QCOMPARE(imported.first(), QList<QVariant>({2, 0}));
+    }
+};
+
+VESMIRA_TEST_MAIN(TestLibraryScanWorker)
+#include "tst_libraryscanworker.moc"
