@@ -1,0 +1,157 @@
+#include "host/coreguard.h"
+
+#include <csetjmp>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+
+namespace vesmira::coreguard {
+
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+constexpr size_t kAltStackSize = 64 * 1024;
+
+struct sigaction previousActions[kSignalCount];
+std::once_flag installOnce;
+
+// Read inside the signal handler: initial-exec TLS is a plain offset from the
+// thread pointer, no lazy allocation that could run inside the handler.
+#define VESMIRA_SIGNAL_TLS thread_local __attribute__((tls_model("initial-exec")))
+VESMIRA_SIGNAL_TLS sigjmp_buf* armedJump = nullptr;
+VESMIRA_SIGNAL_TLS int caughtSignal = 0;
+
+// The thread's own alternate stack, made the first time the thread arms the
+// guard and released when the thread ends. A thread that already has one
+// (set up by the crash reporter, say) keeps it.
+struct AltStack
+{
+    void* memory = nullptr;
+
+    void ensure()
+    {
+        if (memory)
+            return;
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+            return;
+        memory = std::malloc(kAltStackSize);
+        if (!memory)
+            return;
+        stack_t stack{};
+        stack.ss_sp = memory;
+        stack.ss_size = kAltStackSize;
+        if (sigaltstack(&stack, nullptr) != 0) {
+            std::free(memory);
+            memory = nullptr;
+        }
+    }
+
+    ~AltStack()
+    {
+        if (!memory)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        std::free(memory);
+    }
+};
+thread_local AltStack altStack;
+
+void forwardToPrevious(int sig, siginfo_t* info, void* context)
+{
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (kSignals[i] != sig)
+            continue;
+        const struct sigaction& previous = previousActions[i];
+        if (previous.sa_flags & SA_SIGINFO) {
+            if (previous.sa_sigaction) {
+                previous.sa_sigaction(sig, info, context);
+                return;
+            }
+        } else if (previous.sa_handler == SIG_IGN) {
+            return;
+        } else if (previous.sa_handler != SIG_DFL && previous.sa_handler) {
+            previous.sa_handler(sig);
+            return;
+        }
+        break;
+    }
+    // Default action: put it back and let the signal end the process as it
+    // would have without us. A hardware fault repeats when the handler
+    // returns; a sent signal is pending until then.
+    struct sigaction fallback
+    {
+    };
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(sig, &fallback, nullptr);
+    raise(sig);
+}
+
+void onFault(int sig, siginfo_t* info, void* context)
+{
+    if (sigjmp_buf* jump = armedJump) {
+        armedJump = nullptr;
+        caughtSignal = sig;
+        siglongjmp(*jump, 1);
+    }
+    forwardToPrevious(sig, info, context);
+}
+
+void installHandlers()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_sigaction = onFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < kSignalCount; ++i)
+        sigaction(kSignals[i], &action, &previousActions[i]);
+}
+
+} // namespace
+
+// Not inlined: sigsetjmp returns twice, and the caller's frame must not be
+// merged with it.
+__attribute__((noinline)) Outcome call(void (*fn)(void*), void* arg)
+{
+    std::call_once(installOnce, installHandlers);
+    altStack.ensure();
+
+    if (armedJump) {
+        // Already inside a guarded call on this thread: the outer guard
+        // answers for faults; exceptions still stop here.
+        try {
+            fn(arg);
+        } catch (...) {
+            return Outcome::Exception;
+        }
+        return Outcome::Completed;
+    }
+
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        armedJump = nullptr;
+        return Outcome::Fault;
+    }
+    armedJump = &jump;
+    try {
+        fn(arg);
+    } catch (...) {
+        armedJump = nullptr;
+        return Outcome::Exception;
+    }
+    armedJump = nullptr;
+    return Outcome::Completed;
+}
+
+int lastSignal()
+{
+    return caughtSignal;
+}
+
+} // namespace vesmira::coreguard

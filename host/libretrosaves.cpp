@@ -1,0 +1,175 @@
+// Battery saves (the core's save RAM beside the ROM's name) and save states.
+// Both files hold the core's bytes exactly; both are written to a temporary
+// file and renamed over the old one, so a failed write never costs the
+// previous save.
+
+#include "host/libretrohost.h"
+
+#include "foundation/paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fstream>
+
+namespace vesmira {
+
+namespace {
+
+// Writes the bytes as the file's whole new content; false with the reason in
+// `error` when anything fails, and then the previous file is left as it was.
+bool writeWhole(const QString& path, const void* data, qint64 size, QString& error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    // Unbuffered, so a short write is seen here: a buffered one fails only
+    // in the flush inside commit(), which Qt 6.4 does not report and then
+    // renames the cut file over the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = file.errorString();
+        return false;
+    }
+    if (file.write(static_cast<const char*>(data), size) != size) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LibretroHost::hasSaveRam() const
+{
+    return !m_saveDir.empty() && m_api.get_memory_size && m_api.get_memory_data &&
+           m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM) != 0 &&
+           m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM) != nullptr;
+}
+
+std::filesystem::path LibretroHost::sramPath() const
+{
+    // Only the last extension goes: "Game.v1.nes" keeps "Game.v1".
+    std::filesystem::path path(std::u8string(m_saveDir.begin(), m_saveDir.end()));
+    path /= m_romPath.stem();
+    path += ".srm";
+    return path;
+}
+
+bool LibretroHost::loadSram()
+{
+    if (!hasSaveRam())
+        return false;
+    std::ifstream file(sramPath(), std::ios::binary);
+    if (!file)
+        return false;
+    // A longer file fills only the save RAM; a shorter one only its own
+    // length, the rest keeps what the core put there.
+    const size_t size = m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM);
+    file.read(static_cast<char*>(m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM)), std::streamsize(size));
+    return true;
+}
+
+void LibretroHost::persistSram()
+{
+    if (!m_gameLoaded || m_faulted || !hasSaveRam())
+        return;
+    const QString path = paths::fromFs(sramPath());
+    QString error;
+    if (!writeWhole(path, m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM),
+                    qint64(m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM)), error))
+        qWarning() << "Battery save write failed" << path << error;
+}
+
+bool LibretroHost::saveState(const std::filesystem::path& path)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_gameLoaded || !m_api.serialize || !m_api.serialize_size) {
+        m_lastError = "This core does not support save states.";
+        return false;
+    }
+    const size_t size = m_api.serialize_size();
+    if (size == 0) {
+        m_lastError = "Save state size is zero.";
+        return false;
+    }
+    std::vector<unsigned char> buffer(size, 0);
+    bool serialized = false;
+    if (!survived(coreguard::run([&] { serialized = m_api.serialize(buffer.data(), size); }),
+                  "retro_serialize")) {
+        m_lastError = "The emulator core crashed while saving the state.";
+        return false;
+    }
+    if (!serialized) {
+        m_lastError = "Core refused to serialize state.";
+        return false;
+    }
+    const QString target = paths::fromFs(path);
+    QString error;
+    if (!writeWhole(target, buffer.data(), qint64(size), error)) {
+        m_lastError = "Could not write save state file.";
+        qWarning() << "Save state write failed" << target << error;
+        return false;
+    }
+    qInfo() << "Saved state" << target << "bytes" << size;
+    return true;
+}
+
+bool LibretroHost::loadState(const std::filesystem::path& path)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_gameLoaded || !m_api.unserialize) {
+        m_lastError = "This core does not support save states.";
+        return false;
+    }
+    const QString source = paths::fromFs(path);
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_lastError = "Save state not found.";
+        qWarning() << "Save state missing" << source;
+        return false;
+    }
+    QByteArray data = file.readAll();
+    file.close();
+    if (data.isEmpty()) {
+        m_lastError = "Could not read save state file.";
+        return false;
+    }
+
+    const size_t fileSize = size_t(data.size());
+    const size_t coreSize = m_api.serialize_size ? m_api.serialize_size() : fileSize;
+    bool accepted = false;
+    auto tryUnserialize = [&](const void* bytes, size_t size) {
+        return survived(coreguard::run([&] { accepted = m_api.unserialize(bytes, size); }),
+                        "retro_unserialize");
+    };
+
+    // A state from another build of the core may be a little shorter or
+    // longer than this build expects: one more try, padded or cut.
+    bool alive = tryUnserialize(data.constData(), fileSize);
+    if (alive && !accepted && coreSize > fileSize) {
+        data.append(QByteArray(qsizetype(coreSize - fileSize), '\0'));
+        alive = tryUnserialize(data.constData(), coreSize);
+    } else if (alive && !accepted && coreSize != 0 && coreSize < fileSize) {
+        alive = tryUnserialize(data.constData(), coreSize);
+    }
+    if (!alive) {
+        m_lastError = "The emulator core crashed while loading the state.";
+        return false;
+    }
+    if (!accepted) {
+        m_lastError = "Core refused to load this save state.";
+        qWarning() << "Save state rejected" << source << "file" << fileSize << "core" << coreSize;
+        return false;
+    }
+    qInfo() << "Loaded state" << source << "bytes" << fileSize;
+    return true;
+}
+
+} // namespace vesmira

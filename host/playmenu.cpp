@@ -1,0 +1,460 @@
+#include "host/playmenu.h"
+
+#include "host/playhud.h"
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+
+namespace vesmira {
+namespace menu {
+namespace {
+
+MenuItem command(int id, const char* label, const char* shortcut = "")
+{
+    MenuItem item;
+    item.id = id;
+    item.label = label;
+    item.shortcut = shortcut;
+    return item;
+}
+
+MenuItem separator()
+{
+    MenuItem item;
+    item.separator = true;
+    return item;
+}
+
+bool validUtf8(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
+        if (extra == 9 || i + extra >= s.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+int slotEntries(const PlayHud& hud)
+{
+    const int n = hud.slotCount < 1 ? (hud.unlimitedSlots ? 0 : 10) : hud.slotCount;
+    return std::min(n, MaxSlotEntries);
+}
+
+std::string slotLabel(const PlayHud& hud, int i)
+{
+    if (size_t(i) >= hud.slotLabels.size())
+        return "Empty";
+    // A label that is no valid UTF-8 shows as empty rather than as garbage.
+    return validUtf8(hud.slotLabels[size_t(i)]) ? hud.slotLabels[size_t(i)] : std::string();
+}
+
+std::string slotText(int i, const std::string& label)
+{
+    std::string text = "Slot ";
+    text += std::to_string(i + 1);
+    text += "  \xC2\xB7  ";
+    text += label;
+    return text;
+}
+
+} // namespace
+
+std::vector<MenuItem> saveSlotItems(const PlayHud& hud)
+{
+    std::vector<MenuItem> items;
+    const int n = slotEntries(hud);
+    if (hud.unlimitedSlots) {
+        items.push_back(command(NewSlot, "New slot"));
+        if (n > 0)
+            items.push_back(separator());
+    }
+    for (int i = 0; i < n; ++i) {
+        MenuItem item;
+        item.id = SaveSlotBase + i;
+        item.label = slotText(i, slotLabel(hud, i));
+        items.push_back(item);
+    }
+    return items;
+}
+
+std::vector<MenuItem> loadSlotItems(const PlayHud& hud)
+{
+    std::vector<MenuItem> items;
+    const int n = slotEntries(hud);
+    for (int i = 0; i < n; ++i) {
+        const std::string label = slotLabel(hud, i);
+        const bool empty = label.empty() || label == "Empty";
+        if (empty && hud.unlimitedSlots)
+            continue;
+        MenuItem item;
+        item.id = LoadSlotBase + i;
+        item.label = slotText(i, label);
+        item.enabled = !empty;
+        items.push_back(item);
+    }
+    return items;
+}
+
+MenuItem gameMenu(const PlayHud& hud, bool alwaysOnTop)
+{
+    MenuItem game;
+    game.label = "Game";
+    MenuItem save;
+    save.label = "Save State";
+    save.submenu = saveSlotItems(hud);
+    MenuItem load;
+    load.label = "Load State";
+    load.submenu = loadSlotItems(hud);
+    MenuItem onTop = command(AlwaysOnTop, "Always on Top");
+    onTop.checked = alwaysOnTop;
+    game.submenu = {command(Pause, "Pause", "P"),
+                    command(Reset, "Reset", "F1"),
+                    command(Screenshot, "Screenshot", "F12"),
+                    command(QuickSave, "Quick Save", "F5"),
+                    command(QuickLoad, "Quick Load", "F8"),
+                    save,
+                    load,
+                    command(Fullscreen, "Fullscreen", "F11"),
+                    onTop,
+                    separator(),
+                    command(Stop, "Stop", "Esc")};
+    return game;
+}
+
+} // namespace menu
+
+namespace {
+
+constexpr int TitleX = 4;
+constexpr int TitlePadding = 8;
+constexpr int CheckColumn = 20; // room for the check mark left of the label
+constexpr int ArrowColumn = 20; // room for the submenu arrow
+constexpr int ShortcutGap = 24;
+constexpr int WheelItems = 3;
+
+struct Rgb
+{
+    Uint8 r, g, b;
+};
+constexpr Rgb BarColour{32, 32, 36};
+constexpr Rgb ColumnColour{40, 40, 44};
+constexpr Rgb EdgeColour{70, 70, 74};
+constexpr Rgb HighlightColour{10, 132, 255};
+constexpr Rgb TextColour{245, 245, 247};
+constexpr Rgb GreyTextColour{120, 120, 126};
+
+void fill(SDL_Renderer* renderer, Rgb c, int x, int y, int width, int height)
+{
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
+    const SDL_FRect rect{float(x), float(y), float(width), float(height)};
+    SDL_RenderFillRect(renderer, &rect);
+}
+
+void text(SDL_Renderer* renderer, Rgb c, int x, int y, const std::string& s)
+{
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
+    hud::drawText(renderer, x, y, s);
+}
+
+int itemHeight(const MenuItem& item)
+{
+    return item.separator ? PlayMenu::SeparatorHeight : PlayMenu::ItemHeight;
+}
+
+bool selectable(const MenuItem& item)
+{
+    return item.enabled && !item.separator;
+}
+
+} // namespace
+
+void PlayMenu::rebuild()
+{
+    if (modelSource)
+        game = modelSource();
+    if (subIndex >= 0 &&
+        (size_t(subIndex) >= game.submenu.size() || game.submenu[size_t(subIndex)].submenu.empty()))
+        subIndex = -1;
+}
+
+void PlayMenu::close()
+{
+    open = false;
+    subIndex = -1;
+    hover = Hit{};
+    dropScroll = subScroll = 0;
+}
+
+int PlayMenu::takeChoice()
+{
+    const int id = choice;
+    choice = -1;
+    return id;
+}
+
+const std::vector<MenuItem>* PlayMenu::levelItems(int level) const
+{
+    if (level == 0)
+        return &game.submenu;
+    if (level == 1 && subIndex >= 0 && size_t(subIndex) < game.submenu.size())
+        return &game.submenu[size_t(subIndex)].submenu;
+    return nullptr;
+}
+
+int PlayMenu::contentHeight(const std::vector<MenuItem>& items) const
+{
+    int height = 0;
+    for (const MenuItem& item : items)
+        height += itemHeight(item);
+    return height + 4;
+}
+
+int PlayMenu::columnWidth(const std::vector<MenuItem>& items) const
+{
+    int widest = 0;
+    for (const MenuItem& item : items) {
+        int cells = hud::textCells(item.label) * 8;
+        if (!item.shortcut.empty())
+            cells += ShortcutGap + hud::textCells(item.shortcut) * 8;
+        widest = std::max(widest, cells);
+    }
+    return CheckColumn + widest + ArrowColumn;
+}
+
+MenuRect PlayMenu::titleRect() const
+{
+    return {TitleX, 0, hud::textCells(game.label.empty() ? "Game" : game.label) * 8 + 2 * TitlePadding,
+            BarHeight};
+}
+
+MenuRect PlayMenu::dropdownRect(int windowHeight) const
+{
+    const int top = BarHeight;
+    return {TitleX, top, columnWidth(game.submenu),
+            std::max(0, std::min(contentHeight(game.submenu), windowHeight - top))};
+}
+
+MenuRect PlayMenu::submenuRect(int windowWidth, int windowHeight) const
+{
+    const std::vector<MenuItem>* items = levelItems(1);
+    if (!items)
+        return {};
+    const MenuRect drop = dropdownRect(windowHeight);
+    const MenuRect parent = itemRect(0, subIndex, windowWidth, windowHeight);
+    const int width = columnWidth(*items);
+    const int content = contentHeight(*items);
+    // Beside its parent entry, moved up when it would run off the bottom and
+    // cut to the window's height (then scrolled) when taller than it.
+    const int y = std::max(0, std::min(parent.y - 2, windowHeight - content));
+    const int x = std::max(0, std::min(drop.x + drop.width - 2, windowWidth - width));
+    return {x, y, width, std::min(content, windowHeight - y)};
+}
+
+MenuRect PlayMenu::itemRect(int level, int index, int windowWidth, int windowHeight) const
+{
+    const std::vector<MenuItem>* items = levelItems(level);
+    if (!items || index < 0 || size_t(index) >= items->size())
+        return {};
+    const MenuRect column = level == 0 ? dropdownRect(windowHeight) : submenuRect(windowWidth, windowHeight);
+    int y = column.y + 2 - (level == 0 ? dropScroll : subScroll);
+    for (int i = 0; i < index; ++i)
+        y += itemHeight((*items)[size_t(i)]);
+    return {column.x + 2, y, column.width - 4, itemHeight((*items)[size_t(index)])};
+}
+
+PlayMenu::Hit PlayMenu::hitAt(int x, int y, int windowWidth, int windowHeight) const
+{
+    if (titleRect().contains(x, y))
+        return {2, 0};
+    if (!open)
+        return {};
+    for (int level : {1, 0}) {
+        const std::vector<MenuItem>* items = levelItems(level);
+        const MenuRect column =
+            level == 0 ? dropdownRect(windowHeight) : submenuRect(windowWidth, windowHeight);
+        if (!items || !column.contains(x, y))
+            continue;
+        for (size_t i = 0; i < items->size(); ++i) {
+            if (itemRect(level, int(i), windowWidth, windowHeight).contains(x, y))
+                return {level, int(i)};
+        }
+        return {level, -1}; // the column's edge
+    }
+    return {};
+}
+
+void PlayMenu::scroll(int level, int steps, int windowWidth, int windowHeight)
+{
+    const std::vector<MenuItem>* items = levelItems(level);
+    if (!items)
+        return;
+    const MenuRect column = level == 0 ? dropdownRect(windowHeight) : submenuRect(windowWidth, windowHeight);
+    const int maxScroll = std::max(0, contentHeight(*items) - column.height);
+    int& offset = scrollOf(level);
+    offset = std::clamp(offset + steps * WheelItems * ItemHeight, 0, maxScroll);
+}
+
+void PlayMenu::choose(const Hit& hit)
+{
+    const std::vector<MenuItem>* items = levelItems(hit.level);
+    if (!items || hit.index < 0)
+        return;
+    const MenuItem& item = (*items)[size_t(hit.index)];
+    if (!selectable(item))
+        return;
+    if (!item.submenu.empty()) {
+        subIndex = hit.index;
+        subScroll = 0;
+        return;
+    }
+    // A later choice not yet taken replaces the earlier one.
+    choice = item.id;
+    close();
+}
+
+bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHeight)
+{
+    switch (event.type) {
+    case SDL_EVENT_MOUSE_MOTION: {
+        if (!open)
+            return false;
+        hover = hitAt(int(event.motion.x), int(event.motion.y), windowWidth, windowHeight);
+        if (hover.level == 0 && hover.index >= 0) {
+            const MenuItem& item = game.submenu[size_t(hover.index)];
+            if (!item.submenu.empty() && item.enabled) {
+                if (subIndex != hover.index)
+                    subScroll = 0;
+                subIndex = hover.index;
+            } else if (!item.separator) {
+                subIndex = -1;
+            }
+        }
+        return true;
+    }
+    case SDL_EVENT_MOUSE_BUTTON_DOWN: {
+        const int x = int(event.button.x), y = int(event.button.y);
+        const Hit hit = hitAt(x, y, windowWidth, windowHeight);
+        if (!open) {
+            if (hit.level == 2 && event.button.button == SDL_BUTTON_LEFT) {
+                rebuild();
+                close();
+                open = true;
+                return true;
+            }
+            return y >= 0 && y < BarHeight; // the bar is not part of the game's area
+        }
+        if (hit.level == 2 || hit.level < 0) {
+            close(); // like a click outside a native menu, the click ends there
+            return true;
+        }
+        if (event.button.button == SDL_BUTTON_LEFT)
+            choose(hit);
+        return true;
+    }
+    case SDL_EVENT_MOUSE_WHEEL: {
+        if (!open)
+            return false;
+        const Hit hit = hitAt(int(event.wheel.mouse_x), int(event.wheel.mouse_y), windowWidth, windowHeight);
+        const float dy = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (hit.level == 0 || hit.level == 1)
+            scroll(hit.level, dy > 0 ? -1 : dy < 0 ? 1 : 0, windowWidth, windowHeight);
+        return true;
+    }
+    case SDL_EVENT_KEY_DOWN:
+        if (!open)
+            return false;
+        if (event.key.scancode == SDL_SCANCODE_ESCAPE)
+            close();
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<PlayMenu::PartPlacement> PlayMenu::visibleParts(int windowWidth, int windowHeight) const
+{
+    std::vector<PartPlacement> parts{{Part::Bar, {0, 0, windowWidth, BarHeight}}};
+    if (open) {
+        parts.push_back({Part::Dropdown, dropdownRect(windowHeight)});
+        if (levelItems(1))
+            parts.push_back({Part::Submenu, submenuRect(windowWidth, windowHeight)});
+    }
+    return parts;
+}
+
+void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, int windowHeight, int originX,
+                          int originY) const
+{
+    const std::vector<MenuItem>* items = levelItems(level);
+    const MenuRect column = level == 0 ? dropdownRect(windowHeight) : submenuRect(windowWidth, windowHeight);
+    if (!items || column.height <= 0)
+        return;
+    fill(renderer, EdgeColour, originX + column.x, originY + column.y, column.width, column.height);
+    fill(renderer, ColumnColour, originX + column.x + 1, originY + column.y + 1, column.width - 2,
+         column.height - 2);
+    const int shortcutRight = column.x + column.width - ArrowColumn;
+    for (size_t i = 0; i < items->size(); ++i) {
+        const MenuRect r = itemRect(level, int(i), windowWidth, windowHeight);
+        // Entries scrolled partly out of the column are left out.
+        if (r.y < column.y || r.y + r.height > column.y + column.height)
+            continue;
+        const MenuItem& item = (*items)[i];
+        const int x = originX + r.x, y = originY + r.y;
+        if (item.separator) {
+            fill(renderer, EdgeColour, x + 4, y + r.height / 2, r.width - 8, 1);
+            continue;
+        }
+        const bool lit = (hover.level == level && hover.index == int(i) && item.enabled) ||
+                         (level == 0 && subIndex == int(i));
+        if (lit)
+            fill(renderer, HighlightColour, x, y, r.width, r.height);
+        const Rgb ink = item.enabled ? TextColour : GreyTextColour;
+        if (item.checked)
+            fill(renderer, ink, x + 6, y + 6, 6, 6);
+        text(renderer, ink, x + CheckColumn - 2, y + 5, item.label);
+        if (!item.shortcut.empty())
+            text(renderer, ink, originX + shortcutRight - hud::textCells(item.shortcut) * 8, y + 5,
+                 item.shortcut);
+        if (!item.submenu.empty())
+            text(renderer, ink, x + r.width - 12, y + 5, ">");
+    }
+}
+
+void PlayMenu::drawPart(SDL_Renderer* renderer, Part part, int windowWidth, int windowHeight, int originX,
+                        int originY) const
+{
+    switch (part) {
+    case Part::Bar: {
+        fill(renderer, BarColour, originX, originY, windowWidth, BarHeight);
+        const MenuRect title = titleRect();
+        if (open)
+            fill(renderer, HighlightColour, originX + title.x, originY + title.y, title.width, title.height);
+        text(renderer, TextColour, originX + title.x + TitlePadding, originY + 6,
+             game.label.empty() ? "Game" : game.label);
+        break;
+    }
+    case Part::Dropdown:
+        drawColumn(renderer, 0, windowWidth, windowHeight, originX, originY);
+        break;
+    case Part::Submenu:
+        drawColumn(renderer, 1, windowWidth, windowHeight, originX, originY);
+        break;
+    }
+}
+
+void PlayMenu::draw(SDL_Renderer* renderer, int windowWidth, int windowHeight) const
+{
+    for (const PartPlacement& p : visibleParts(windowWidth, windowHeight))
+        drawPart(renderer, p.part, windowWidth, windowHeight, 0, 0);
+}
+
+} // namespace vesmira

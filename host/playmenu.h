@@ -1,0 +1,137 @@
+#pragma once
+
+#include "host/host_export.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace vesmira {
+
+struct PlayHud;
+
+// One entry of the play window's Game menu.
+struct VESMIRA_HOST_EXPORT MenuItem
+{
+    int id = -1;
+    std::string label;    // UTF-8
+    std::string shortcut; // key column; fixed texts, not the user's bindings
+    bool enabled = true;
+    bool checked = false;
+    bool separator = false;
+    std::vector<MenuItem> submenu;
+};
+
+namespace menu {
+
+// Command ids the play session acts on.
+enum Command : int {
+    Pause = 30,
+    QuickSave = 31,
+    QuickLoad = 32,
+    Fullscreen = 33,
+    Reset = 35,
+    Screenshot = 36,
+    Stop = 37,
+    NewSlot = 38,
+    AlwaysOnTop = 39,
+    SaveSlotBase = 1000, // + slot index
+    LoadSlotBase = 2000, // + slot index
+};
+
+inline constexpr int MaxSlotEntries = 400;
+
+// The Game menu filled from the overlay model: its slot submenus list the
+// hud's slots, and "Always on Top" carries the given check mark.
+VESMIRA_HOST_EXPORT MenuItem gameMenu(const PlayHud& hud, bool alwaysOnTop);
+VESMIRA_HOST_EXPORT std::vector<MenuItem> saveSlotItems(const PlayHud& hud);
+VESMIRA_HOST_EXPORT std::vector<MenuItem> loadSlotItems(const PlayHud& hud);
+
+} // namespace menu
+
+// Where the menu's parts lie, in window coordinates.
+struct MenuRect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// The menu bar drawn inside the play window: a strip with "Game" at the
+// top, its dropdown and one open submenu. It never acts by itself: a choice
+// is recorded and taken once with takeChoice().
+class VESMIRA_HOST_EXPORT PlayMenu
+{
+public:
+    static constexpr int BarHeight = 20;
+    static constexpr int ItemHeight = 18;
+    static constexpr int SeparatorHeight = 7;
+
+    // Called each time the menu opens, so the slot lists are current.
+    void setModelSource(std::function<MenuItem()> source) { modelSource = std::move(source); }
+    void rebuild();
+    const MenuItem& model() const { return game; }
+
+    bool isOpen() const { return open; }
+    void close();
+
+    // Takes one SDL event for a window of the given size; true when the
+    // menu used it (it is then not the game's). Only mouse, wheel and key
+    // events are looked at.
+    bool handleEvent(const SDL_Event& event, int windowWidth, int windowHeight);
+    int takeChoice();
+
+    // The parts on screen: the bar always, the dropdown and the submenu
+    // while open.
+    enum class Part { Bar, Dropdown, Submenu };
+    struct PartPlacement
+    {
+        Part part;
+        MenuRect rect;
+    };
+    std::vector<PartPlacement> visibleParts(int windowWidth, int windowHeight) const;
+    // Draws one part with the window's (0, 0) at (originX, originY) of the
+    // target: 0, 0 for the window itself, minus the part's corner for a
+    // surface of the part's size.
+    void drawPart(SDL_Renderer* renderer, Part part, int windowWidth, int windowHeight, int originX,
+                  int originY) const;
+    void draw(SDL_Renderer* renderer, int windowWidth, int windowHeight) const;
+
+    // Layout, public for drawing on the OpenGL path and for tests.
+    MenuRect titleRect() const;
+    MenuRect dropdownRect(int windowHeight) const;
+    MenuRect submenuRect(int windowWidth, int windowHeight) const;
+    // Rect of entry `index` of the dropdown (level 0) or the open submenu
+    // (level 1), after scrolling; empty width when there is none.
+    MenuRect itemRect(int level, int index, int windowWidth, int windowHeight) const;
+    int openSubmenu() const { return subIndex; }
+
+private:
+    struct Hit
+    {
+        int level = -1; // -1 outside, 0 dropdown, 1 submenu, 2 title
+        int index = -1;
+    };
+    Hit hitAt(int x, int y, int windowWidth, int windowHeight) const;
+    const std::vector<MenuItem>* levelItems(int level) const;
+    int contentHeight(const std::vector<MenuItem>& items) const;
+    int columnWidth(const std::vector<MenuItem>& items) const;
+    int& scrollOf(int level) { return level == 0 ? dropScroll : subScroll; }
+    void scroll(int level, int steps, int windowWidth, int windowHeight);
+    void choose(const Hit& hit);
+    void drawColumn(SDL_Renderer* renderer, int level, int windowWidth, int windowHeight, int originX,
+                    int originY) const;
+
+    std::function<MenuItem()> modelSource;
+    MenuItem game;
+    bool open = false;
+    int subIndex = -1; // dropdown entry whose submenu is open
+    Hit hover;
+    int dropScroll = 0;
+    int subScroll = 0;
+    int choice = -1;
+};
+
+} // namespace vesmira

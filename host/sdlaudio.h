@@ -1,0 +1,53 @@
+#pragma once
+
+#include "host/host_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct SDL_AudioStream;
+
+namespace vesmira {
+
+// Plays the core's interleaved signed 16-bit stereo sound through one SDL
+// stream on the default playback device, with the user's volume applied in
+// software. Sound is dropped while muted or fast-forwarding; when the stream
+// falls far behind, what waits in it is dropped so latency stays bounded.
+class VESMIRA_HOST_EXPORT SdlAudio
+{
+public:
+    SdlAudio() = default;
+    ~SdlAudio();
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // sampleRate below 1 opens at 48000 Hz. False when SDL gives no stream.
+    bool open(int sampleRate);
+    void close();
+
+    void push(const std::int16_t* frames, std::size_t count);
+    void pushSample(std::int16_t left, std::int16_t right);
+
+    // Kept within 0.0 to 1.5; a value that is not a number mutes.
+    void setGain(float gain) { gain_ = std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 1.5f); }
+    float gain() const { return gain_; }
+    bool muted() const { return muted_; }
+    void setMuted(bool muted) { muted_ = muted; }
+    void setSkip(bool skip) { skip_ = skip; }
+
+    // The open stream (null when closed), for callers that inspect or pause it.
+    SDL_AudioStream* stream() const { return stream_; }
+
+private:
+    SDL_AudioStream* stream_ = nullptr;
+    float gain_ = 1.0f;
+    bool muted_ = false;
+    bool skip_ = false;
+    std::vector<std::int16_t> scratch_;
+    int sampleRate_ = 0;
+};
+
+} // namespace vesmira

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "host/host_export.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct SDL_Gamepad;
+
+namespace vesmira {
+
+// The sixteen buttons of the libretro joypad on port 0, sampled from the
+// keyboard and the first gamepad each time the core polls, through the user's
+// bindings (InputBindings) for the running system, or through fixed maps when
+// no bindings object exists. Queries between two polls see the same state.
+class VESMIRA_HOST_EXPORT SdlInput
+{
+public:
+    SdlInput() = default;
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
+    // Opens the first connected gamepad, if any; a pad connected later is
+    // picked up by the next open().
+    void open();
+    void close();
+
+    void setSystemId(const std::string& systemId) { systemId_ = systemId; }
+
+    void poll();
+    std::int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
+
+    // Null when no gamepad is open; the hotkeys ask the bindings about it too.
+    SDL_Gamepad* gamepad = nullptr;
+
+private:
+    void applyKeyboard(const bool* keyState);
+    void applyGamepad();
+
+    std::array<bool, 16> buttons_{};
+    std::string systemId_ = "nes";
+};
+
+} // namespace vesmira

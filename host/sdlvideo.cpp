@@ -1,0 +1,500 @@
+#include "host/sdlvideo.h"
+
+#include "host/glfunctions.h"
+#include "host/videosupport.h"
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vesmira {
+
+SdlVideo* SdlVideo::active = nullptr;
+
+bool video::saveOpaqueBmp(SDL_Surface* surface, const std::string& path)
+{
+    SDL_Surface* opaque = SDL_ConvertSurface(surface, SDL_PIXELFORMAT_XRGB8888);
+    if (!opaque)
+        return false;
+    const bool saved = SDL_SaveBMP(opaque, path.c_str());
+    SDL_DestroySurface(opaque);
+    return saved;
+}
+
+bool video::paintRgba(int width, int height, std::vector<uint32_t>& pixels,
+                      const std::function<void(SDL_Renderer*)>& draw)
+{
+    pixels.assign(size_t(width) * size_t(height), 0);
+    SDL_Surface* surface =
+        SDL_CreateSurfaceFrom(width, height, SDL_PIXELFORMAT_ABGR8888, pixels.data(), width * 4);
+    SDL_Renderer* painter = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (painter) {
+        draw(painter);
+        SDL_FlushRenderer(painter);
+        SDL_DestroyRenderer(painter);
+    }
+    if (surface)
+        SDL_DestroySurface(surface);
+    return painter != nullptr;
+}
+
+FitRect fitPicture(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight)
+{
+    if (sourceWidth <= 0 || sourceHeight <= 0 || outputWidth <= 0 || outputHeight <= 0)
+        return {0, 0, std::max(outputWidth, 1), std::max(outputHeight, 1)};
+    const float scale =
+        std::min(float(outputWidth) / float(sourceWidth), float(outputHeight) / float(sourceHeight));
+    const int width = std::max(1, int(float(sourceWidth) * scale + 0.5f));
+    const int height = std::max(1, int(float(sourceHeight) * scale + 0.5f));
+    return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+SdlVideo::~SdlVideo()
+{
+    destroy();
+}
+
+bool SdlVideo::create(const std::string& title, int width, int height)
+{
+    if (hardwareMode && window) {
+        setTitle(title);
+        return true;
+    }
+    destroy();
+    width = std::max(width, 160);
+    height = std::max(height, 144);
+    window = SDL_CreateWindow(title.c_str(), 3 * width, 3 * height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
+    if (!window)
+        return false;
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    for (const char* driver : {"direct3d11", "direct3d", "opengl", "software"}) {
+        renderer = SDL_CreateRenderer(window, driver);
+        if (renderer)
+            break;
+    }
+    if (!renderer)
+        renderer = SDL_CreateRenderer(window, nullptr);
+    if (!renderer) {
+        video::KeepSdlError keep;
+        destroy();
+        return false;
+    }
+    SDL_SetRenderVSync(renderer, 1);
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    if (alwaysOnTopFlag)
+        SDL_SetWindowAlwaysOnTop(window, true);
+    attachMenu();
+    frameWidth = uint32_t(width);
+    frameHeight = uint32_t(height);
+    return true;
+}
+
+void SdlVideo::destroy()
+{
+    if (hardwareMode && hwRender.context_destroy && makeCurrent())
+        hwRender.context_destroy();
+    if (makeCurrent()) {
+        if (hudTexture && gl::functions.deleteTextures)
+            gl::functions.deleteTextures(1, &hudTexture);
+        if (hudFbo && gl::functions.deleteFramebuffers)
+            gl::functions.deleteFramebuffers(1, &hudFbo);
+    }
+    hudTexture = hudFbo = 0;
+    destroyFbo();
+
+    if (texture)
+        SDL_DestroyTexture(texture);
+    texture = nullptr;
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (glContext) {
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DestroyContext(glContext);
+    }
+    glContext = nullptr;
+    if (window)
+        SDL_DestroyWindow(window);
+    window = nullptr;
+    closeMenu();
+
+    hwRender = {};
+    maxFrameWidth = maxFrameHeight = 0;
+    textureWidth = textureHeight = 0;
+    hardwareMode = false;
+    fullscreenFlag = false;
+    clickPending = false;
+    if (active == this)
+        active = nullptr;
+
+    // No event of the closed window may reach the next session.
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+    }
+}
+
+void SdlVideo::setTitle(const std::string& title)
+{
+    if (window)
+        SDL_SetWindowTitle(window, title.c_str());
+}
+
+void SdlVideo::convertRow(const uint8_t* src, uint32_t* dst, unsigned width)
+{
+    if (pixelFormat == RETRO_PIXEL_FORMAT_XRGB8888) {
+        std::memcpy(dst, src, size_t(width) * 4);
+        return;
+    }
+    if (pixelFormat == RETRO_PIXEL_FORMAT_RGB565) {
+        for (unsigned x = 0; x < width; ++x) {
+            uint16_t p;
+            std::memcpy(&p, src + 2 * x, 2);
+            dst[x] = (uint32_t(p & 0xF800) << 8) | (uint32_t(p & 0x07E0) << 5) | (uint32_t(p & 0x001F) << 3);
+        }
+        return;
+    }
+    for (unsigned x = 0; x < width; ++x) {
+        uint16_t p;
+        std::memcpy(&p, src + 2 * x, 2);
+        dst[x] = (uint32_t(p & 0x7C00) << 9) | (uint32_t(p & 0x03E0) << 6) | (uint32_t(p & 0x001F) << 3);
+    }
+}
+
+void SdlVideo::ensureTexture(unsigned width, unsigned height)
+{
+    if (texture && (textureWidth != width || textureHeight != height)) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+        textureWidth = textureHeight = 0;
+    }
+    if (texture)
+        return;
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, int(width),
+                                int(height));
+    if (!texture)
+        return;
+    SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
+    textureWidth = frameWidth = width;
+    textureHeight = frameHeight = height;
+}
+
+void SdlVideo::upload(const void* data, unsigned width, unsigned height, size_t pitch)
+{
+    if (hardwareMode) {
+        if (width && height) {
+            frameWidth = width;
+            frameHeight = height;
+        }
+        return;
+    }
+    // The hardware-frame marker is no address: a core that passes it while
+    // the window is not in OpenGL mode has nothing to show.
+    if (!renderer || !data || data == RETRO_HW_FRAME_BUFFER_VALID || !width || !height)
+        return;
+    ensureTexture(width, height);
+    if (!texture)
+        return;
+    if (pixelFormat == RETRO_PIXEL_FORMAT_XRGB8888) {
+        SDL_UpdateTexture(texture, nullptr, data, int(pitch));
+        return;
+    }
+    convertBuffer.resize(size_t(width) * height);
+    const auto* src = static_cast<const uint8_t*>(data);
+    for (unsigned y = 0; y < height; ++y)
+        convertRow(src + size_t(y) * pitch, convertBuffer.data() + size_t(y) * width, width);
+    SDL_UpdateTexture(texture, nullptr, convertBuffer.data(), int(width * 4));
+}
+
+void SdlVideo::present()
+{
+    if (hardwareMode)
+        presentHardware();
+    else
+        presentSoftware();
+}
+
+void SdlVideo::presentSoftware()
+{
+    if (!renderer || !texture)
+        return;
+    int outW = 0, outH = 0, winW = 0, winH = 0;
+    SDL_GetRenderOutputSize(renderer, &outW, &outH);
+    SDL_GetWindowSize(window, &winW, &winH);
+    const int bar = menuBarHeight();
+    const int barPixels = menuBarPixels(outH);
+    const FitRect fit = fitPicture(int(textureWidth), int(textureHeight), outW, outH - barPixels);
+
+    SDL_SetRenderScale(renderer, 1.0f, 1.0f);
+    SDL_SetRenderDrawColor(renderer, 8, 10, 16, 255);
+    SDL_RenderClear(renderer);
+    const SDL_FRect target{float(fit.x), float(fit.y + barPixels), float(fit.width), float(fit.height)};
+    SDL_RenderTexture(renderer, texture, nullptr, &target);
+
+    // Overlay and menu are laid out in window units, like mouse positions.
+    if (winW > 0 && winH > 0)
+        SDL_SetRenderScale(renderer, float(outW) / float(winW), float(outH) / float(winH));
+    renderHud();
+    if (bar > 0)
+        menu.draw(renderer, winW, winH);
+    SDL_SetRenderScale(renderer, 1.0f, 1.0f);
+    SDL_RenderPresent(renderer);
+}
+
+bool SdlVideo::pumpEvents(bool& quit)
+{
+    int winW = 0, winH = 0;
+    if (window)
+        SDL_GetWindowSize(window, &winW, &winH);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
+            quit = true;
+            continue;
+        case SDL_EVENT_MOUSE_MOTION:
+            mouseX = int(event.motion.x);
+            mouseY = int(event.motion.y);
+            break;
+        case SDL_EVENT_WINDOW_FOCUS_LOST:
+            menu.close(); // as a native menu closes when its window is left
+            continue;
+        default:
+            break;
+        }
+        if (menuBarHeight() > 0) {
+            const bool wasOpen = menu.isOpen();
+            if (menu.handleEvent(event, winW, winH)) {
+                if (wasOpen && !menu.isOpen() && event.type == SDL_EVENT_KEY_DOWN &&
+                    event.key.scancode == SDL_SCANCODE_ESCAPE)
+                    escapeLatch = true;
+                continue;
+            }
+        }
+        if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN && event.button.button == SDL_BUTTON_LEFT) {
+            clickPending = true;
+            clickX = int(event.button.x);
+            clickY = int(event.button.y);
+        }
+    }
+    const int chosen = menu.takeChoice();
+    if (chosen >= 0)
+        pendingMenuAction = chosen;
+    if (escapeLatch) {
+        const bool* keys = SDL_GetKeyboardState(nullptr);
+        if (!keys || !keys[SDL_SCANCODE_ESCAPE])
+            escapeLatch = false;
+    }
+    return true;
+}
+
+bool SdlVideo::consumeClick(int& x, int& y)
+{
+    if (!clickPending)
+        return false;
+    clickPending = false;
+    x = clickX;
+    y = clickY;
+    return true;
+}
+
+int SdlVideo::consumeAction()
+{
+    int x = 0, y = 0;
+    if (!consumeClick(x, y))
+        return hud::NoItem;
+    return hitTest(x, y);
+}
+
+int SdlVideo::hitTest(int x, int y) const
+{
+    if (!window)
+        return hud::NoItem;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const int bar = menuBarHeight();
+    return hud::hitTest(hud, width, height - bar, x, y - bar);
+}
+
+void SdlVideo::renderHudSdl(int width, int height, int top)
+{
+    std::vector<hud::PiecePlacement> pieces = hud::duePieces(hud, width, height);
+    if (pieces.empty())
+        return;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    if (hud.paused)
+        hud::drawDimming(renderer, 0, top, width, height);
+    for (hud::PiecePlacement& piece : pieces) {
+        piece.y += top;
+        hud::drawPiece(renderer, hud, piece, true);
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+}
+
+void SdlVideo::renderHud()
+{
+    if (!window || (!hud.showMessage && !hud.showVolume && !hud.paused))
+        return;
+    if (!hardwareMode) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        const int bar = menuBarHeight();
+        renderHudSdl(width, height - bar, bar);
+        return;
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+    const int barPixels = menuBarPixels(height);
+    std::vector<uint32_t> pixels;
+    for (hud::PiecePlacement piece : hud::duePieces(hud, width, height - barPixels)) {
+        const int x = piece.x, y = piece.y + barPixels;
+        piece.x = piece.y = 0;
+        if (piece.width > 0 && piece.height > 0 &&
+            video::paintRgba(piece.width, piece.height, pixels,
+                             [&](SDL_Renderer* painter) { hud::drawPiece(painter, hud, piece, false); }))
+            blitRgba(x, y, piece.width, piece.height, pixels.data());
+    }
+}
+
+void SdlVideo::renderMenuGl(int pixelWidth, int pixelHeight)
+{
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(window, &winW, &winH);
+    if (winW <= 0 || winH <= 0)
+        return;
+    const float scaleX = float(pixelWidth) / float(winW), scaleY = float(pixelHeight) / float(winH);
+    std::vector<uint32_t> pixels;
+    for (const PlayMenu::PartPlacement& part : menu.visibleParts(winW, winH)) {
+        const int x = int(float(part.rect.x) * scaleX), y = int(float(part.rect.y) * scaleY);
+        const int width = int(float(part.rect.width) * scaleX),
+                  height = int(float(part.rect.height) * scaleY);
+        if (width <= 0 || height <= 0)
+            continue;
+        // The closed bar looks the same every frame: drawn once per width.
+        const bool steadyBar = part.part == PlayMenu::Part::Bar && !menu.isOpen();
+        if (steadyBar && closedBarWidth == width &&
+            closedBarPixels.size() == size_t(width) * size_t(height)) {
+            blitRgba(x, y, width, height, closedBarPixels.data());
+            continue;
+        }
+        const bool painted = video::paintRgba(width, height, pixels, [&](SDL_Renderer* painter) {
+            SDL_SetRenderScale(painter, scaleX, scaleY);
+            menu.drawPart(painter, part.part, winW, winH, -part.rect.x, -part.rect.y);
+        });
+        if (!painted)
+            continue;
+        blitRgba(x, y, width, height, pixels.data());
+        if (steadyBar) {
+            closedBarPixels = pixels;
+            closedBarWidth = width;
+        }
+    }
+}
+
+int SdlVideo::consumeMenuAction()
+{
+    const int id = pendingMenuAction;
+    pendingMenuAction = -1;
+    return id;
+}
+
+void SdlVideo::refreshNativeMenu()
+{
+    menu.rebuild();
+}
+
+bool SdlVideo::menuActive() const
+{
+    return menu.isOpen() || escapeLatch;
+}
+
+int SdlVideo::menuBarHeight() const
+{
+    return window && menuShown ? PlayMenu::BarHeight : 0;
+}
+
+int SdlVideo::menuBarPixels(int pixelHeight) const
+{
+    int height = 0;
+    if (window)
+        SDL_GetWindowSize(window, nullptr, &height);
+    return height > 0 ? (menuBarHeight() * pixelHeight + height / 2) / height : 0;
+}
+
+void SdlVideo::attachMenu()
+{
+    menu.close();
+    menu.rebuild();
+    menuShown = !fullscreenFlag;
+}
+
+void SdlVideo::closeMenu()
+{
+    menu.close();
+    menuShown = false;
+    escapeLatch = false;
+}
+
+bool SdlVideo::setFullscreen(bool on)
+{
+    if (!window)
+        return false;
+    menu.close();
+    menuShown = !on;
+    if (!SDL_SetWindowFullscreen(window, on)) {
+        menuShown = !fullscreenFlag;
+        return false;
+    }
+    fullscreenFlag = on;
+    if (!on && alwaysOnTopFlag)
+        SDL_SetWindowAlwaysOnTop(window, true);
+    return true;
+}
+
+bool SdlVideo::setAlwaysOnTop(bool on)
+{
+    alwaysOnTopFlag = on;
+    if (!window)
+        return true;
+    if (!SDL_SetWindowAlwaysOnTop(window, on))
+        return false;
+    menu.rebuild(); // the check mark of "Always on Top"
+    return true;
+}
+
+bool SdlVideo::captureScreenshot(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    return hardwareMode ? screenshotHardware(path) : screenshotSoftware(path);
+}
+
+bool SdlVideo::screenshotSoftware(const std::string& path)
+{
+    // The window's back buffer holds nothing reliable once presented, so the
+    // frame is drawn again, at its own size, into a target read back here.
+    if (!renderer || !texture)
+        return false;
+    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET,
+                                            int(textureWidth), int(textureHeight));
+    if (!target)
+        return false;
+    SDL_Surface* shot = nullptr;
+    if (SDL_SetRenderTarget(renderer, target)) {
+        SDL_RenderTexture(renderer, texture, nullptr, nullptr);
+        shot = SDL_RenderReadPixels(renderer, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+    }
+    SDL_DestroyTexture(target);
+    if (!shot)
+        return false;
+    const bool saved = video::saveOpaqueBmp(shot, path);
+    SDL_DestroySurface(shot);
+    return saved;
+}
+
+} // namespace vesmira

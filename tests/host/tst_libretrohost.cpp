@@ -1,0 +1,269 @@
+#include "foundation/paths.h"
+#include "host/libretrohost.h"
+#include "host/sdlaudio.h"
+#include "host/sdlinput.h"
+#include "host/sdlvideo.h"
+#include "support/testcorefixture.h"
+#include "support/testenvironment.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <SDL3/SDL_audio.h>
+#include <SDL3/SDL_hints.h>
+#include <SDL3/SDL_init.h>
+
+using vesmira::LibretroHost;
+using vesmira::paths::toFs;
+using vesmira::test::loadedCoreSymbol;
+using vesmira::test::testCorePath;
+using vesmira::test::writeTestScript;
+
+class LibretroHostTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString script(const QByteArray& text, const QString& name = QStringLiteral("game.vtc"))
+    {
+        return writeTestScript(dir.path(), name, text);
+    }
+
+    static quint64 coreFrame()
+    {
+        auto frame = loadedCoreSymbol<quint64 (*)()>(testCorePath(), "testcore_frame");
+        return frame ? frame() : ~0ull;
+    }
+
+private slots:
+    void loadCoreFailures_data()
+    {
+        QTest::addColumn<QString>("core");
+        QTest::addColumn<QString>("error");
+        const QString missing = dir.path() + "/absent_libretro.so";
+        QTest::newRow("no such file")
+            << missing << "Could not load core: " + missing + " (LoadLibrary/GetProcAddress failed)";
+        const QString text = script("not a library", "text_libretro.so");
+        QTest::newRow("not a library")
+            << text << "Could not load core: " + text + " (LoadLibrary/GetProcAddress failed)";
+        QTest::newRow("required export missing")
+            << testCorePath("vesmira_testcore_nomemorysize") << "Missing symbol: retro_get_memory_size";
+        QTest::newRow("API version 2")
+            << testCorePath("vesmira_testcore_api2") << "Unsupported libretro API version";
+    }
+
+    void loadCoreFailures()
+    {
+        QFETCH(QString, core);
+        QFETCH(QString, error);
+        LibretroHost host;
+        QVERIFY(!host.loadCore(toFs(core)));
+        QCOMPARE(QString::fromStdString(host.lastError()), error);
+        QVERIFY(!host.coreLoaded());
+        QCOMPARE(LibretroHost::active, nullptr);
+        // A refused library is closed again.
+        QVERIFY(!loadedCoreSymbol<void (*)()>(core, "retro_init"));
+    }
+
+    void loadGameFailures_data()
+    {
+        QTest::addColumn<QString>("core");
+        QTest::addColumn<QString>("rom");
+        QTest::addColumn<QString>("error");
+        const QString absent = dir.path() + "/absent.vtc";
+        QTest::newRow("no core") << QString() << absent << "No core loaded";
+        QTest::newRow("unreadable ROM") << testCorePath() << absent << "Could not read ROM: " + absent;
+        // A core that opens the file itself gets only the path and refuses.
+        QTest::newRow("full-path core, no file")
+            << testCorePath("vesmira_testcore_fullpath") << absent << "Core rejected ROM: " + absent;
+        const QString rejected = script("reject=1\n", "rejected.vtc");
+        QTest::newRow("core refuses") << testCorePath() << rejected << "Core rejected ROM: " + rejected;
+    }
+
+    void loadGameFailures()
+    {
+        QFETCH(QString, core);
+        QFETCH(QString, rom);
+        QFETCH(QString, error);
+        LibretroHost host;
+        if (!core.isEmpty())
+            QVERIFY(host.loadCore(toFs(core)));
+        QVERIFY(!host.loadGame(toFs(rom)));
+        QCOMPARE(QString::fromStdString(host.lastError()), error);
+        QVERIFY(!host.gameLoaded());
+        // The core stays loaded for another try.
+        QCOMPARE(host.coreLoaded(), !core.isEmpty());
+    }
+
+    void lifeCycle()
+    {
+        LibretroHost host;
+        QVERIFY(host.runFrame()); // nothing loaded: nothing happens
+        QVERIFY(host.reset());
+        QVERIFY(host.loadCore(toFs(testCorePath())));
+        QCOMPARE(LibretroHost::active, &host);
+        QVERIFY(host.loadGame(toFs(script("fps=50\n"))));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(host.runFrame());
+        QCOMPARE(coreFrame(), 3u);
+        QVERIFY(host.reset());
+        QCOMPARE(coreFrame(), 0u);
+
+        // Loading a core again unloads the running one first.
+        QVERIFY(host.loadCore(toFs(testCorePath())));
+        QVERIFY(!host.gameLoaded());
+        QVERIFY(host.coreLoaded());
+        host.unload();
+        host.unload();
+        QVERIFY(!host.coreLoaded());
+        QCOMPARE(LibretroHost::active, nullptr);
+        QVERIFY(!loadedCoreSymbol<void (*)()>(testCorePath(), "retro_init"));
+    }
+
+    // A core's report of 0 (or 1.0 or less) keeps what the host knew before;
+    // so does a zero width or height.
+    void timingAndGeometry()
+    {
+        LibretroHost host;
+        QCOMPARE(host.fps(), 60.0);
+        QCOMPARE(host.sampleRate(), 32768.0);
+        QCOMPARE(host.baseWidth(), 240u);
+        QCOMPARE(host.baseHeight(), 160u);
+        QVERIFY(host.loadCore(toFs(testCorePath())));
+        QVERIFY(host.loadGame(toFs(script("fps=50\nrate=22050\nwidth=320\nheight=200\n"))));
+        QCOMPARE(host.fps(), 50.0);
+        QCOMPARE(host.sampleRate(), 22050.0);
+        QVERIFY(host.loadCore(toFs(testCorePath())));
+        QVERIFY(host.loadGame(toFs(script("fps=0\nrate=1\nwidth=0\nheight=224\n"))));
+        QCOMPARE(host.fps(), 50.0);
+        QCOMPARE(host.sampleRate(), 22050.0);
+        QCOMPARE(host.baseWidth(), 320u);
+        QCOMPARE(host.baseHeight(), 224u);
+    }
+
+    void callbacksReachAttachedOutputs_data()
+    {
+        QTest::addColumn<QByteArray>("audio");
+        QTest::newRow("sample batches") << QByteArray("batch");
+        QTest::newRow("single samples") << QByteArray("single");
+    }
+
+    // Pictures (with their pixel format and row pitch) and sound reach the
+    // play window and the audio stream; a repeated frame keeps the picture.
+    void callbacksReachAttachedOutputs()
+    {
+        QFETCH(QByteArray, audio);
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        QVERIFY(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_AUDIO));
+        vesmira::SdlVideo video;
+        vesmira::SdlAudio sound;
+        vesmira::SdlInput input;
+        LibretroHost host;
+        host.setVideo(&video);
+        host.setAudio(&sound);
+        host.setInput(&input);
+        QVERIFY(host.loadCore(toFs(testCorePath())));
+        QVERIFY(host.loadGame(toFs(script("format=1\nrate=44100\ndupe=1\naudio=" + audio + "\n"))));
+        QVERIFY2(video.create("test", int(host.baseWidth()), int(host.baseHeight())), SDL_GetError());
+        QVERIFY(sound.open(int(host.sampleRate())));
+        SDL_PauseAudioStreamDevice(sound.stream());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(host.runFrame());
+        // 4 frames of 735 stereo 16-bit samples.
+        QCOMPARE(SDL_GetAudioStreamQueued(sound.stream()), 4 * 735 * 4);
+
+        const QString shot = dir.path() + "/shot.bmp";
+        QVERIFY(video.captureScreenshot(shot.toStdString()));
+        const QImage picture(shot);
+        QCOMPARE(picture.size(), QSize(256, 240));
+        // Frame 4 was a repeat: the picture is still frame 3's.
+        for (QPoint at : {QPoint(0, 0), QPoint(100, 37), QPoint(255, 239)}) {
+            const QRgb expected = 0xFF000000u | (((at.x() + 3) & 0xFF) << 16) | ((at.y() & 0xFF) << 8) | 0x40;
+            QCOMPARE(picture.pixel(at), expected);
+        }
+        host.unload();
+        sound.close();
+        video.destroy();
+    }
+
+    void shutdownRequest()
+    {
+        LibretroHost host;
+        QVERIFY(host.loadCore(toFs(testCorePath())));
+        QVERIFY(host.loadGame(toFs(script("shutdown=3\n"))));
+        host.runFrame();
+        host.runFrame();
+        QVERIFY(!host.shutdownRequested());
+        host.runFrame();
+        QVERIFY(host.shutdownRequested());
+        host.unload();
+        QVERIFY(!host.shutdownRequested());
+    }
+
+    void faultInGuardedCall_data()
+    {
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<QByteArray>("kind");
+        for (const char* point : {"load", "run", "reset", "serialize", "unserialize"})
+            for (const char* kind : {"segv", "throw"})
+                QTest::addRow("%s, %s", point, kind) << QByteArray(point) << QByteArray(kind);
+        QTest::newRow("run, fpe") << QByteArray("run") << QByteArray("fpe");
+    }
+
+    // The process survives, the call answers false, the crashed core is never
+    // called again (not even for its battery save), and a fresh host plays.
+    void faultInGuardedCall()
+    {
+        QFETCH(QByteArray, point);
+        QFETCH(QByteArray, kind);
+        QTemporaryDir saves;
+        const QString rom = script("sram=64\nfault=" + point + "\nfault_kind=" + kind + "\nfault_frame=2\n");
+        const QString state = dir.path() + "/state.bin";
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Core (raised|threw)"));
+        {
+            LibretroHost host;
+            host.setDirectories(toFs(dir.path()), toFs(saves.path()));
+            QVERIFY(host.loadCore(toFs(testCorePath())));
+            bool survived = false;
+            if (point == "load") {
+                survived = host.loadGame(toFs(rom));
+                QCOMPARE(QString::fromStdString(host.lastError()), "Core rejected ROM: " + rom);
+            } else {
+                QVERIFY(host.loadGame(toFs(rom)));
+                if (point == "run")
+                    survived = host.runFrame() && host.runFrame();
+                else if (point == "reset")
+                    survived = host.reset();
+                else if (point == "serialize")
+                    survived = host.saveState(toFs(state));
+                else
+                    survived = host.saveState(toFs(state)) && host.loadState(toFs(state));
+            }
+            QVERIFY(!survived);
+            QVERIFY(host.faulted());
+            QVERIFY(!host.gameLoaded());
+            const quint64 framesBefore = coreFrame();
+            QVERIFY(!host.runFrame());
+            QVERIFY(!host.reset());
+            QVERIFY(!host.saveState(toFs(dir.path() + "/other.bin")));
+            QCOMPARE(coreFrame(), framesBefore);
+            host.unload();
+            QVERIFY(!host.faulted());
+            QCOMPARE(LibretroHost::active, nullptr);
+        }
+        QVERIFY(QDir(saves.path()).isEmpty());
+
+        LibretroHost next;
+        QVERIFY(next.loadCore(toFs(testCorePath())));
+        QVERIFY(next.loadGame(toFs(script("fps=60\n", "next.vtc"))));
+        QVERIFY(next.runFrame());
+        QVERIFY(next.runFrame());
+        QCOMPARE(coreFrame(), 2u);
+    }
+};
+
+VESMIRA_TEST_MAIN(LibretroHostTest)
+#include "tst_libretrohost.moc"

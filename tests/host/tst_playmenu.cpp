@@ -1,0 +1,297 @@
+#include "host/playhud.h"
+#include "host/playmenu.h"
+#include "host/sdlvideo.h"
+
+#include "support/testenvironment.h"
+#include "videotestsupport.h"
+
+using namespace vesmira;
+
+namespace {
+
+// Ids of a list of entries; a separator counts as 0.
+QList<int> ids(const std::vector<MenuItem>& items)
+{
+    QList<int> out;
+    for (const MenuItem& item : items)
+        out << (item.separator ? 0 : item.id);
+    return out;
+}
+
+QList<int> greyed(const std::vector<MenuItem>& items)
+{
+    QList<int> out;
+    for (const MenuItem& item : items) {
+        if (!item.enabled)
+            out << item.id;
+    }
+    return out;
+}
+
+QList<int> range(int first, int count, int step = 1)
+{
+    QList<int> out;
+    for (int i = 0; i < count; ++i)
+        out << first + i * step;
+    return out;
+}
+
+void pump(SdlVideo& video)
+{
+    bool quit = false;
+    video.pumpEvents(quit);
+    QVERIFY(!quit);
+}
+
+QPoint centre(const MenuRect& r)
+{
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
+void click(SdlVideo& video, QPoint p)
+{
+    test::pushMouseButton(video.sdlWindow(), float(p.x()), float(p.y()));
+    pump(video);
+}
+
+void hover(SdlVideo& video, QPoint p)
+{
+    test::pushMouseMotion(video.sdlWindow(), float(p.x()), float(p.y()));
+    pump(video);
+}
+
+constexpr int WindowWidth = 768, WindowHeight = 672; // a 256 x 224 base size
+
+// Opens the Game menu and the submenu at `entry` of its dropdown.
+void openSubmenu(SdlVideo& video, int entry)
+{
+    const PlayMenu& menu = video.gameMenu();
+    click(video, centre(menu.titleRect()));
+    QVERIFY(video.menuActive());
+    hover(video, centre(menu.itemRect(0, entry, WindowWidth, WindowHeight)));
+    QCOMPARE(menu.openSubmenu(), entry);
+}
+
+constexpr int SaveStateEntry = 5;
+constexpr int LoadStateEntry = 6;
+
+} // namespace
+
+class TestPlayMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(test::initSdlVideo(), SDL_GetError()); }
+    void cleanupTestCase() { SDL_Quit(); }
+
+    void gameMenuOrder()
+    {
+        PlayHud hud;
+        const MenuItem game = menu::gameMenu(hud, true);
+        QCOMPARE(game.label, std::string("Game"));
+        QCOMPARE(ids(game.submenu), (QList<int>{30, 35, 36, 31, 32, -1, -1, 33, 39, 0, 37}));
+        QStringList texts;
+        for (const MenuItem& item : game.submenu)
+            texts << QString::fromStdString(item.shortcut.empty() ? item.label
+                                                                  : item.label + "\t" + item.shortcut);
+        QCOMPARE(texts, (QStringList{"Pause\tP", "Reset\tF1", "Screenshot\tF12", "Quick Save\tF5",
+                                     "Quick Load\tF8", "Save State", "Load State", "Fullscreen\tF11",
+                                     "Always on Top", "", "Stop\tEsc"}));
+        QVERIFY(game.submenu[8].checked);
+        QVERIFY(!menu::gameMenu(hud, false).submenu[8].checked);
+    }
+
+    void slotLists_data()
+    {
+        QTest::addColumn<bool>("unlimited");
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QList<int>>("saveIds");
+        QTest::addColumn<QList<int>>("loadIds");
+        QTest::addColumn<QList<int>>("greyedIds");
+        QTest::newRow("ten slots, three saved") << false << 10 << QStringList{"a", "b", "c"}
+                                                << range(1000, 10) << range(2000, 10) << range(2003, 7);
+        QTest::newRow("limited, count below one means ten")
+            << false << 0 << QStringList{} << range(1000, 10) << range(2000, 10) << range(2000, 10);
+        QTest::newRow("unlimited, none saved")
+            << true << 0 << QStringList{} << QList<int>{38} << QList<int>{} << QList<int>{};
+        QTest::newRow("unlimited, gaps left out")
+            << true << 5 << QStringList{"a", "Empty", "c", "", "e"} << (QList<int>{38, 0} + range(1000, 5))
+            << QList<int>{2000, 2002, 2004} << QList<int>{};
+        QTest::newRow("at most 400") << true << 1000 << QStringList{"a"}
+                                     << (QList<int>{38, 0} + range(1000, 400)) << QList<int>{2000}
+                                     << QList<int>{};
+    }
+    void slotLists()
+    {
+        QFETCH(bool, unlimited);
+        QFETCH(int, slotCount);
+        QFETCH(QStringList, labels);
+        PlayHud hud;
+        hud.unlimitedSlots = unlimited;
+        hud.slotCount = slotCount;
+        for (const QString& label : labels)
+            hud.slotLabels.push_back(label.toStdString());
+        const std::vector<MenuItem> save = menu::saveSlotItems(hud);
+        const std::vector<MenuItem> load = menu::loadSlotItems(hud);
+        QTEST(ids(save), "saveIds");
+        QTEST(ids(load), "loadIds");
+        QTEST(greyed(load), "greyedIds");
+        QVERIFY(greyed(save).isEmpty());
+    }
+
+    void slotLabelTexts()
+    {
+        PlayHud hud;
+        hud.slotLabels = {"2024-05-01 12:00", "\xFF\xFE broken"};
+        const std::vector<MenuItem> save = menu::saveSlotItems(hud);
+        QCOMPARE(save[0].label, std::string("Slot 1  \xC2\xB7  2024-05-01 12:00"));
+        // A label that is no UTF-8 shows as empty, and its load entry is greyed.
+        QCOMPARE(save[1].label, std::string("Slot 2  \xC2\xB7  "));
+        QCOMPARE(save[2].label, std::string("Slot 3  \xC2\xB7  Empty"));
+        QVERIFY(!menu::loadSlotItems(hud)[1].enabled);
+    }
+
+    void choiceIsTakenOnce()
+    {
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        PlayHud hud;
+        hud.slotLabels = {"a", "b", "c"};
+        video.setPlayHud(hud);
+        QCOMPARE(video.menuBarHeight(), PlayMenu::BarHeight);
+        QVERIFY(!video.menuActive());
+
+        openSubmenu(video, SaveStateEntry);
+        click(video, centre(video.gameMenu().itemRect(1, 2, WindowWidth, WindowHeight)));
+        QVERIFY(!video.menuActive());
+        QCOMPARE(video.consumeMenuAction(), 1002);
+        QCOMPARE(video.consumeMenuAction(), -1);
+        int x = 0, y = 0;
+        QVERIFY2(!video.consumeClick(x, y), "a click taken by the menu is not the game's");
+    }
+
+    void greyedEntryDoesNothing()
+    {
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        PlayHud hud;
+        hud.slotLabels = {"a"};
+        video.setPlayHud(hud);
+        openSubmenu(video, LoadStateEntry);
+        click(video, centre(video.gameMenu().itemRect(1, 4, WindowWidth, WindowHeight)));
+        QVERIFY(video.menuActive());
+        QCOMPARE(video.consumeMenuAction(), -1);
+        click(video, centre(video.gameMenu().itemRect(1, 0, WindowWidth, WindowHeight)));
+        QCOMPARE(video.consumeMenuAction(), 2000);
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("escape") << true;
+        QTest::newRow("click outside") << false;
+    }
+    void closing()
+    {
+        QFETCH(bool, byEscape);
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        click(video, centre(video.gameMenu().titleRect()));
+        QVERIFY(video.menuActive());
+        if (byEscape)
+            test::pushKeyDown(video.sdlWindow(), SDL_SCANCODE_ESCAPE);
+        else
+            test::pushMouseButton(video.sdlWindow(), 600, 500);
+        pump(video);
+        QVERIFY(!video.menuActive());
+        QCOMPARE(video.consumeMenuAction(), -1);
+        int x = 0, y = 0;
+        QVERIFY(!video.consumeClick(x, y));
+        // Once closed, a click on the picture is the game's again.
+        test::pushMouseButton(video.sdlWindow(), 600, 500);
+        pump(video);
+        QVERIFY(video.consumeClick(x, y));
+    }
+
+    void tallSubmenuScrolls()
+    {
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        PlayHud hud;
+        hud.unlimitedSlots = true;
+        hud.slotCount = 400;
+        video.setPlayHud(hud);
+        openSubmenu(video, SaveStateEntry);
+        const PlayMenu& menu = video.gameMenu();
+        const MenuRect column = menu.submenuRect(WindowWidth, WindowHeight);
+        QCOMPARE(column.y, 0);
+        QCOMPARE(column.height, WindowHeight);
+        const int last = 2 + 399; // after "New slot" and the separator
+        QVERIFY(menu.itemRect(1, last, WindowWidth, WindowHeight).y > WindowHeight);
+        for (int i = 0; i < 200; ++i)
+            test::pushMouseWheel(video.sdlWindow(), float(column.x + 10), 300, -1);
+        pump(video);
+        const MenuRect lastRect = menu.itemRect(1, last, WindowWidth, WindowHeight);
+        QVERIFY(lastRect.y + lastRect.height <= WindowHeight);
+        click(video, centre(lastRect));
+        QCOMPARE(video.consumeMenuAction(), 1399);
+    }
+
+    void rebuiltWhenOpened()
+    {
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        PlayHud hud;
+        video.setPlayHud(hud);
+        click(video, centre(video.gameMenu().titleRect()));
+        QVERIFY(video.gameMenu().model().submenu[LoadStateEntry].submenu[0].enabled == false);
+        QVERIFY(!video.gameMenu().model().submenu[8].checked);
+        click(video, centre(video.gameMenu().titleRect()));
+        QVERIFY(!video.menuActive());
+
+        // A save and an always-on-top switch from the keyboard both show the
+        // next time the menu opens.
+        hud.slotLabels = {"2024-05-01 12:00"};
+        video.setPlayHud(hud);
+        QVERIFY(video.toggleAlwaysOnTop());
+        click(video, centre(video.gameMenu().titleRect()));
+        const MenuItem& game = video.gameMenu().model();
+        QCOMPARE(game.submenu[LoadStateEntry].submenu[0].label,
+                 std::string("Slot 1  \xC2\xB7  2024-05-01 12:00"));
+        QVERIFY(game.submenu[LoadStateEntry].submenu[0].enabled);
+        QVERIFY(game.submenu[8].checked);
+    }
+
+    void barTakesTheTopOfTheWindow()
+    {
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        PlayHud hud;
+        hud.paused = true;
+        video.setPlayHud(hud);
+        // Below the strip the area is 768 x 652: the panel's corner is 204, 190.
+        QCOMPARE(video.hitTest(204 + 20, 20 + 190 + 56), 0);
+        QCOMPARE(video.hitTest(204 + 20, 190 + 56), -1);
+        // A click on the strip beside "Game" belongs to neither menu nor game.
+        test::pushMouseButton(video.sdlWindow(), 400, 5);
+        pump(video);
+        int x = 0, y = 0;
+        QVERIFY(!video.consumeClick(x, y));
+        QVERIFY(!video.menuActive());
+
+        if (!video.setFullscreen(true))
+            QSKIP("The video driver refuses fullscreen");
+        QCOMPARE(video.menuBarHeight(), 0);
+        test::pushMouseButton(video.sdlWindow(), 10, 5);
+        pump(video);
+        QVERIFY(!video.menuActive());
+        QVERIFY(video.consumeClick(x, y));
+        QVERIFY(video.setFullscreen(false));
+        QCOMPARE(video.menuBarHeight(), PlayMenu::BarHeight);
+    }
+};
+
+VESMIRA_TEST_MAIN(TestPlayMenu)
+#include "tst_playmenu.moc"

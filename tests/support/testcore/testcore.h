@@ -1,0 +1,88 @@
+#pragma once
+
+// Plumbing shared by Vesmira's own small libretro test cores: the callbacks
+// the host hands over, the game script, save RAM, save states and the fault
+// points. A variant supplies the picture (testcoreDrawFrame) and may react
+// to a loaded game (testcoreGameLoaded); the rest of the libretro exports
+// come from testcore_common.cpp.
+//
+// The "ROM" a test core plays is a small text script, one key=value per line:
+//   fps=60            timing reported to the host (0 is passed on as is)
+//   rate=44100        audio sample rate reported to the host
+//   width=256 height=240
+//   format=1          pixel format asked for (0, 1, 2; other values too)
+//   sram=0            bytes of save RAM (memory id 0)
+//   state=64          bytes of a save state (at least 32)
+//   audio=batch       how samples are sent: batch, single or none
+//   options=          option form registered while loading: legacy, v1, intl, v2, v2intl
+//   shutdown=0        frame at which the core asks to shut down (0: never)
+//   fault=            guarded call that fails: load, run, reset, serialize, unserialize
+//   fault_kind=segv   segv, fpe or throw
+//   fault_frame=1     for fault=run, the frame that fails
+//   reject=0          1: retro_load_game answers false
+//   still=0           1: the first picture is sent again every frame (no drawing work)
+//   dupe=0            1: every even frame repeats the previous one (null data)
+
+#include "host/libretro_api.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#define TESTCORE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace testcore {
+
+struct Script
+{
+    double fps = 60.0;
+    double rate = 44100.0;
+    unsigned width = 256;
+    unsigned height = 240;
+    unsigned format = RETRO_PIXEL_FORMAT_XRGB8888;
+    size_t sramSize = 0;
+    size_t stateSize = 64;
+    std::string audio = "batch";
+    std::string options;
+    uint64_t shutdownFrame = 0;
+    std::string fault;
+    std::string faultKind = "segv";
+    uint64_t faultFrame = 1;
+    bool reject = false;
+    bool dupe = false;
+    bool still = false;
+};
+
+struct Callbacks
+{
+    retro_environment_t environment = nullptr;
+    retro_video_refresh_t video = nullptr;
+    retro_audio_sample_t sample = nullptr;
+    retro_audio_sample_batch_t batch = nullptr;
+    retro_input_poll_t poll = nullptr;
+    retro_input_state_t input = nullptr;
+};
+
+extern Callbacks callbacks;
+extern Script script;
+extern uint64_t frame;
+extern std::vector<uint8_t> saveRam;
+
+// Parses a game script; unknown keys and malformed lines are skipped.
+Script parseScript(const std::string& text);
+
+// Raises the script's fault when `point` is its fault point.
+void faultAt(const char* point);
+
+// The colour of pixel (x, y) in frame `frameNumber` as 0x00RRGGBB; the
+// picture of each frame is different and easy to recompute.
+uint32_t pixelColour(unsigned x, unsigned y, uint64_t frameNumber);
+
+// The deterministic sample pair number `index` of the test tone.
+void samplePair(uint64_t index, int16_t& left, int16_t& right);
+
+} // namespace testcore
+
+// Supplied by each variant.
+void testcoreDrawFrame();
+bool testcoreGameLoaded();
