@@ -1,0 +1,231 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "library/folderscanner.h"
+#include "library/gamelibrary.h"
+#include "library/gamelistmodel.h"
+#include "library/selectedgame.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+class QThread;
+
+namespace vesmira {
+
+class EmulationController;
+class ILaunchService;
+class ICoverService;
+class IMetadataService;
+class LibraryScanWorker;
+
+// The object QML sees as "library": the game database connection of the GUI
+// thread with its list and detail objects, the view settings, the filter,
+// the side bar's system list, the status line, the background scan thread,
+// and the forwarding of launch, cover, metadata and core requests to the
+// feature plug-ins' services (which may be missing). GUI thread only.
+class VESMIRA_APP_EXPORT LibraryController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(vesmira::GameListModel* games READ games CONSTANT)
+    Q_PROPERTY(QString currentSystem READ currentSystem WRITE setCurrentSystem NOTIFY filterChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY filterChanged)
+    Q_PROPERTY(QString coresDir READ coresDir WRITE setCoresDir NOTIFY coresDirChanged)
+    Q_PROPERTY(QStringList folders READ folders NOTIFY foldersChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QVariantList coreSummaries READ coreSummaries NOTIFY coresDirChanged)
+    Q_PROPERTY(QString viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(QString theme READ theme WRITE setTheme NOTIFY themeChanged)
+    Q_PROPERTY(double coverSize READ coverSize WRITE setCoverSize NOTIFY coverSizeChanged)
+    Q_PROPERTY(QString sortMode READ sortMode WRITE setSortMode NOTIFY sortModeChanged)
+    Q_PROPERTY(QString accentColor READ accentColor WRITE setAccentColor NOTIFY accentColorChanged)
+    Q_PROPERTY(QString brandIcon READ brandIcon NOTIFY accentColorChanged)
+    Q_PROPERTY(QString brandLogo READ brandLogo NOTIFY accentColorChanged)
+    Q_PROPERTY(QString selectedPath READ selectedPath NOTIFY selectedGameChanged)
+    Q_PROPERTY(vesmira::SelectedGame* selectedGame READ selectedGame CONSTANT)
+    Q_PROPERTY(QString systemDir READ systemDir CONSTANT)
+    Q_PROPERTY(QString userDataDir READ userDataDir CONSTANT)
+    Q_PROPERTY(bool fetchingCovers READ fetchingCovers NOTIFY coverProgressChanged)
+    Q_PROPERTY(int coverDone READ coverDone NOTIFY coverProgressChanged)
+    Q_PROPERTY(int coverTotal READ coverTotal NOTIFY coverProgressChanged)
+    Q_PROPERTY(double coverProgress READ coverProgress NOTIFY coverProgressChanged)
+    Q_PROPERTY(QString currentSystemName READ currentSystemName NOTIFY filterChanged)
+    Q_PROPERTY(QVariantList systemList READ systemList NOTIFY systemListChanged)
+    Q_PROPERTY(int favoritesCount READ favoritesCount NOTIFY favoritesCountChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
+    Q_PROPERTY(bool setupComplete READ setupComplete NOTIFY setupCompleteChanged)
+    Q_PROPERTY(bool fetchingCores READ fetchingCores NOTIFY coreProgressChanged)
+    Q_PROPERTY(int coreDone READ coreDone NOTIFY coreProgressChanged)
+    Q_PROPERTY(int coreTotal READ coreTotal NOTIFY coreProgressChanged)
+    Q_PROPERTY(int missingCoreCount READ missingCoreCount NOTIFY coresDirChanged)
+    Q_PROPERTY(bool fetchingMetadata READ fetchingMetadata NOTIFY metadataProgressChanged)
+    Q_PROPERTY(int metadataDone READ metadataDone NOTIFY metadataProgressChanged)
+    Q_PROPERTY(int metadataTotal READ metadataTotal NOTIFY metadataProgressChanged)
+
+public:
+    // Opens the database, reads the settings, looks up missing covers and
+    // fills the list and the system list. Starts no thread.
+    explicit LibraryController(EmulationController* emu, QObject* parent = nullptr);
+    // Stops the scan thread (cancel flag, quit, wait) before anything goes.
+    ~LibraryController() override;
+
+    // Properties.
+    GameListModel* games() { return &m_games; }
+    QString currentSystem() const { return m_currentSystem; }
+    void setCurrentSystem(const QString& system);
+    QString search() const { return m_search; }
+    void setSearch(const QString& text);
+    QString coresDir() const { return m_coresDir; }
+    void setCoresDir(const QString& dir);
+    QStringList folders() const;
+    QString status() const { return m_status; }
+    QString viewMode() const { return m_viewMode; }
+    void setViewMode(const QString& mode);
+    QString theme() const { return m_theme; }
+    void setTheme(const QString& theme);
+    double coverSize() const { return m_coverSize; }
+    void setCoverSize(double size);
+    QString sortMode() const { return m_sortMode; }
+    void setSortMode(const QString& mode);
+    QString accentColor() const { return m_accentColor; }
+    void setAccentColor(const QString& colour);
+    QString brandIcon() const;
+    QString brandLogo() const;
+    QString selectedPath() const { return m_selectedPath; }
+    SelectedGame* selectedGame() { return &m_selectedGame; }
+    QString systemDir() const;
+    QString userDataDir() const;
+    bool fetchingCovers() const;
+    int coverDone() const;
+    int coverTotal() const;
+    double coverProgress() const;
+    QString currentSystemName() const;
+    QVariantList systemList() const { return m_systemList; }
+    int favoritesCount() const { return m_favoritesCount; }
+    bool scanning() const { return m_scanning; }
+    bool setupComplete() const { return m_setupComplete; }
+    bool fetchingCores() const;
+    int coreDone() const;
+    int coreTotal() const;
+    int missingCoreCount() const;
+    bool fetchingMetadata() const;
+    int metadataDone() const;
+    int metadataTotal() const;
+
+    // Called from QML.
+    Q_INVOKABLE QVariantList coreSummaries() const;
+    Q_INVOKABLE void addFolder(const QString& path);
+    Q_INVOKABLE void removeFolder(const QString& path);
+    Q_INVOKABLE void importRoms(const QString& path);
+    Q_INVOKABLE void rescan();
+    Q_INVOKABLE void toggleFavorite(const QString& path);
+    Q_INVOKABLE bool launchGame(const QString& path, const QString& coreId, bool ignoreBios = false);
+    Q_INVOKABLE void selectGame(const QString& path);
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE QVariantMap aboutInfo() const;
+    Q_INVOKABLE bool openRom(const QString& path);
+    Q_INVOKABLE QString coreStatus(const QString& coreId) const;
+    Q_INVOKABLE void importUrls(const QVariantList& urls);
+    Q_INVOKABLE void removeGame(const QString& path);
+    Q_INVOKABLE void revealGame(const QString& path);
+    Q_INVOKABLE void fetchCover(const QString& path);
+    Q_INVOKABLE QVariantList biosStatus() const;
+    Q_INVOKABLE void openUserFolder(const QString& kind);
+    Q_INVOKABLE QString userFolder(const QString& kind) const;
+    Q_INVOKABLE void completeSetup();
+    Q_INVOKABLE void downloadMissingCores();
+    Q_INVOKABLE void downloadCore(const QString& fileName);
+    Q_INVOKABLE void fetchMissingMetadata();
+    Q_INVOKABLE bool createStartMenuShortcut();
+
+    // For the program and the plug-ins.
+    void setStatus(const QString& text);
+    void markGamePlayed(const QString& path);
+    void attachLaunch(ILaunchService* service);
+    void attachCovers(ICoverService* service);
+    void attachMetadata(IMetadataService* service);
+    void applyWindowIcon();
+    // Asks the cover service, then the metadata service, for what the
+    // library's games lack; each only while attached.
+    void fetchMissingCovers();
+    GameLibrary& gameLibrary() { return m_gameLibrary; }
+    GameListModel& gameModel() { return m_games; }
+
+signals:
+    void filterChanged();
+    void coresDirChanged();
+    void foldersChanged();
+    void statusChanged();
+    void viewModeChanged();
+    void themeChanged();
+    void coverSizeChanged();
+    void sortModeChanged();
+    void accentColorChanged();
+    void selectedGameChanged();
+    void confirmLaunch(const QString& path, const QString& coreId, const QString& message);
+    void errorOccurred(const QString& message);
+    void systemListChanged();
+    void favoritesCountChanged();
+    void coverProgressChanged();
+    void scanningChanged();
+    void setupCompleteChanged();
+    void coreProgressChanged();
+    void metadataProgressChanged();
+
+private:
+    void readSettings(bool libraryHasGames);
+    void saveSettings() const;
+    // Store a changed value, then apply the filter and notify, or save every
+    // setting; false when the value was already there.
+    bool changeFilter(QString& field, const QString& value);
+    bool changeSetting(QString& field, const QString& value);
+    void applyFilter();
+    void rebuildSystemList(const QList<GameRecord>& games);
+    // Stores the local cover found for each game without a usable one, also
+    // in the records given.
+    void lookUpMissingCovers(QList<GameRecord>& games);
+    // Re-reads every game, applies the filter, rebuilds the system list.
+    void refreshList();
+    void fillList(QList<GameRecord> games);
+    // Reloads the selected game (or clears it) and emits selectedGameChanged.
+    void refreshSelectedGame();
+    void ensureScanWorker();
+    void startImport(const QStringList& sources);
+    void importFile(const QString& source, bool launch);
+    void setScanning(bool scanning);
+    void onScanProgress(int found);
+    void onScanFinished(int found);
+    void onImportCopyProgress(int copied);
+    void onImportFinished(int copied, int found);
+
+    EmulationController* m_emu;
+    GameLibrary m_gameLibrary;
+    FolderScanner m_scanner{m_gameLibrary};
+    GameListModel m_games;
+    SelectedGame m_selectedGame;
+    ILaunchService* m_launch = nullptr;
+    IMetadataService* m_metadata = nullptr;
+    ICoverService* m_covers = nullptr;
+    QThread* m_scanThread = nullptr;
+    LibraryScanWorker* m_scanWorker = nullptr;
+    bool m_scanning = false;
+    bool m_setupComplete = false;
+    QString m_currentSystem = QStringLiteral("all");
+    QString m_search;
+    QString m_coresDir;
+    QString m_status = QStringLiteral("Ready");
+    QString m_viewMode = QStringLiteral("grid");
+    QString m_theme = QStringLiteral("light");
+    double m_coverSize = 0.5;
+    QString m_sortMode = QStringLiteral("title");
+    QString m_accentColor = QStringLiteral("#00b050");
+    QString m_selectedPath;
+    QVariantList m_systemList;
+    int m_favoritesCount = 0;
+};
+
+} // namespace vesmira

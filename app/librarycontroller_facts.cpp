@@ -1,0 +1,79 @@
+#include "app/biosstatus.h"
+#include "app/brand.h"
+#include "app/installationfacts.h"
+#include "app/librarycontroller.h"
+#include "foundation/paths.h"
+#include "foundation/shortcut.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace vesmira {
+
+QString LibraryController::brandIcon() const
+{
+    return QStringLiteral("qrc") + brand::brandResource(m_accentColor, QStringLiteral("icon"));
+}
+
+QString LibraryController::brandLogo() const
+{
+    return QStringLiteral("qrc") + brand::brandResource(m_accentColor, QStringLiteral("logo"));
+}
+
+void LibraryController::applyWindowIcon()
+{
+    // Icons are pixmaps, which only a GUI application can make.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    const QIcon icon = brand::windowIcon(m_accentColor);
+    QGuiApplication::setWindowIcon(icon);
+    for (QWindow* window : QGuiApplication::allWindows())
+        window->setIcon(icon);
+}
+
+QVariantMap LibraryController::aboutInfo() const
+{
+    return installation::aboutInfo(m_coresDir);
+}
+
+QString LibraryController::systemDir() const
+{
+    return paths::systemDir();
+}
+
+QString LibraryController::userDataDir() const
+{
+    return paths::userDataDir();
+}
+
+QString LibraryController::userFolder(const QString& kind) const
+{
+    return installation::userFolder(kind, m_coresDir);
+}
+
+void LibraryController::openUserFolder(const QString& kind)
+{
+    installation::openUserFolder(kind, m_coresDir);
+}
+
+bool LibraryController::createStartMenuShortcut()
+{
+    return installStartMenuShortcut();
+}
+
+QString LibraryController::coreStatus(const QString& coreId) const
+{
+    return installation::coreStatus(coreId, m_coresDir);
+}
+
+QVariantList LibraryController::coreSummaries() const
+{
+    return installation::coreSummaries(m_coresDir);
+}
+
+QVariantList LibraryController::biosStatus() const
+{
+    return bios::statusList();
+}
+
+} // namespace vesmira

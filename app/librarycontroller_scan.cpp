@@ -1,0 +1,170 @@
+#include "app/icoverservice.h"
+#include "app/ilaunchservice.h"
+#include "app/librarycontroller.h"
+#include "foundation/paths.h"
+#include "library/libraryscanworker.h"
+#include "library/romimport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QUrl>
+
+namespace vesmira {
+
+void LibraryController::setScanning(bool scanning)
+{
+    m_scanning = scanning;
+    emit scanningChanged();
+}
+
+void LibraryController::ensureScanWorker()
+{
+    if (m_scanWorker)
+        return;
+    m_scanThread = new QThread(this);
+    m_scanWorker = new LibraryScanWorker;
+    m_scanWorker->moveToThread(m_scanThread);
+    connect(m_scanThread, &QThread::finished, m_scanWorker, &QObject::deleteLater);
+    connect(m_scanWorker, &LibraryScanWorker::progress, this, &LibraryController::onScanProgress,
+            Qt::QueuedConnection);
+    connect(m_scanWorker, &LibraryScanWorker::finished, this, &LibraryController::onScanFinished,
+            Qt::QueuedConnection);
+    connect(m_scanWorker, &LibraryScanWorker::copyProgress, this, &LibraryController::onImportCopyProgress,
+            Qt::QueuedConnection);
+    connect(m_scanWorker, &LibraryScanWorker::importFinished, this, &LibraryController::onImportFinished,
+            Qt::QueuedConnection);
+    m_scanThread->start(QThread::InheritPriority);
+}
+
+void LibraryController::rescan()
+{
+    if (m_scanning)
+        return;
+    ensureScanWorker();
+    setScanning(true);
+    setStatus(QStringLiteral("Scanning library\u2026"));
+    QMetaObject::invokeMethod(m_scanWorker, "scan", Qt::QueuedConnection,
+                              Q_ARG(QString, paths::libraryDbPath()),
+                              Q_ARG(QStringList, m_gameLibrary.folders()));
+}
+
+void LibraryController::importRoms(const QString& path)
+{
+    const QString local = localPath(path);
+    if (!local.isEmpty())
+        startImport({local});
+}
+
+void LibraryController::importUrls(const QVariantList& urls)
+{
+    QStringList sources;
+    for (const QVariant& entry : urls) {
+        // A URL goes by its text form; plain text as it is, since a round
+        // trip through QUrl would turn a "%" in a file name into "%25".
+        const QString text = entry.typeId() == QMetaType::QUrl && entry.toUrl().isValid()
+                                 ? entry.toUrl().toString()
+                                 : entry.toString();
+        const QString local = localPath(text);
+        if (!local.isEmpty())
+            sources.append(local);
+    }
+    startImport(sources);
+}
+
+void LibraryController::startImport(const QStringList& sources)
+{
+    if (sources.isEmpty())
+        return;
+    if (m_scanning) {
+        setStatus(QStringLiteral("Library is already busy"));
+        return;
+    }
+    ensureScanWorker();
+    setScanning(true);
+    setStatus(QStringLiteral("Copying ROMs\u2026"));
+    QMetaObject::invokeMethod(m_scanWorker, "importSources", Qt::QueuedConnection,
+                              Q_ARG(QString, paths::libraryDbPath()), Q_ARG(QString, paths::romsDir()),
+                              Q_ARG(QStringList, sources));
+}
+
+void LibraryController::onScanProgress(int found)
+{
+    setStatus(QStringLiteral("Scanning library\u2026 %1 file(s)").arg(found));
+}
+
+void LibraryController::onScanFinished(int found)
+{
+    refreshList();
+    refreshSelectedGame();
+    setStatus(QStringLiteral("Library scan complete \u2014 %1 file(s)").arg(found));
+    fetchMissingCovers();
+    setScanning(false);
+}
+
+void LibraryController::onImportCopyProgress(int copied)
+{
+    setStatus(QStringLiteral("Copying ROMs\u2026 %1 file(s)").arg(copied));
+}
+
+void LibraryController::onImportFinished(int copied, int found)
+{
+    m_gameLibrary.addFolder(paths::romsDir());
+    refreshList();
+    refreshSelectedGame();
+    emit foldersChanged();
+    setStatus(
+        QStringLiteral("Copied %1 file(s) into the ROM library \u2014 %2 game(s)").arg(copied).arg(found));
+    fetchMissingCovers();
+    setScanning(false);
+}
+
+QStringList LibraryController::folders() const
+{
+    return m_gameLibrary.folders();
+}
+
+void LibraryController::addFolder(const QString& path)
+{
+    const QString local = localPath(path);
+    if (local.isEmpty())
+        return;
+    m_gameLibrary.addFolder(local);
+    const int found = m_scanner.scanFolder(local, true);
+    refreshList();
+    emit foldersChanged();
+    setStatus(QStringLiteral("Imported %1 game(s) from %2").arg(found).arg(QDir(local).dirName()));
+    fetchMissingCovers();
+}
+
+void LibraryController::removeFolder(const QString& path)
+{
+    m_gameLibrary.removeFolder(path);
+    emit foldersChanged();
+}
+
+bool LibraryController::openRom(const QString& path)
+{
+    const QString local = localPath(path);
+    if (local.isEmpty())
+        return false;
+    importFile(local, true);
+    return true;
+}
+
+void LibraryController::importFile(const QString& source, bool launch)
+{
+    const QString copied = copyRomIntoLibrary(source, paths::romsDir());
+    if (copied.isEmpty())
+        return;
+    m_gameLibrary.addFolder(paths::romsDir());
+    m_scanner.scanFolder(QFileInfo(copied).absolutePath(), false);
+    refreshList();
+    const GameRecord game = m_gameLibrary.gameByPath(copied);
+    if (game.coverPath.isEmpty() && m_covers)
+        m_covers->fetchCover(game);
+    if (launch && m_launch)
+        m_launch->launchGame(copied, game.coreId, false, game);
+}
+
+} // namespace vesmira

@@ -1,0 +1,56 @@
+#include "app/systemlist.h"
+
+#include "core/coreregistry.h"
+
+#include <QHash>
+#include <QVariantMap>
+
+namespace vesmira {
+
+namespace {
+
+QVariantMap row(const QString& id, const QString& label, const QString& shortName, const QString& accent,
+                int count)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("shortName"), shortName},
+            {QStringLiteral("accent"), accent},
+            {QStringLiteral("count"), count}};
+}
+
+} // namespace
+
+SystemList buildSystemList(const QList<GameRecord>& games)
+{
+    QHash<QString, int> perSystem;
+    int recent = 0;
+    SystemList list;
+    for (const GameRecord& game : games) {
+        ++perSystem[game.system];
+        if (game.favorite)
+            ++list.favorites;
+        if (game.lastPlayed.isValid())
+            ++recent;
+    }
+    list.rows.append(row("all", "All Games", "ALL", "#00b050", int(games.size())));
+    list.rows.append(row("recent", "Last Played", "REC", "#64d2ff", recent));
+    list.rows.append(row("favorites", "Favorites", QStringLiteral("\u2665"), "#ffd60a", list.favorites));
+    for (const CoreDescriptor& core : CoreRegistry::uniqueBySystem()) {
+        list.rows.append(row(core.system, core.systemName, CoreRegistry::shortName(core.system), core.accent,
+                             perSystem.value(core.system)));
+    }
+    return list;
+}
+
+QString systemLabel(const QVariantList& rows, const QString& id)
+{
+    for (const QVariant& entry : rows) {
+        const QVariantMap map = entry.toMap();
+        if (map.value(QStringLiteral("id")).toString() == id)
+            return map.value(QStringLiteral("label")).toString();
+    }
+    return QStringLiteral("Library");
+}
+
+} // namespace vesmira

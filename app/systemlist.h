@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "library/gamerecord.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+namespace vesmira {
+
+// The side bar's rows: "all", "recent" and "favorites", then every system of
+// the core table in table order, each a map of "id", "label", "shortName",
+// "accent" and "count" (0 included).
+struct SystemList
+{
+    QVariantList rows;
+    int favorites = 0;
+};
+
+VESMIRA_APP_EXPORT SystemList buildSystemList(const QList<GameRecord>& games);
+
+// The label of the first row whose id is `id`; "Library" when none.
+VESMIRA_APP_EXPORT QString systemLabel(const QVariantList& rows, const QString& id);
+
+} // namespace vesmira

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "host/libretrohost.h"
+#include "host/playhud.h"
+#include "host/sdlaudio.h"
+#include "host/sdlinput.h"
+#include "host/sdlvideo.h"
+#include "play/framepacing.h"
+#include "play/hotkeys.h"
+#include "play/pausemenu.h"
+#include "play/play_export.h"
+#include "play/saveslots.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vesmira {
+
+// One game at a time in a play window of its own: the core, the window, the
+// sound and the input, the frame pacing, the hotkeys and pause menu, the
+// save-state slots, the automatic state and screenshots. It has no timer of
+// its own: the owner calls tick() about every millisecond on the GUI thread
+// until it returns false. Texts are UTF-8.
+class VESMIRA_PLAY_EXPORT PlaySession
+{
+public:
+    PlaySession();
+    ~PlaySession();
+    PlaySession(const PlaySession&) = delete;
+    PlaySession& operator=(const PlaySession&) = delete;
+
+    // --- Life cycle and frame loop ---
+    bool begin(const std::filesystem::path& corePath, const std::filesystem::path& romPath,
+               const std::filesystem::path& systemDir, const std::filesystem::path& saveDir,
+               const std::string& systemId);
+    bool tick();
+    void end();
+    void requestStop() { stopRequested_ = true; }
+    void reset();
+
+    bool running() const { return running_; }
+    bool paused() const { return paused_; }
+    bool muted() const { return audio.muted(); }
+    float volume() const { return audio.gain(); }
+    bool fullscreen() const { return video.fullscreen(); }
+    bool alwaysOnTop() const { return video.alwaysOnTop(); }
+    bool autoSave() const { return autoSave_; }
+    void setAutoSave(bool on) { autoSave_ = on; }
+    bool unlimitedSlots() const { return unlimitedSlots_; }
+    void setUnlimitedSlots(bool on);
+    int currentSlot() const { return currentSlot_; }
+    const std::string& hudHint() const { return hint_; }
+    const std::string& lastError() const { return lastError_; }
+
+    // --- Hotkeys, pause menu and overlay ---
+    void setPaused(bool paused);
+    void togglePause() { setPaused(!paused_); }
+    void setMuted(bool muted);
+    void toggleMute() { setMuted(!muted()); }
+    void setVolume(float gain);
+    void adjustVolume(float delta) { setVolume(volume() + delta); }
+    bool setFullscreen(bool on);
+    bool toggleFullscreen();
+    bool setAlwaysOnTop(bool on);
+    bool toggleAlwaysOnTop();
+
+    // --- Save-state slots, automatic state, screenshots ---
+    bool saveSlot(int slot);
+    bool loadSlot(int slot);
+    bool quickSave();
+    bool quickLoad();
+    void setCurrentSlot(int slot);
+    bool saveAutoState();
+    bool screenshot();
+
+    // --- For tests and measurements ---
+    // The clock all pacing and hint times come from (steady nanoseconds).
+    void setClock(std::function<std::int64_t()> clock);
+    // Where the hotkeys and the menu keys read the keyboard (SDL's state
+    // array of kScanCount entries, or null when there is none).
+    void setKeyboardSource(std::function<const bool*()> source);
+    // The overlay model last handed to the window.
+    const PlayHud& playHud() const { return hud_; }
+    // Frames the core ran in this session.
+    std::uint64_t framesRun() const { return framesRun_; }
+    // The folder holding this ROM's slot files and its automatic state.
+    std::filesystem::path stateFolder() const;
+
+private:
+    bool ensureSdl();
+    bool runFrameSafely();
+    void setError(const std::string& text);
+    std::int64_t now() const { return clock_(); }
+    const bool* keyboard() const { return keyboardSource_(); }
+
+    void handleHotkeys();
+    void runMenuCommand(int id);
+    void runHotkey(int hotkeyId);
+    void readBoundHotkeys(const bool* keys);
+    void handlePauseMenuInput(const bool* keys);
+    void activatePauseItem();
+    void resume();
+    void refreshHud();
+    void refreshKeyLabels();
+    void setHint(const std::string& text, std::int64_t durationNs);
+    void setHint(const std::string& text);
+
+    std::filesystem::path stateFile(const std::string& name) const;
+    void refreshSlots();
+    std::string slotStamp(int slot) const;
+    void fillSlotLabels(PlayHud& hud) const;
+    // After a guarded call the core did not survive: nothing calls it again
+    // and the session ends at the next stop check.
+    bool noteCoreFault();
+
+    LibretroHost host;
+    SdlVideo video;
+    SdlAudio audio;
+    SdlInput input;
+
+    bool sdlReady_ = false;
+    bool running_ = false;
+    bool stopRequested_ = false;
+    bool paused_ = false;
+    bool fastForward_ = false;
+    bool autoSave_ = true;
+    bool unlimitedSlots_ = false;
+    std::string lastError_;
+    std::string hint_;
+    std::filesystem::path romPath_;
+    std::string systemId_;
+    pacing::FrameSchedule schedule_;
+    hotkeys::KeyEdges keyEdges_;
+    hotkeys::HotkeyEdges hotkeyEdges_;
+    // Held states of the bound hotkeys 100 to 109. The binding store reads
+    // the settings on every query, so they are asked again only when a key
+    // or a gamepad button changed since the previous tick.
+    std::array<bool, hotkeys::kHotkeyCount> boundHeld_{};
+    std::array<std::uint8_t, 32> padButtons_{};
+    bool boundHeldValid_ = false;
+    int currentSlot_ = 1;
+    pausemenu::State pauseMenu_;
+    std::int64_t hintUntilNs_ = 0;
+    std::int64_t volumeShownUntilNs_ = 0;
+
+    // The slot files are read when a slot operation needs them and, for the
+    // overlay's labels, at most once per second: the 1 ms tick lists no
+    // folder and formats no date. The key labels follow the same rhythm.
+    saveslots::SlotSet slots_;
+    std::vector<std::string> slotLabels_;
+    std::int64_t slotsReadNs_ = 0;
+    std::array<std::string, 4> keyLabels_{"P", "F5", "F8", "F11"};
+    PlayHud hud_;
+    std::uint64_t framesRun_ = 0;
+
+    std::function<std::int64_t()> clock_;
+    std::function<const bool*()> keyboardSource_;
+};
+
+} // namespace vesmira

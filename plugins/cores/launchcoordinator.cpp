@@ -1,0 +1,172 @@
+#include "plugins/cores/launchcoordinator.h"
+
+#include "core/coreregistry.h"
+#include "core/coreresolver.h"
+#include "foundation/paths.h"
+#include "library/bios.h"
+#include "library/gamerecord.h"
+#include "play/emulationcontroller.h"
+#include "plugins/cores/coredownloader.h"
+#include "plugins/cores/coresources.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace vesmira {
+
+namespace {
+
+constexpr unsigned long shutdownWaitMs = 3000;
+
+} // namespace
+
+LaunchCoordinator::LaunchCoordinator(EmulationController* emulation, QObject* parent)
+    : QObject(parent), emu(emulation), downloader(new CoreDownloader), thread(new QThread(this))
+{
+    downloader->moveToThread(thread);
+    connect(thread, &QThread::started, downloader, &CoreDownloader::initialize);
+    connect(thread, &QThread::finished, downloader, &QObject::deleteLater);
+    connect(downloader, &CoreDownloader::progress, this, &LaunchCoordinator::onProgress,
+            Qt::QueuedConnection);
+    connect(downloader, &CoreDownloader::statusChanged, this, &LaunchCoordinator::statusChanged,
+            Qt::QueuedConnection);
+    connect(downloader, &CoreDownloader::finished, this, &LaunchCoordinator::onDownloadFinished,
+            Qt::QueuedConnection);
+    thread->start(QThread::InheritPriority);
+}
+
+LaunchCoordinator::~LaunchCoordinator()
+{
+    thread->quit();
+    if (!thread->wait(shutdownWaitMs)) {
+        // An archive is still being unpacked; that ends in bounded time, and
+        // a running thread must never be destroyed.
+        qWarning("Waiting for the core download to stop");
+        thread->wait();
+    }
+}
+
+QString LaunchCoordinator::targetCoresDir() const
+{
+    return coresDir.isEmpty() ? paths::defaultCoresDir() : coresDir;
+}
+
+void LaunchCoordinator::setCoresDir(const QString& dir)
+{
+    coresDir = dir;
+    if (emu)
+        emu->setCoresDir(dir);
+}
+
+int LaunchCoordinator::missingCoreCount() const
+{
+    int missing = 0;
+    for (const CoreDescriptor& core : CoreRegistry::uniqueByFileBase()) {
+        if (!QFileInfo::exists(CoreRegistry::resolveCorePath(coresDir, core)))
+            ++missing;
+    }
+    return missing;
+}
+
+bool LaunchCoordinator::launchGame(const QString& path, const QString& coreId, bool ignoreBios,
+                                   const GameRecord& game)
+{
+    if (!emu)
+        return false;
+    if (!ignoreBios && !game.path.isEmpty() && bios::find(game.system) && !bios::present(game.system)) {
+        emit confirmLaunch(path, coreId, bios::warning(game.system));
+        return false;
+    }
+
+    QString chosenCore = coreId;
+    if (chosenCore.isEmpty()) {
+        if (const CoreDescriptor* core = CoreRegistry::coreForRom(path))
+            chosenCore = core->id;
+    }
+
+    const QString missing = CoreResolver::missingFile(path, chosenCore, targetCoresDir());
+    if (missing.isEmpty()) {
+        if (!emu->launch(path, chosenCore))
+            return false;
+        emit sessionStarted(path);
+        emit statusChanged(QStringLiteral("Playing %1").arg(QFileInfo(path).completeBaseName()));
+        return true;
+    }
+    if (busy) {
+        emit statusChanged(QStringLiteral("A core download is already in progress\u2026"));
+        return false;
+    }
+    pendingLaunch = true;
+    pendingPath = path;
+    pendingCoreId = chosenCore;
+    pendingIgnoreBios = ignoreBios;
+    startCoreDownload({missing});
+    return false;
+}
+
+void LaunchCoordinator::downloadMissingCores()
+{
+    startCoreDownload({});
+}
+
+void LaunchCoordinator::downloadCore(const QString& fileName)
+{
+    // Reachable from QML: only a library file of the core table may be
+    // fetched and written into the cores folder.
+    if (!coresources::isCoreFileName(fileName))
+        return;
+    startCoreDownload({fileName});
+}
+
+void LaunchCoordinator::startCoreDownload(const QStringList& fileNames)
+{
+    if (busy || !downloader)
+        return;
+    busy = true;
+    done = 0;
+    total = fileNames.isEmpty() ? missingCoreCount() : int(fileNames.size());
+    emit coreProgressChanged();
+
+    // The settings store is read here, on the GUI thread; the worker gets the
+    // sources ahead of the job through the same queue.
+    QMetaObject::invokeMethod(downloader, "setSources", Qt::QueuedConnection,
+                              Q_ARG(QStringList, coresources::sourcesFromSettings()));
+    QMetaObject::invokeMethod(downloader, "downloadNamed", Qt::QueuedConnection,
+                              Q_ARG(QString, targetCoresDir()), Q_ARG(QStringList, fileNames));
+}
+
+void LaunchCoordinator::onProgress(int doneCount, int totalCount)
+{
+    done = doneCount;
+    total = totalCount;
+    emit coreProgressChanged();
+}
+
+void LaunchCoordinator::onDownloadFinished(int saved, int failed)
+{
+    busy = false;
+    emit coreProgressChanged();
+    emit coresDirChanged();
+    emit statusChanged(failed <= 0
+                           ? QStringLiteral("Downloaded %1 core(s)").arg(saved)
+                           : QStringLiteral("Downloaded %1 core(s), %2 failed").arg(saved).arg(failed));
+    if (!pendingLaunch)
+        return;
+    const QString path = pendingPath;
+    const QString coreId = pendingCoreId;
+    const bool ignoreBios = pendingIgnoreBios;
+    pendingLaunch = false;
+    pendingPath.clear();
+    pendingCoreId.clear();
+    if (saved < 1) {
+        emit errorOccurred(QStringLiteral("Could not download the core. Check your internet connection and "
+                                          "try again from Settings \u2192 Cores."));
+        return;
+    }
+    GameRecord retry;
+    retry.path = path;
+    ILaunchService* service = this;
+    service->launchGame(path, coreId, ignoreBios, retry);
+}
+
+} // namespace vesmira

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/ilaunchservice.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QThread;
+
+namespace vesmira {
+
+class CoreDownloader;
+class EmulationController;
+
+// The application's launch service: BIOS check, core choice, the launch
+// itself, and the download of a missing core with one retry of the launch.
+// GUI thread only; the downloader runs on the coordinator's worker thread.
+class LaunchCoordinator : public QObject, public ILaunchService
+{
+    Q_OBJECT
+public:
+    LaunchCoordinator(EmulationController* emu, QObject* parent = nullptr);
+    ~LaunchCoordinator() override;
+
+    void setCoresDir(const QString& dir) override;
+    bool fetchingCores() const override { return busy; }
+    int coreDone() const override { return done; }
+    int coreTotal() const override { return total; }
+    int missingCoreCount() const override;
+    bool launchGame(const QString& path, const QString& coreId, bool ignoreBios,
+                    const GameRecord& game) override;
+    void downloadMissingCores() override;
+    void downloadCore(const QString& fileName) override;
+
+signals:
+    void confirmLaunch(const QString& path, const QString& coreId, const QString& message);
+    void errorOccurred(const QString& message);
+    void statusChanged(const QString& text);
+    void coreProgressChanged();
+    void coresDirChanged();
+    void sessionStarted(const QString& path);
+
+private:
+    void startCoreDownload(const QStringList& fileNames);
+    void onDownloadFinished(int saved, int failed);
+    void onProgress(int doneCount, int totalCount);
+    QString targetCoresDir() const;
+
+    EmulationController* emu = nullptr;
+    CoreDownloader* downloader = nullptr;
+    QThread* thread = nullptr;
+    QString coresDir;
+    bool busy = false;
+    bool pendingLaunch = false;
+    QString pendingPath;
+    QString pendingCoreId;
+    bool pendingIgnoreBios = false;
+    int done = 0;
+    int total = 0;
+};
+
+} // namespace vesmira

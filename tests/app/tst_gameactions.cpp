@@ -1,0 +1,187 @@
+// Acting on one game: selection (and the metadata request it may make),
+// favourites, removal, showing the file, marking it played and launching.
+
+#include "app/librarycontroller.h"
+#include "appfixtures.h"
+#include "recordingservices.h"
+#include "tests/support/testenvironment.h"
+#include "urlrecorder.h"
+
+#include <QDesktopServices>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace vesmira;
+using namespace vesmira::test;
+
+class TestGameActions : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_files;
+    QString m_known;    // details all filled
+    QString m_lacking;  // no details
+    QString m_favorite; // a favourite
+
+    QVariantMap modelRow(LibraryController& controller, const QString& path)
+    {
+        for (int row = 0; row < controller.games()->count(); ++row) {
+            const QVariantMap game = controller.games()->gameAt(row);
+            if (game.value("path").toString() == path)
+                return game;
+        }
+        return {};
+    }
+
+private slots:
+    void init()
+    {
+        resetUserState();
+        m_known = makeFile(m_files.filePath("Known (USA).v1.sfc"));
+        m_lacking = makeFile(m_files.filePath("Lacking.sfc"));
+        m_favorite = makeFile(m_files.filePath("Loved.gba"));
+        GameRecord known = gameRecord(m_known, "snes", "snes9x");
+        known.year = "1994";
+        known.genre = "Action";
+        known.developer = "Dev";
+        known.publisher = "Pub";
+        GameRecord loved = gameRecord(m_favorite, "gba", "mgba");
+        loved.favorite = true;
+        seedDatabase({known, gameRecord(m_lacking, "snes", "snes9x"), loved});
+    }
+
+    void selectionAsksForMissingDetailsOnly()
+    {
+        LibraryController controller(nullptr);
+        RecordingMetadata metadata;
+        controller.attachMetadata(&metadata);
+        QSignalSpy changed(&controller, &LibraryController::selectedGameChanged);
+
+        controller.selectGame(m_lacking);
+        QCOMPARE(controller.selectedPath(), m_lacking);
+        QCOMPARE(controller.selectedGame()->path(), m_lacking);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(metadata.calls, QStringList{"fetchMissingMetadata 3"});
+
+        controller.selectGame(m_lacking);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(metadata.calls.size(), 1);
+
+        controller.selectGame(m_known);
+        QCOMPARE(controller.selectedGame()->year(), QString("1994"));
+        controller.selectGame("/not/in/library.sfc");
+        QCOMPARE(controller.selectedGame()->path(), QString());
+        QCOMPARE(metadata.calls.size(), 1);
+        QCOMPARE(changed.count(), 3);
+
+        controller.clearSelection();
+        controller.clearSelection();
+        QCOMPARE(controller.selectedPath(), QString());
+        QCOMPARE(changed.count(), 4);
+    }
+
+    void favouritesMoveTheCountWithoutRebuildingTheList()
+    {
+        LibraryController controller(nullptr);
+        controller.selectGame(m_lacking);
+        QCOMPARE(controller.favoritesCount(), 1);
+        QSignalSpy count(&controller, &LibraryController::favoritesCountChanged);
+        QSignalSpy systems(&controller, &LibraryController::systemListChanged);
+        QSignalSpy selected(&controller, &LibraryController::selectedGameChanged);
+
+        controller.toggleFavorite(m_lacking);
+        QCOMPARE(controller.favoritesCount(), 2);
+        QVERIFY(controller.gameLibrary().gameByPath(m_lacking).favorite);
+        QVERIFY(modelRow(controller, m_lacking).value("favorite").toBool());
+        QVERIFY(controller.selectedGame()->favorite());
+        QCOMPARE(selected.count(), 1);
+
+        controller.toggleFavorite("/not/in/library.sfc");
+        QCOMPARE(count.count(), 1);
+
+        controller.toggleFavorite(m_lacking);
+        controller.toggleFavorite(m_favorite);
+        QCOMPARE(controller.favoritesCount(), 0);
+        // Set behind the controller's back: un-favouriting it cannot go below 0.
+        controller.gameLibrary().setFavorite(m_known, true);
+        controller.toggleFavorite(m_known);
+        QCOMPARE(controller.favoritesCount(), 0);
+        QVERIFY(!controller.gameLibrary().gameByPath(m_known).favorite);
+        QCOMPARE(systems.count(), 0);
+    }
+
+    void removingTheSelectedGameKeepsItsFile()
+    {
+        LibraryController controller(nullptr);
+        controller.selectGame(m_known);
+        QSignalSpy selected(&controller, &LibraryController::selectedGameChanged);
+        QSignalSpy systems(&controller, &LibraryController::systemListChanged);
+
+        controller.removeGame(m_known);
+        QCOMPARE(controller.status(), QString("Removed Known (USA).v1 from library"));
+        QCOMPARE(controller.selectedPath(), QString());
+        QCOMPARE(controller.selectedGame()->path(), QString());
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(controller.games()->count(), 2);
+        QCOMPARE(rowWithId(controller.systemList(), "snes").value("count").toInt(), 1);
+        QCOMPARE(systems.count(), 1);
+        QVERIFY(QFileInfo::exists(m_known));
+    }
+
+    void revealShowsTheFolderOrReportsAMissingFile()
+    {
+        UrlRecorder desktop;
+        QDesktopServices::setUrlHandler("file", &desktop, "open");
+        LibraryController controller(nullptr);
+        QSignalSpy errors(&controller, &LibraryController::errorOccurred);
+        QSignalSpy status(&controller, &LibraryController::statusChanged);
+
+        controller.revealGame("/gone/Missing Game.sfc");
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(), QString("File not found: /gone/Missing Game.sfc"));
+        QCOMPARE(status.count(), 0);
+
+        // No file manager service on the test's bus: the containing folder opens.
+        controller.revealGame(m_known);
+        QTRY_COMPARE(desktop.opened.size(), 1);
+        QCOMPARE(desktop.opened.first(), QUrl::fromLocalFile(m_files.path()));
+        QCOMPARE(errors.count(), 1);
+        QDesktopServices::unsetUrlHandler("file");
+    }
+
+    void markingPlayedRefreshesEverything()
+    {
+        LibraryController controller(nullptr);
+        controller.selectGame(m_lacking);
+        QSignalSpy selected(&controller, &LibraryController::selectedGameChanged);
+        controller.markGamePlayed(m_lacking);
+        QCOMPARE(rowWithId(controller.systemList(), "recent").value("count").toInt(), 1);
+        QVERIFY(controller.gameLibrary().gameByPath(m_lacking).lastPlayed.isValid());
+        QVERIFY(!controller.selectedGame()->lastPlayedText().isEmpty());
+        QCOMPARE(selected.count(), 1);
+        controller.setCurrentSystem("recent");
+        QCOMPARE(controller.games()->count(), 1);
+    }
+
+    void launchPassesTheRecord()
+    {
+        LibraryController controller(nullptr);
+        QVERIFY(!controller.launchGame(m_known, "snes9x"));
+
+        RecordingLaunch launch;
+        controller.attachLaunch(&launch);
+        launch.calls.clear();
+        QVERIFY(controller.launchGame(m_known, "bsnes", true));
+        QVERIFY(controller.launchGame("/elsewhere/x.gba", ""));
+        launch.launchResult = false;
+        QVERIFY(!controller.launchGame(m_known, ""));
+        QCOMPARE(launch.calls,
+                 (QStringList{"launchGame " + m_known + " bsnes true", "launchGame /elsewhere/x.gba  false",
+                              "launchGame " + m_known + "  false"}));
+        QCOMPARE(launch.launchedRecords[0].year, QString("1994"));
+        QCOMPARE(launch.launchedRecords[1].path, QString());
+    }
+};
+
+VESMIRA_TEST_MAIN(TestGameActions)
+#include "tst_gameactions.moc"

@@ -1,0 +1,250 @@
+// Rescans and imports on the real scan thread, the synchronous folder scan
+// and the import of one ROM from the command line, against a real database
+// and generated ROM files; the services are recording doubles.
+
+#include "app/librarycontroller.h"
+#include "appfixtures.h"
+#include "recordingservices.h"
+#include "tests/support/testenvironment.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <memory>
+
+using namespace vesmira;
+using namespace vesmira::test;
+
+namespace {
+
+QStringList makeRoms(const QString& folder, int count, const QString& extension = ".gba")
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files << makeFile(QStringLiteral("%1/set%2/Game %3%4").arg(folder).arg(i % 4).arg(i).arg(extension));
+    return files;
+}
+
+// Every status text the controller shows, in order.
+QStringList* recordStatuses(LibraryController& controller)
+{
+    auto* statuses = new QStringList;
+    QObject::connect(&controller, &LibraryController::statusChanged, &controller,
+                     [statuses, &controller] { *statuses << controller.status(); });
+    return statuses;
+}
+
+bool waitUntilIdle(LibraryController& controller)
+{
+    return QTest::qWaitFor([&] { return !controller.scanning(); }, 20000);
+}
+
+} // namespace
+
+class TestLibraryScans : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_outside;
+
+private slots:
+    void init()
+    {
+        resetUserState();
+        QDir(m_outside.path()).removeRecursively();
+        QDir().mkpath(m_outside.path());
+    }
+
+    void rescanReportsAndRefreshesOnce()
+    {
+        const QString folder = m_outside.filePath("collection");
+        makeRoms(folder, 50);
+        LibraryController controller(nullptr);
+        RecordingCovers covers;
+        RecordingMetadata metadata;
+        controller.attachCovers(&covers);
+        controller.attachMetadata(&metadata);
+        controller.gameLibrary().addFolder(folder);
+        std::unique_ptr<QStringList> statuses(recordStatuses(controller));
+        QSignalSpy scanning(&controller, &LibraryController::scanningChanged);
+        // When the job is over, its results are in and its last text is set.
+        QString statusAtEnd;
+        int gamesAtEnd = -1;
+        connect(&controller, &LibraryController::scanningChanged, this, [&] {
+            if (!controller.scanning()) {
+                statusAtEnd = controller.status();
+                gamesAtEnd = controller.games()->count();
+            }
+        });
+
+        controller.rescan();
+        QVERIFY(controller.scanning());
+        controller.rescan(); // dropped without a word
+        QCOMPARE(*statuses, QStringList{"Scanning library\u2026"});
+        QVERIFY(waitUntilIdle(controller));
+
+        QCOMPARE(scanning.count(), 2);
+        QCOMPARE(statuses->first(), QString("Scanning library\u2026"));
+        QCOMPARE(statuses->last(), QString("Library scan complete \u2014 50 file(s)"));
+        const QRegularExpression progress("^Scanning library\u2026 \\d+ file\\(s\\)$");
+        for (const QString& text : statuses->mid(1, statuses->size() - 2))
+            QVERIFY2(progress.match(text).hasMatch(), qPrintable(text));
+        QCOMPARE(statusAtEnd, statuses->last());
+        QCOMPARE(gamesAtEnd, 50);
+        QCOMPARE(rowWithId(controller.systemList(), "gba").value("count").toInt(), 50);
+        QCOMPARE(covers.calls, QStringList{"fetchMissingCovers 50"});
+        QCOMPARE(metadata.calls, QStringList{"fetchMissingMetadata 50"});
+
+        controller.rescan();
+        QVERIFY(waitUntilIdle(controller));
+        QCOMPARE(controller.findChildren<QThread*>().size(), 1);
+    }
+
+    void importCopiesThenScansAndRefusesASecondJob()
+    {
+        makeRoms(m_outside.filePath("first"), 10);
+        makeRoms(m_outside.filePath("second"), 3, ".nes");
+        LibraryController controller(nullptr);
+        std::unique_ptr<QStringList> statuses(recordStatuses(controller));
+        QSignalSpy folders(&controller, &LibraryController::foldersChanged);
+
+        controller.importRoms(QUrl::fromLocalFile(m_outside.filePath("first")).toString());
+        QVERIFY(controller.scanning());
+        controller.importRoms(m_outside.filePath("second"));
+        controller.rescan();
+        QCOMPARE(*statuses, (QStringList{"Copying ROMs\u2026", "Library is already busy"}));
+        QVERIFY(waitUntilIdle(controller));
+
+        QCOMPARE(statuses->last(), QString("Copied 10 file(s) into the ROM library \u2014 10 game(s)"));
+        QVERIFY(statuses->contains("Copying ROMs\u2026 10 file(s)"));
+        QCOMPARE(folders.count(), 1);
+        QVERIFY(controller.folders().contains(paths::romsDir()));
+        QCOMPARE(controller.games()->count(), 10);
+        QCOMPARE(QDir(paths::romsDir() + "/gba").entryList(QDir::Files).size(), 10);
+        QVERIFY(!QDir(paths::romsDir() + "/nes").exists());
+    }
+
+    void importUrlsTakesUrlsAndPlainPaths()
+    {
+        const QString viaUrl = makeFile(m_outside.filePath("Url Game.gba"));
+        const QString plain = makeFile(m_outside.filePath("100% Plain.gba"));
+        LibraryController controller(nullptr);
+        QSignalSpy status(&controller, &LibraryController::statusChanged);
+
+        controller.importUrls({});
+        controller.importUrls({QString(), QVariant(), QUrl()});
+        QCOMPARE(status.count(), 0);
+        QVERIFY(!controller.scanning());
+
+        controller.importUrls({QUrl::fromLocalFile(viaUrl), plain});
+        QVERIFY(waitUntilIdle(controller));
+        QCOMPARE(controller.status(), QString("Copied 2 file(s) into the ROM library \u2014 2 game(s)"));
+        QVERIFY(QFileInfo::exists(paths::romsDir() + "/gba/Url Game.gba"));
+        QVERIFY(QFileInfo::exists(paths::romsDir() + "/gba/100% Plain.gba"));
+    }
+
+    void destroyingDuringALongScanStopsIt_data()
+    {
+        QTest::addColumn<bool>("waitForProgress");
+        QTest::newRow("at once") << false;
+        QTest::newRow("while reporting") << true;
+    }
+
+    void destroyingDuringALongScanStopsIt()
+    {
+        QFETCH(bool, waitForProgress);
+        const int total = 20000;
+        const QString folder = m_outside.filePath("huge");
+        makeRoms(folder, total);
+        auto controller = std::make_unique<LibraryController>(nullptr);
+        controller->gameLibrary().addFolder(folder);
+        controller->rescan();
+        if (waitForProgress)
+            QTRY_VERIFY_WITH_TIMEOUT(controller->status().contains("file(s)"), 20000);
+        QPointer<QThread> thread = controller->findChild<QThread*>();
+        QVERIFY(thread);
+        controller.reset();
+        QVERIFY(thread.isNull());
+        forgetConnection();
+
+        // The scan stopped early, keeping what it had stored, and left the
+        // database usable.
+        LibraryController reopened(nullptr);
+        QVERIFY(reopened.games()->count() < total);
+        if (waitForProgress)
+            QVERIFY(reopened.games()->count() > 0);
+    }
+
+    void addFolderScansOnTheSpot()
+    {
+        const QString folder = m_outside.filePath("My Games");
+        makeRoms(folder, 3, ".sfc");
+        LibraryController controller(nullptr);
+        RecordingCovers covers;
+        controller.attachCovers(&covers);
+        QSignalSpy folders(&controller, &LibraryController::foldersChanged);
+        QSignalSpy scanning(&controller, &LibraryController::scanningChanged);
+
+        controller.addFolder("");
+        QCOMPARE(folders.count(), 0);
+        controller.addFolder(QUrl::fromLocalFile(folder).toString());
+        QCOMPARE(controller.status(), QString("Imported 3 game(s) from My Games"));
+        QCOMPARE(folders.count(), 1);
+        QVERIFY(controller.folders().contains(folder));
+        QCOMPARE(controller.games()->count(), 3);
+        QCOMPARE(rowWithId(controller.systemList(), "snes").value("count").toInt(), 3);
+        QCOMPARE(covers.calls, QStringList{"fetchMissingCovers 3"});
+        QCOMPARE(scanning.count(), 0);
+
+        controller.removeFolder(folder);
+        QCOMPARE(folders.count(), 2);
+        QVERIFY(!controller.folders().contains(folder));
+        QCOMPARE(controller.games()->count(), 3);
+    }
+
+    void openRomImportsAndLaunches_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("known") << "Metroid Fusion.gba" << true;
+        QTest::newRow("unknown") << "notes.txt" << false;
+    }
+
+    void openRomImportsAndLaunches()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, known);
+        const QString source = makeFile(m_outside.filePath(fileName));
+        LibraryController controller(nullptr);
+        RecordingLaunch launch;
+        RecordingCovers covers;
+        controller.attachLaunch(&launch);
+        controller.attachCovers(&covers);
+        launch.calls.clear();
+        QSignalSpy status(&controller, &LibraryController::statusChanged);
+
+        QVERIFY(!controller.openRom(""));
+        QVERIFY(controller.openRom(QUrl::fromLocalFile(source).toString()));
+        QCOMPARE(status.count(), 0);
+        QVERIFY(!controller.scanning());
+        if (!known) {
+            QCOMPARE(controller.games()->count(), 0);
+            QVERIFY(launch.calls.isEmpty());
+            QVERIFY(covers.calls.isEmpty());
+            return;
+        }
+        const QString copied = paths::romsDir() + "/gba/" + fileName;
+        QVERIFY(QFileInfo::exists(copied));
+        QCOMPARE(controller.games()->count(), 1);
+        QCOMPARE(rowWithId(controller.systemList(), "gba").value("count").toInt(), 1);
+        QCOMPARE(covers.calls, QStringList{"fetchCover " + copied});
+        QCOMPARE(launch.calls, QStringList{"launchGame " + copied + " mgba false"});
+        QCOMPARE(launch.launchedRecords.first().path, copied);
+    }
+};
+
+VESMIRA_TEST_MAIN(TestLibraryScans)
+#include "tst_libraryscans.moc"

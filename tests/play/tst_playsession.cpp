@@ -1,0 +1,430 @@
+#include "foundation/paths.h"
+#include "host/inputbindings.h"
+#include "host/playmenu.h"
+#include "playtestsupport.h"
+
+#include <SDL3/SDL.h>
+
+#include <chrono>
+
+using namespace vesmira;
+using namespace vesmira::test;
+
+namespace {
+
+const char* const kFrameCrash = "The emulator core crashed while running this ROM.";
+const char* const kResetCrash = "The emulator core crashed while resetting.";
+
+int scancodeOf(const QString& name)
+{
+    static const QHash<QString, int> codes = {
+        {"P", 19},    {"F1", 58},    {"F5", 62},      {"F6", 63},     {"F7", 64},  {"F8", 65},
+        {"M", 16},    {"Minus", 45}, {"KPMinus", 86}, {"Equals", 46}, {"Esc", 41}, {"Up", 82},
+        {"Down", 81}, {"Left", 80},  {"Right", 79},   {"Return", 40}, {"Tab", 43},
+    };
+    return codes.value(name, -1);
+}
+
+int slotFileCount(const std::filesystem::path& folder)
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        count += entry.path().filename().string().starts_with("slot");
+    return count;
+}
+
+} // namespace
+
+class PlaySessionTest : public QObject
+{
+    Q_OBJECT
+
+    int romCounter = 0;
+
+    // Starts a game of the test core with a fresh ROM name, so that every
+    // test has its own state folder.
+    bool start(PlaySession& session, const QByteArray& script, QString* romPath = nullptr)
+    {
+        const QString rom = writeGameScript(QStringLiteral("game%1.nes").arg(++romCounter), script);
+        if (romPath)
+            *romPath = rom;
+        return session.begin(fsPath(testCorePath("vesmira_testcore")), fsPath(rom),
+                             fsPath(paths::systemDir()), fsPath(paths::saveDir()), "nes");
+    }
+
+private slots:
+    void initTestCase() { paths::ensureUserDirectories(); }
+
+    // Frames run when due on the injected clock; a late tick runs one frame,
+    // fast-forward four per tick, and a paused game none.
+    void pacing_data()
+    {
+        QTest::addColumn<QByteArray>("fps");
+        QTest::addColumn<int>("framesInOneSecond");
+        QTest::newRow("no rate reported: 60") << QByteArray("0") << 61;
+        QTest::newRow("50") << QByteArray("50") << 51;
+        QTest::newRow("60.0988") << QByteArray("60.0988") << 61;
+    }
+    void pacing()
+    {
+        QFETCH(QByteArray, fps);
+        QFETCH(int, framesInOneSecond);
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY2(start(session, "still=1\nfps=" + fps + "\n"), session.lastError().c_str());
+        for (int ms = 0; ms < 1000; ++ms)
+            QVERIFY(input.tick(session));
+        QCOMPARE(int(session.framesRun()), framesInOneSecond);
+
+        std::uint64_t before = session.framesRun();
+        QVERIFY(input.tick(session, {}, 250));
+        QCOMPARE(session.framesRun(), before + 1);
+
+        before = session.framesRun();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(input.tick(session, {scancodeOf("Tab")}));
+        QCOMPARE(session.framesRun(), before + 20);
+
+        QVERIFY(input.tick(session, {scancodeOf("P")}));
+        QVERIFY(session.paused());
+        before = session.framesRun();
+        // Every paused tick presents, and presenting waits for the display.
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(input.tick(session, {scancodeOf("Tab")}));
+        QCOMPARE(session.framesRun(), before);
+
+        QVERIFY(input.tick(session, {scancodeOf("P")}));
+        QVERIFY(!session.paused());
+        // Resuming runs the next frame within a period, never a burst.
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(input.tick(session));
+        QVERIFY(session.framesRun() >= before + 1);
+        QVERIFY(session.framesRun() <= before + 2);
+    }
+
+    // A fault or a throw in the core's frame ends the session with the crash
+    // text; nothing more is taken from that core, and the next game plays.
+    void crashInFrame_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::newRow("segmentation fault") << QByteArray("segv");
+        QTest::newRow("division by zero") << QByteArray("fpe");
+        QTest::newRow("exception") << QByteArray("throw");
+    }
+    void crashInFrame()
+    {
+        QFETCH(QByteArray, kind);
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QString rom;
+        QVERIFY(start(session, "sram=64\nfault=run\nfault_frame=3\nfault_kind=" + kind + "\n", &rom));
+        const std::filesystem::path folder = session.stateFolder();
+        int ticks = 0;
+        while (input.tick(session, {}, 20))
+            QVERIFY(++ticks < 10);
+        QCOMPARE(session.lastError(), std::string(kFrameCrash));
+        QVERIFY(!session.running());
+        QVERIFY(!std::filesystem::exists(folder / "auto.state"));
+        const QString srm = paths::saveDir() + "/" + QFileInfo(rom).completeBaseName() + ".srm";
+        QVERIFY(!QFile::exists(srm));
+
+        QVERIFY2(start(session, "sram=64\n", &rom), session.lastError().c_str());
+        QVERIFY(session.lastError().empty());
+        QVERIFY(input.tick(session, {}, 20));
+        QVERIFY(input.tick(session, {}, 20));
+        QCOMPARE(int(session.framesRun()), 2);
+        const std::filesystem::path secondFolder = session.stateFolder();
+        session.end();
+        QVERIFY(std::filesystem::exists(secondFolder / "auto.state"));
+        QVERIFY(QFile::exists(paths::saveDir() + "/" + QFileInfo(rom).completeBaseName() + ".srm"));
+    }
+
+    // Saving and loading states go through the same guard: a fault there
+    // ends the session at the next tick, without an automatic state.
+    void crashInStateCall_data()
+    {
+        QTest::addColumn<QByteArray>("point");
+        QTest::newRow("save") << QByteArray("serialize");
+        QTest::newRow("load") << QByteArray("unserialize");
+    }
+    void crashInStateCall()
+    {
+        QFETCH(QByteArray, point);
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, "fault=" + point + "\n"));
+        QVERIFY(input.tick(session));
+        const std::filesystem::path folder = session.stateFolder();
+        const bool saved = session.saveSlot(1);
+        QCOMPARE(saved, point == "unserialize");
+        if (saved)
+            QVERIFY(!session.loadSlot(1));
+        QCOMPARE(session.lastError(), std::string(kFrameCrash));
+        QVERIFY(!input.tick(session));
+        QVERIFY(!session.running());
+        QVERIFY(!std::filesystem::exists(folder / "auto.state"));
+    }
+
+    // A fault in reset leaves its own text; the core is not called again, so
+    // the session ends at the next tick with that text.
+    void reset_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("works") << QByteArray("") << "Reset"
+                               << "";
+        QTest::newRow("faults") << QByteArray("fault=reset\n") << "" << kResetCrash;
+    }
+    void reset()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, error);
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, script));
+        QVERIFY(input.tick(session));
+        session.reset();
+        QVERIFY(session.running());
+        QCOMPARE(QString::fromStdString(session.lastError()), error);
+        if (error.isEmpty()) {
+            QTEST(QString::fromStdString(session.hudHint()), "hint");
+            QVERIFY(input.tick(session, {}, 20));
+            return;
+        }
+        QVERIFY(!input.tick(session, {}, 20));
+        QCOMPARE(QString::fromStdString(session.lastError()), error);
+    }
+
+    void endsOnShutdownRequest()
+    {
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, "shutdown=2\n"));
+        const std::filesystem::path folder = session.stateFolder();
+        int ticks = 0;
+        while (input.tick(session, {}, 20))
+            QVERIFY(++ticks < 10);
+        QVERIFY(session.lastError().empty());
+        QVERIFY(std::filesystem::exists(folder / "auto.state"));
+        session.end(); // a second end releases nothing twice
+        QVERIFY(!session.tick());
+    }
+
+    void beginFailures()
+    {
+        PlaySession session;
+        const QString rom = writeGameScript("failing.nes", "");
+        QVERIFY(!session.begin(fsPath(testRoot() + "/no-such-core.so"), fsPath(rom), {}, {}, "nes"));
+        QVERIFY(QString::fromStdString(session.lastError()).startsWith("Could not load core: "));
+        QVERIFY(!session.running());
+
+        QVERIFY(!start(session, "reject=1\n"));
+        QVERIFY(QString::fromStdString(session.lastError()).startsWith("Core rejected ROM: "));
+        QVERIFY(!session.running());
+
+        QVERIFY(start(session, ""));
+        QVERIFY(!start(session, ""));
+        QCOMPARE(session.lastError(), std::string("A game is already running. Close the play window first."));
+        QVERIFY(session.running());
+    }
+
+    // Keys per tick ("+" joins keys held together, "," separates ticks) and
+    // the state they leave. No binding store exists here: the fixed keys act.
+    void hotkeys_data()
+    {
+        QTest::addColumn<QString>("ticks");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("slotFiles");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("pause held acts once") << "P,P,P" << true << true << 0 << 1 << 0 << "Paused";
+        QTest::newRow("pause, release, pause") << "P,,P" << true << false << 0 << 1 << 0 << "Playing";
+        QTest::newRow("quick save held saves once")
+            << "F5,F5,F5" << true << false << 0 << 1 << 1 << "Saved slot 1";
+        QTest::newRow("quick save twice") << "F5,,F5" << true << false << 0 << 2 << 2 << "Saved slot 2";
+        QTest::newRow("quick load without saves") << "F8" << true << false << 0 << 1 << 0 << "No save states";
+        QTest::newRow("quick save then load") << "F5,F8" << true << false << 0 << 1 << 1 << "Loaded slot 1";
+        QTest::newRow("mute") << "M" << true << false << 0 << 1 << 0 << "Muted";
+        QTest::newRow("volume down by both keys")
+            << "Minus,,KPMinus" << true << false << 0 << 1 << 0 << "Volume 79%";
+        QTest::newRow("volume up") << "Equals" << true << false << 0 << 1 << 0 << "Volume 110%";
+        QTest::newRow("next slot twice") << "F7,,F7" << true << false << 0 << 3 << 0 << "Slot 3 \u00b7 Empty";
+        QTest::newRow("previous slot from 1 wraps") << "F6" << true << false << 0 << 10 << 0 << "Slot 10";
+        QTest::newRow("Escape while playing ends the game") << "Esc" << false << false << 0 << 1 << 0 << "";
+        QTest::newRow("Escape on the main page resumes")
+            << "P,Esc" << true << false << 0 << 1 << 0 << "Playing";
+        QTest::newRow("Escape held acts once")
+            << "P,Esc,Esc,Esc" << true << false << 0 << 1 << 0 << "Playing";
+        QTest::newRow("Escape on a slot page: main page")
+            << "P,Down,Return,Esc" << true << true << 0 << 1 << 0 << "Paused";
+        QTest::newRow("saving from the save page stays there")
+            << "P,Down,Return,,Return" << true << true << 1 << 1 << 1 << "Saved slot 1";
+        QTest::newRow("loading from the load page resumes, also when empty")
+            << "P,Down,,Down,Return,,Return" << true << false << 0 << 1 << 0 << "Playing";
+        QTest::newRow("Quit to Library") << "P,Up,Return" << false << false << 0 << 1 << 0 << "";
+    }
+    void hotkeys()
+    {
+        QFETCH(QString, ticks);
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, ""));
+        const std::filesystem::path folder = session.stateFolder();
+        bool running = true;
+        for (const QString& tick : ticks.split(',')) {
+            input.hold({});
+            for (const QString& key : tick.split('+', Qt::SkipEmptyParts))
+                input.keys[scancodeOf(key)] = true;
+            input.nowNs += 1'000'000;
+            running = session.tick();
+            if (!running)
+                break;
+        }
+        QTEST(running, "running");
+        QTEST(session.running(), "running");
+        QTEST(session.paused(), "paused");
+        QTEST(session.playHud().pausePage, "page");
+        QTEST(session.currentSlot(), "slot");
+        QTEST(slotFileCount(folder), "slotFiles");
+        QFETCH(QString, hint);
+        QVERIFY2(QString::fromStdString(session.hudHint()).startsWith(hint), session.hudHint().c_str());
+        if (!running)
+            QVERIFY(std::filesystem::exists(folder / "auto.state"));
+    }
+
+    // With the binding store present only bound keys act as hotkeys (the
+    // keypad's volume keys are fixed keys only); slot keys stay fixed.
+    void hotkeysWithBindingStore_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("framesPerTick");
+        QTest::newRow("bound minus") << "Minus"
+                                     << "Volume 90%" << 0;
+        QTest::newRow("keypad minus is not bound") << "KPMinus"
+                                                   << "F5 save" << 0;
+        QTest::newRow("slot key") << "F7"
+                                  << "Slot 2" << 0;
+        QTest::newRow("fast-forward while held") << "Tab"
+                                                 << "F5 save" << 4;
+    }
+    void hotkeysWithBindingStore()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, framesPerTick);
+        InputBindings bindings;
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, "still=1\n"));
+        QVERIFY(input.tick(session));
+        QVERIFY(input.tick(session, {scancodeOf(key)}));
+        const std::uint64_t before = session.framesRun();
+        QVERIFY(input.tick(session, {scancodeOf(key)}));
+        QVERIFY(input.tick(session, {scancodeOf(key)}));
+        QFETCH(QString, hint);
+        QVERIFY2(QString::fromStdString(session.hudHint()).startsWith(hint), session.hudHint().c_str());
+        QCOMPARE(int(session.framesRun() - before), 2 * framesPerTick);
+        QCOMPARE(session.playHud().pauseKey, std::string("P"));
+        QCOMPARE(session.playHud().fullscreenKey, std::string("F11"));
+    }
+
+    // Slot choice on real files: fill, then overwrite the oldest; unlimited
+    // mode appends; quick load takes the newest; a stray huge number in a
+    // file name changes nothing.
+    void slotsOnDisk()
+    {
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, ""));
+        QVERIFY(input.tick(session));
+        const std::filesystem::path folder = session.stateFolder();
+        const auto slotFile = [&](int n) { return folder / ("slot" + std::to_string(n) + ".state"); };
+        const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (int n = 1; n <= 10; ++n) {
+            QVERIFY(session.quickSave());
+            QCOMPARE(session.currentSlot(), n);
+            // Slot 6 oldest, slot 3 newest.
+            const int minutes = n == 6 ? 0 : n == 3 ? 50 : 10 + n;
+            std::filesystem::last_write_time(slotFile(n), base + std::chrono::minutes(minutes));
+        }
+        QVERIFY(session.quickSave());
+        QCOMPARE(session.currentSlot(), 6);
+        std::filesystem::last_write_time(slotFile(6), base);
+
+        QVERIFY(session.quickLoad());
+        QCOMPARE(session.currentSlot(), 3);
+        QCOMPARE(session.hudHint(), std::string("Loaded slot 3"));
+        QVERIFY(session.playHud().slotLabels.size() >= 10);
+        QVERIFY(session.playHud().slotLabels[0] != "Empty");
+
+        QFile stray(QString::fromStdString((folder / "slot2000000000.state").string()));
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.close();
+        session.setUnlimitedSlots(true);
+        QVERIFY(session.quickSave());
+        QCOMPARE(session.currentSlot(), 11);
+        QVERIFY(input.tick(session, {}, 1200));
+        QCOMPARE(session.playHud().slotCount, 11);
+        QVERIFY(session.quickLoad());
+        QCOMPARE(session.currentSlot(), 11);
+
+        QVERIFY(!session.loadSlot(12));
+        QCOMPARE(session.hudHint(), std::string("Save state not found."));
+        session.saveSlot(500);
+        QCOMPARE(session.currentSlot(), 400);
+
+        session.setAutoSave(false);
+        session.end();
+        QVERIFY(!std::filesystem::exists(folder / "auto.state"));
+    }
+
+    // With the play window's menu open a tick only presents: no frame runs
+    // and no hotkey acts; Escape closes the menu and the game goes on.
+    void menuOpenHoldsTheGame()
+    {
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, ""));
+        QVERIFY(input.tick(session));
+        const std::uint64_t frames = session.framesRun();
+
+        const MenuRect title = PlayMenu().titleRect();
+        SDL_Event click{};
+        click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.down = true;
+        click.button.x = float(title.x + 2);
+        click.button.y = float(title.y + 2);
+        QVERIFY(SDL_PushEvent(&click));
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(input.tick(session, {scancodeOf("F5")}, 5));
+        QCOMPARE(session.framesRun(), frames);
+        QCOMPARE(slotFileCount(session.stateFolder()), 0);
+
+        SDL_Event escape{};
+        escape.type = SDL_EVENT_KEY_DOWN;
+        escape.key.scancode = SDL_SCANCODE_ESCAPE;
+        escape.key.down = true;
+        QVERIFY(SDL_PushEvent(&escape));
+        QVERIFY(input.tick(session, {}, 20));
+        QVERIFY(session.running());
+        QVERIFY(input.tick(session, {}, 20));
+        QVERIFY(session.framesRun() > frames);
+    }
+};
+
+VESMIRA_TEST_MAIN(PlaySessionTest)
+#include "tst_playsession.moc"

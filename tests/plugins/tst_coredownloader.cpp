@@ -1,0 +1,285 @@
+#include "coreserverfixture.h"
+#include "plugins/cores/coredownloader.h"
+#include "plugins/cores/coresources.h"
+#include "support/testenvironment.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace vesmira;
+using test::CoreServers;
+using test::texts;
+using Response = test::HttpsTestServer::Response;
+Q_DECLARE_METATYPE(Response)
+
+namespace {
+
+const QString nestopia = QStringLiteral("nestopia_libretro.so");
+const QString gambatte = QStringLiteral("gambatte_libretro.so");
+const QString mgba = QStringLiteral("mgba_libretro.so");
+// Stands in for a library; incompressible, so a cut archive cuts into it.
+QByteArray makeFakeLibrary()
+{
+    QByteArray bytes(4096, Qt::Uninitialized);
+    quint32 seed = 17;
+    for (char& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = char(seed >> 16);
+    }
+    return bytes;
+}
+const QByteArray fakeLibrary = makeFakeLibrary();
+
+Response reply(int status, const QByteArray& body)
+{
+    Response response;
+    response.status = status;
+    response.body = body;
+    return response;
+}
+
+QList<QPair<int, int>> pairs(const QSignalSpy& spy)
+{
+    QList<QPair<int, int>> out;
+    for (const QList<QVariant>& args : spy)
+        out.append({args.at(0).toInt(), args.at(1).toInt()});
+    return out;
+}
+
+QString downloading(const QString& name)
+{
+    return QStringLiteral("Downloading %1").arg(name);
+}
+
+} // namespace
+
+class TestCoreDownloader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void baseUrls_data();
+    void baseUrls();
+    void onlyTableNamesAreCoreFileNames();
+    void oneJobInstallsOnlyTheCoreEntry();
+    void severalJobsFallBackAndCountEachOnce();
+    void everythingPresentFinishesAtOnce();
+    void callWhileBusyIsIgnored();
+    void failedDownloadLeavesNothing_data();
+    void failedDownloadLeavesNothing();
+
+private:
+    void run(const QString& dir, const QStringList& names,
+             int timeoutMs = CoreDownloader::defaultTransferTimeoutMs);
+
+    CoreServers servers;
+    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<CoreDownloader> downloader;
+    std::unique_ptr<QSignalSpy> progress, status, finished;
+};
+
+void TestCoreDownloader::initTestCase()
+{
+    QString error;
+    QVERIFY2(servers.start(&error), qPrintable(error));
+}
+
+void TestCoreDownloader::init()
+{
+    for (const QString& name : {nestopia, gambatte, mgba}) {
+        servers.primary->setResponse(CoreServers::archivePath(name), 404, "not found");
+        servers.fallback->setResponse(CoreServers::archivePath(name), 404, "not found");
+    }
+    servers.clearRequests();
+    root = std::make_unique<QTemporaryDir>();
+    downloader = std::make_unique<CoreDownloader>();
+    downloader->initialize();
+    downloader->setSources(servers.sources());
+    progress = std::make_unique<QSignalSpy>(downloader.get(), &CoreDownloader::progress);
+    status = std::make_unique<QSignalSpy>(downloader.get(), &CoreDownloader::statusChanged);
+    finished = std::make_unique<QSignalSpy>(downloader.get(), &CoreDownloader::finished);
+}
+
+void TestCoreDownloader::run(const QString& dir, const QStringList& names, int timeoutMs)
+{
+    downloader->setTransferTimeout(timeoutMs);
+    downloader->downloadNamed(dir, names);
+    QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 1, 20000);
+}
+
+void TestCoreDownloader::baseUrls_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("base");
+
+    const QString layout = "/nightly/linux/x86_64/latest";
+    QTest::newRow("host") << "builds.example.org"
+                          << "https://builds.example.org" + layout;
+    QTest::newRow("host and port") << "127.0.0.1:8443"
+                                   << "https://127.0.0.1:8443" + layout;
+    QTest::newRow("https url with slash") << " https://builds.example.org/ "
+                                          << "https://builds.example.org" + layout;
+    QTest::newRow("http to loopback") << "http://127.0.0.1:8080"
+                                      << "http://127.0.0.1:8080" + layout;
+    QTest::newRow("http to localhost") << "http://localhost"
+                                       << "http://localhost" + layout;
+    QTest::newRow("http to ipv6 loopback") << "http://[::1]:81"
+                                           << "http://[::1]:81" + layout;
+    QTest::newRow("http to a remote host") << "http://builds.example.org" << QString();
+    QTest::newRow("http to a lookalike") << "http://127.0.0.1.example.org" << QString();
+    QTest::newRow("other scheme") << "ftp://builds.example.org" << QString();
+    QTest::newRow("user info") << "https://user:secret@builds.example.org" << QString();
+    QTest::newRow("own path") << "builds.example.org/../elsewhere" << QString();
+    QTest::newRow("query") << "https://builds.example.org?x=1" << QString();
+    QTest::newRow("empty") << "  " << QString();
+}
+
+void TestCoreDownloader::baseUrls()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, base);
+    QCOMPARE(coresources::baseUrl(setting), base);
+    QCOMPARE(coresources::baseUrls({setting, "mirror.example.org"}).size(), base.isEmpty() ? 1 : 2);
+}
+
+void TestCoreDownloader::onlyTableNamesAreCoreFileNames()
+{
+    QVERIFY(coresources::isCoreFileName(nestopia));
+    for (const QString& name :
+         QStringList{"", "nestopia_libretro", "nestopia_libretro.dll", "../nestopia_libretro.so",
+                     "sub/nestopia_libretro.so", "NESTOPIA_LIBRETRO.SO"})
+        QVERIFY2(!coresources::isCoreFileName(name), qPrintable(name));
+    // One name per distinct library, although several rows share one.
+    const QStringList names = coresources::coreFileNames();
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    QVERIFY(names.contains(nestopia));
+}
+
+void TestCoreDownloader::oneJobInstallsOnlyTheCoreEntry()
+{
+    // Other entries (another core, a traversal name) must not reach the cores folder.
+    servers.primary->setResponse(
+        CoreServers::archivePath(nestopia), 200,
+        CoreServers::archiveOf(
+            nestopia, fakeLibrary,
+            {{gambatte.toUtf8(), "other core"}, {"../outside.so", "escape"}, {"readme.txt", "text"}}));
+    const QString dir = root->filePath("cores");
+    run(dir, {nestopia});
+
+    QCOMPARE(finished->at(0), (QList<QVariant>{1, 0}));
+    QCOMPARE(pairs(*progress), (QList<QPair<int, int>>{{0, 1}, {1, 1}}));
+    QCOMPARE(texts(*status), (QStringList{"Downloading nestopia_libretro.so\u2026", downloading(nestopia)}));
+    QCOMPARE(test::entriesBelow(root->path()), (QStringList{"cores", "cores/" + nestopia}));
+    QFile core(dir + "/" + nestopia);
+    QVERIFY(core.open(QIODevice::ReadOnly));
+    QCOMPARE(core.readAll(), fakeLibrary);
+    QCOMPARE(servers.primary->requests().size(), 1);
+    QCOMPARE(servers.primary->requests().at(0).headers.value("user-agent"), QByteArray("Vesmira/0.1.2"));
+    QCOMPARE(servers.fallback->requests().size(), 0);
+}
+
+void TestCoreDownloader::severalJobsFallBackAndCountEachOnce()
+{
+    // nestopia from the primary; gambatte only on the fallback; mgba a
+    // placeholder page on the primary and missing on the fallback. Names that
+    // are empty or not in the core table never become jobs.
+    servers.primary->setResponse(CoreServers::archivePath(nestopia), 200,
+                                 CoreServers::archiveOf(nestopia, fakeLibrary));
+    servers.fallback->setResponse(CoreServers::archivePath(gambatte), 200,
+                                  CoreServers::archiveOf(gambatte, fakeLibrary));
+    servers.primary->setResponse(CoreServers::archivePath(mgba), 200, "<html>soon</html>");
+    const QString dir = root->filePath("cores");
+    run(dir, {nestopia, "", gambatte, "../../etc/passwd", mgba});
+
+    QCOMPARE(finished->at(0), (QList<QVariant>{2, 1}));
+    QCOMPARE(pairs(*progress), (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    QCOMPARE(texts(*status),
+             (QStringList{"Downloading cores\u2026", downloading(nestopia), downloading(gambatte),
+                          downloading(gambatte), downloading(mgba), downloading(mgba)}));
+    QCOMPARE(test::entriesBelow(dir), (QStringList{gambatte, nestopia}));
+    QCOMPARE(servers.primary->requests().size(), 3);
+    QCOMPARE(servers.fallback->requests().size(), 2);
+}
+
+void TestCoreDownloader::everythingPresentFinishesAtOnce()
+{
+    const QString dir = root->filePath("cores");
+    QDir().mkpath(dir);
+    for (const QString& name : coresources::coreFileNames()) {
+        QFile file(dir + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    downloader->downloadMissing(dir);
+
+    QCOMPARE(texts(*status), QStringList{"All cores are already installed"});
+    QCOMPARE(finished->size(), 1);
+    QCOMPARE(finished->at(0), (QList<QVariant>{0, 0}));
+    QCOMPARE(progress->size(), 0);
+    QCOMPARE(servers.primary->requests().size(), 0);
+}
+
+void TestCoreDownloader::callWhileBusyIsIgnored()
+{
+    Response slow = reply(200, CoreServers::archiveOf(nestopia, fakeLibrary));
+    slow.delayMs = 300;
+    servers.primary->setResponse(CoreServers::archivePath(nestopia), slow);
+    const QString dir = root->filePath("cores");
+    downloader->downloadNamed(dir, {nestopia});
+    downloader->downloadNamed(dir, {gambatte});
+    downloader->downloadMissing(dir);
+    QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 1, 20000);
+
+    QCOMPARE(finished->at(0), (QList<QVariant>{1, 0}));
+    QCOMPARE(progress->size(), 2);
+    QCOMPARE(test::entriesBelow(dir), QStringList{nestopia});
+    // Idle again: the next call is served.
+    servers.primary->setResponse(CoreServers::archivePath(gambatte), 200,
+                                 CoreServers::archiveOf(gambatte, fakeLibrary));
+    run(dir, {gambatte});
+    QTRY_COMPARE(finished->size(), 2);
+    QCOMPARE(finished->at(1), (QList<QVariant>{1, 0}));
+}
+
+void TestCoreDownloader::failedDownloadLeavesNothing_data()
+{
+    QTest::addColumn<Response>("primary");
+    QTest::addColumn<Response>("fallback");
+
+    const Response notFound = reply(404, "not found");
+    const Response placeholder = reply(200, QByteArray(63, 'x'));
+    Response hang;
+    hang.hang = true;
+    Response stall = reply(200, CoreServers::archiveOf(nestopia, fakeLibrary));
+    stall.hangAfterBytes = 100;
+
+    QTest::newRow("404 on both hosts") << notFound << notFound;
+    QTest::newRow("bodies under 64 bytes") << placeholder << placeholder;
+    QTest::newRow("archive without the core")
+        << reply(200, CoreServers::archiveOf(gambatte, fakeLibrary)) << notFound;
+    QTest::newRow("core only in a sub-folder")
+        << reply(200, CoreServers::archiveOf("cores/" + nestopia, fakeLibrary)) << notFound;
+    QTest::newRow("damaged archive") << reply(200, QByteArray("PK\x03\x04").append(QByteArray(200, '\x11')))
+                                     << notFound;
+    QTest::newRow("archive cut off") << reply(200, CoreServers::archiveOf(nestopia, fakeLibrary).left(2000))
+                                     << notFound;
+    QTest::newRow("servers that never answer or stall") << hang << stall;
+}
+
+void TestCoreDownloader::failedDownloadLeavesNothing()
+{
+    QFETCH(Response, primary);
+    QFETCH(Response, fallback);
+    servers.primary->setResponse(CoreServers::archivePath(nestopia), primary);
+    servers.fallback->setResponse(CoreServers::archivePath(nestopia), fallback);
+    const QString dir = root->filePath("cores");
+    run(dir, {nestopia}, 500);
+
+    QCOMPARE(finished->at(0), (QList<QVariant>{0, 1}));
+    QCOMPARE(pairs(*progress), (QList<QPair<int, int>>{{0, 1}, {1, 1}}));
+    QCOMPARE(test::entriesBelow(dir), QStringList{});
+}
+
+VESMIRA_TEST_MAIN(TestCoreDownloader)
+#include "tst_coredownloader.moc"

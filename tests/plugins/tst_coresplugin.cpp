@@ -1,0 +1,173 @@
+#include "app/ifeatureplugin.h"
+#include "app/librarycontroller.h"
+#include "coreserverfixture.h"
+#include "library/bios.h"
+#include "play/emulationcontroller.h"
+#include "support/romgenerator.h"
+#include "support/testenvironment.h"
+
+#include <QFile>
+#include <QPluginLoader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace vesmira;
+using test::CoreServers;
+using test::neededNesCore;
+using test::readFile;
+
+class TestCoresPlugin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void loadsFromAPluginsFolder();
+    void attachWiresTheCoordinatorToTheController();
+    void libraryLaunchDownloadsTheCoreAndPlays();
+
+private:
+    QObject* coordinator() const;
+    QString addGame(const QString& fileName, const QByteArray& bytes, const QString& system);
+
+    CoreServers servers;
+    QTemporaryDir folder;
+    IFeaturePlugin* plugin = nullptr;
+    std::unique_ptr<EmulationController> emu;
+    std::unique_ptr<LibraryController> library;
+};
+
+void TestCoresPlugin::initTestCase()
+{
+    QString error;
+    QVERIFY2(servers.start(&error), qPrintable(error));
+    // The program loads every file of its plugins folder; this one holds a
+    // copy of the built module alone.
+    const QString pluginPath = folder.filePath("plugins/" + QFileInfo(VESMIRA_CORES_PLUGIN).fileName());
+    QVERIFY(QDir().mkpath(folder.filePath("plugins")));
+    QVERIFY(QFile::copy(VESMIRA_CORES_PLUGIN, pluginPath));
+    QPluginLoader loader(pluginPath);
+    QCOMPARE(loader.metaData().value("IID").toString(), QStringLiteral(VesmiraFeaturePlugin_iid));
+    QCOMPARE(loader.metaData().value("className").toString(), QStringLiteral("CoresPlugin"));
+    QObject* instance = loader.instance();
+    QVERIFY2(instance, qPrintable(loader.errorString()));
+    plugin = qobject_cast<IFeaturePlugin*>(instance);
+    QVERIFY(plugin);
+    QCOMPARE(QPluginLoader(pluginPath).instance(), instance);
+}
+
+void TestCoresPlugin::init()
+{
+    emu = std::make_unique<EmulationController>();
+    library = std::make_unique<LibraryController>(emu.get());
+}
+
+void TestCoresPlugin::cleanup()
+{
+    emu->stop();
+    library.reset();
+    emu.reset();
+}
+
+QObject* TestCoresPlugin::coordinator() const
+{
+    for (QObject* child : library->children()) {
+        if (QByteArray(child->metaObject()->className()) == "vesmira::LaunchCoordinator")
+            return child;
+    }
+    return nullptr;
+}
+
+QString TestCoresPlugin::addGame(const QString& fileName, const QByteArray& bytes, const QString& system)
+{
+    const QString path = folder.filePath("roms/" + fileName);
+    if (!test::writeRom(path, bytes))
+        return {};
+    GameRecord game;
+    game.path = path;
+    game.title = QFileInfo(path).completeBaseName();
+    game.system = system;
+    return library->gameLibrary().upsertGame(game) ? path : QString();
+}
+
+void TestCoresPlugin::loadsFromAPluginsFolder()
+{
+    QCOMPARE(plugin->name(), QStringLiteral("cores"));
+    plugin->attach(nullptr, emu.get());
+    QVERIFY(!coordinator());
+    QVERIFY(!library->launchGame(folder.filePath("roms/none.nes"), ""));
+}
+
+void TestCoresPlugin::attachWiresTheCoordinatorToTheController()
+{
+    plugin->attach(library.get(), emu.get());
+    QObject* launch = coordinator();
+    QVERIFY(launch);
+    QVERIFY(library->missingCoreCount() > 0);
+
+    QSignalSpy confirm(library.get(), &LibraryController::confirmLaunch);
+    QSignalSpy errors(library.get(), &LibraryController::errorOccurred);
+    QSignalSpy progress(library.get(), &LibraryController::coreProgressChanged);
+    QSignalSpy coresDir(library.get(), &LibraryController::coresDirChanged);
+    const QString rom = addGame("Played.nes", test::makeNesRom(false), "nes");
+    QVERIFY(!library->gameLibrary().gameByPath(rom).lastPlayed.isValid());
+
+    QVERIFY(QMetaObject::invokeMethod(launch, "confirmLaunch", Q_ARG(QString, "a"), Q_ARG(QString, "b"),
+                                      Q_ARG(QString, "c")));
+    QVERIFY(QMetaObject::invokeMethod(launch, "errorOccurred", Q_ARG(QString, "failure")));
+    QVERIFY(QMetaObject::invokeMethod(launch, "statusChanged", Q_ARG(QString, "status text")));
+    QVERIFY(QMetaObject::invokeMethod(launch, "coreProgressChanged"));
+    QVERIFY(QMetaObject::invokeMethod(launch, "coresDirChanged"));
+    QVERIFY(QMetaObject::invokeMethod(launch, "sessionStarted", Q_ARG(QString, rom)));
+
+    QCOMPARE(confirm.size(), 1);
+    QCOMPARE(confirm.at(0), (QList<QVariant>{"a", "b", "c"}));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("failure"));
+    QCOMPARE(library->status(), QStringLiteral("status text"));
+    QCOMPARE(progress.size(), 1);
+    QCOMPARE(coresDir.size(), 1);
+    QVERIFY(library->gameLibrary().gameByPath(rom).lastPlayed.isValid());
+
+    // A library launch reaches the coordinator: a game whose BIOS is missing asks first.
+    QVERIFY(bios::missing("psx"));
+    const QString disc = addGame("Disc.cue", "FILE \"Disc.bin\" BINARY", "psx");
+    QVERIFY(!library->launchGame(disc, "", false));
+    QCOMPARE(confirm.size(), 2);
+    QCOMPARE(confirm.at(1).at(0).toString(), disc);
+}
+
+void TestCoresPlugin::libraryLaunchDownloadsTheCoreAndPlays()
+{
+    const QString realCore = test::realCorePath("nestopia");
+    if (realCore.isEmpty())
+        QSKIP("the real nestopia core is not in the test-core cache");
+    servers.primary->setResponse(CoreServers::archivePath(neededNesCore), 200,
+                                 CoreServers::archiveOf(neededNesCore, readFile(realCore)));
+    plugin->attach(library.get(), emu.get());
+    const QString cores = folder.filePath("cores");
+    library->setCoresDir(cores);
+    const QString rom = addGame("Game.nes", test::makeNesRom(false), "nes");
+    const QString other = addGame("Other.nes", test::makeNesRom(false), "nes");
+    QSignalSpy progress(library.get(), &LibraryController::coreProgressChanged);
+    QSignalSpy errors(library.get(), &LibraryController::errorOccurred);
+
+    QVERIFY(!library->launchGame(rom, ""));
+    QVERIFY(library->fetchingCores());
+    QVERIFY(!library->launchGame(other, ""));
+    QCOMPARE(library->status(), QStringLiteral("A core download is already in progress\u2026"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(library->status(), QStringLiteral("Playing Game"), 30000);
+    QVERIFY(emu->running());
+    QVERIFY(!library->fetchingCores());
+    QCOMPARE(library->coreDone(), 1);
+    QVERIFY(progress.size() >= 3);
+    QCOMPARE(errors.size(), 0);
+    QVERIFY(library->gameLibrary().gameByPath(rom).lastPlayed.isValid());
+    QVERIFY(!library->gameLibrary().gameByPath(other).lastPlayed.isValid());
+    QCOMPARE(test::entriesBelow(cores), QStringList{neededNesCore});
+}
+
+VESMIRA_TEST_MAIN(TestCoresPlugin)
+#include "tst_coresplugin.moc"
