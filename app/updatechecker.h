@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace vesmira {
+
+class EmulationController;
+
+// The object QML sees as "updates": checks the update feed (automatically
+// once a day, or when asked), downloads a newer version, verifies it against
+// the feed's SHA-256 digest, unpacks it, and installs it through a script
+// that runs after the program has quit. GUI thread only; at most one request
+// (feed or payload) is in flight. Failures reach the user as ready texts in
+// checkFailed.
+class VESMIRA_APP_EXPORT UpdateChecker : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
+    Q_PROPERTY(bool readyToInstall READ readyToInstall NOTIFY downloadChanged)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadChanged)
+    Q_PROPERTY(bool available READ available NOTIFY resultChanged)
+    Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
+    Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY resultChanged)
+    Q_PROPERTY(QString notes READ notes NOTIFY resultChanged)
+    Q_PROPERTY(QString pageUrl READ pageUrl NOTIFY resultChanged)
+
+public:
+    // Automatic checks are quiet on failure and skip a dismissed version;
+    // manual ones report every outcome.
+    enum Mode { Auto = 0, Manual = 1 };
+    Q_ENUM(Mode)
+
+    // Reads "checkForUpdates"; sends nothing.
+    explicit UpdateChecker(QObject* parent = nullptr);
+    // Aborts a request in flight without reporting it.
+    ~UpdateChecker() override;
+
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    bool checking() const { return m_checking; }
+    bool downloading() const { return m_downloading; }
+    bool readyToInstall() const { return m_readyToInstall; }
+    double downloadProgress() const { return m_downloadProgress; }
+    bool available() const { return m_available; }
+    QString currentVersion() const;
+    QString latestVersion() const { return m_latestVersion; }
+    QString notes() const { return m_notes; }
+    QString pageUrl() const { return m_pageUrl; }
+
+    // A check when automatic checks are on and the last one is a day old.
+    Q_INVOKABLE void autoCheck();
+    // A manual check, also when automatic checks are off; ignored during a download.
+    Q_INVOKABLE void checkNow();
+    // Sets the latest version aside: automatic checks stay quiet about it.
+    Q_INVOKABLE void dismiss();
+    // Opens the payload or release address in the desktop's browser, then dismisses.
+    Q_INVOKABLE void openPage();
+    Q_INVOKABLE void downloadUpdate();
+    Q_INVOKABLE void cancelDownload();
+    // Starts the install script and quits; refused while a game runs, which the
+    // caller says through playbackActive and the emulation controller (when set) confirms.
+    Q_INVOKABLE void installAndRestart(bool playbackActive = false);
+
+    // The feed address: "VESMIRA_UPDATE_FEED" when set, else the built-in endpoint.
+    static QString feedUrl();
+    // The operating-system part of the built-in feed path.
+    static QString osKey();
+    static QString normalizeVersion(const QString& text);
+    static bool isNewer(const QString& candidate, const QString& current);
+    static bool allowedDownloadUrl(const QUrl& url, const QUrl& feedUrl);
+
+    // A running game also blocks the install when the dialog does not say so.
+    void setEmulationController(const EmulationController* emu);
+
+    // For tests: a shorter feed time-out, and an install that waits for
+    // another process and lands in another folder than the running program's.
+    void setFeedTimeout(int milliseconds) { m_feedTimeoutMs = milliseconds; }
+    void setInstallTarget(qint64 pid, const QString& programDir);
+
+signals:
+    void enabledChanged();
+    void checkingChanged();
+    void downloadingChanged();
+    void downloadChanged();
+    void resultChanged();
+    void updateAvailable();
+    void upToDate();
+    void checkFailed(const QString& message);
+
+private:
+    void start(Mode mode);
+    void finish(QNetworkReply* reply);
+    void ensureNetwork();
+    bool prepareDownloadFile(const QUrl& url);
+    void receiveDownloadData(QNetworkReply* reply);
+    void finishDownload(QNetworkReply* reply);
+    bool verifyChecksum() const;
+    bool extractPayload();
+    bool launchApplyHelper();
+    void resetDownloadState();
+    void setDownloading(bool downloading);
+    static QString updatesDir();
+
+    QNetworkAccessManager* m_nam = nullptr;
+    QNetworkReply* m_reply = nullptr;
+    QFile* m_downloadFile = nullptr;
+    Mode m_mode = Auto;
+    bool m_enabled = true;
+    bool m_checking = false;
+    bool m_downloading = false;
+    bool m_readyToInstall = false;
+    bool m_available = false;
+    bool m_downloadWriteFailed = false;
+    double m_downloadProgress = 0.0;
+    QString m_latestVersion;
+    QString m_notes;
+    QString m_pageUrl;
+    QString m_expectedSha256;
+    QString m_downloadPath;
+    QString m_payloadPath;
+
+    int m_feedTimeoutMs = 12000;
+    qint64 m_installPid = 0;
+    QString m_installDir;
+    QPointer<const EmulationController> m_emulation;
+};
+
+} // namespace vesmira

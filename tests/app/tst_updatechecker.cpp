@@ -1,0 +1,425 @@
+// The update checker against a real HTTPS server on 127.0.0.1: the check and
+// its outcomes, the daily automatic check, the time-out, and the download
+// with its digest check and unpacking.
+
+#include "app/updatechecker.h"
+#include "tests/support/testenvironment.h"
+#include "tst_updatechecker_fixture.h"
+#include "urlrecorder.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+using namespace vesmira;
+using namespace vesmira::test;
+
+namespace {
+
+enum class Outcome { None, Available, UpToDate, Failed };
+
+// Which of the three outcome signals a checker gave, and the message.
+struct OutcomeSpy
+{
+    explicit OutcomeSpy(UpdateChecker& checker)
+        : available(&checker, &UpdateChecker::updateAvailable), upToDate(&checker, &UpdateChecker::upToDate),
+          failed(&checker, &UpdateChecker::checkFailed)
+    {}
+    int total() const { return available.count() + upToDate.count() + failed.count(); }
+    QString message() const { return failed.isEmpty() ? QString() : failed.last().first().toString(); }
+
+    QSignalSpy available;
+    QSignalSpy upToDate;
+    QSignalSpy failed;
+};
+
+} // namespace
+
+class TestUpdateChecker : public QObject
+{
+    Q_OBJECT
+
+    UpdateServer m_feed;
+
+private slots:
+    void initTestCase() { QVERIFY2(m_feed.start(), qPrintable(m_feed.server.errorString())); }
+
+    void init()
+    {
+        forgetUpdateState();
+        m_feed.server.clearRequests();
+        m_feed.publish({{"version", "0.2.0"}});
+        qputenv("VESMIRA_UPDATE_FEED", m_feed.server.url("/latest.json").toString().toUtf8());
+    }
+
+    void enabledFollowsTheStoredSwitch()
+    {
+        storeUpdateSetting(settingskeys::checkForUpdates(), false);
+        UpdateChecker checker;
+        QVERIFY(!checker.enabled());
+        QCOMPARE(checker.currentVersion(), QString("0.1.2"));
+        QSignalSpy changed(&checker, &UpdateChecker::enabledChanged);
+        checker.setEnabled(false);
+        QCOMPARE(changed.count(), 0);
+        checker.setEnabled(true);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(storedUpdateSetting(settingskeys::checkForUpdates()), QVariant(true));
+    }
+
+    void checkOutcome_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonObject>("feed");
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<QString>("dismissed");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("available");
+
+        const QJsonObject newer{{"version", "V0.2.0-rc1"}};
+        const QString failed = "Could not check for updates. The update feed must be a public URL.";
+        QTest::newRow("manual, newer") << 200 << newer << true << "" << Outcome::Available << "" << true;
+        QTest::newRow("manual, newer, dismissed")
+            << 200 << newer << true << "0.2.0" << Outcome::Available << "" << true;
+        QTest::newRow("auto, newer") << 200 << newer << false << "0.1.9" << Outcome::Available << "" << true;
+        QTest::newRow("auto, dismissed version")
+            << 200 << newer << false << "0.2.0" << Outcome::None << "" << true;
+        QTest::newRow("manual, same version")
+            << 200 << QJsonObject{{"version", "0.1.2"}} << true << "" << Outcome::UpToDate << "" << false;
+        QTest::newRow("auto, same version")
+            << 200 << QJsonObject{{"version", "0.1.2"}} << false << "" << Outcome::None << "" << false;
+        QTest::newRow("manual, version not a number")
+            << 200 << QJsonObject{{"version", "nightly"}} << true << "" << Outcome::UpToDate << "" << false;
+        QTest::newRow("manual, no version")
+            << 200 << QJsonObject{{"notes", "x"}} << true << "" << Outcome::Failed
+            << "Update feed is missing a version." << false;
+        QTest::newRow("auto, no version")
+            << 200 << QJsonObject{{"notes", "x"}} << false << "" << Outcome::None << "" << false;
+        QTest::newRow("manual, server error")
+            << 500 << newer << true << "" << Outcome::Failed << failed << false;
+        QTest::newRow("auto, server error") << 500 << newer << false << "" << Outcome::None << "" << false;
+    }
+    void checkOutcome()
+    {
+        QFETCH(int, status);
+        QFETCH(QJsonObject, feed);
+        QFETCH(bool, manual);
+        QFETCH(QString, dismissed);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, message);
+        QFETCH(bool, available);
+
+        m_feed.server.setResponse("/latest.json", status, QJsonDocument(feed).toJson());
+        storeUpdateSetting(settingskeys::updateDismissedVersion(), dismissed);
+        UpdateChecker checker;
+        OutcomeSpy spy(checker);
+        QSignalSpy checking(&checker, &UpdateChecker::checkingChanged);
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+
+        manual ? checker.checkNow() : checker.autoCheck();
+        QVERIFY(checker.checking());
+        QTRY_VERIFY_WITH_TIMEOUT(!checker.checking(), 10000);
+
+        QCOMPARE(checking.count(), 2);
+        QCOMPARE(spy.total(), outcome == Outcome::None ? 0 : 1);
+        QCOMPARE(spy.available.count(), outcome == Outcome::Available ? 1 : 0);
+        QCOMPARE(spy.upToDate.count(), outcome == Outcome::UpToDate ? 1 : 0);
+        QCOMPARE(spy.message(), message);
+        QCOMPARE(checker.available(), available);
+        if (status == 200 && outcome != Outcome::Failed)
+            QCOMPARE(checker.latestVersion(), feed.value("version").toString() == "V0.2.0-rc1"
+                                                  ? QString("0.2.0")
+                                                  : feed.value("version").toString());
+        // Every finished request counts as the day's check, whatever came of it.
+        const QDateTime last = storedUpdateSetting(settingskeys::updateLastCheck()).toDateTime();
+        QVERIFY(last >= before && last <= QDateTime::currentDateTimeUtc());
+    }
+
+    void unresponsiveFeedTimesOut()
+    {
+        m_feed.server.setResponse("/latest.json", {200, "{}", {}, 0, true});
+        UpdateChecker checker;
+        checker.setFeedTimeout(300);
+        OutcomeSpy spy(checker);
+        checker.checkNow();
+        QVERIFY(spy.failed.wait(5000));
+        QCOMPARE(spy.message(),
+                 QString("Could not check for updates. The update feed must be a public URL."));
+        QVERIFY(!checker.checking());
+        QVERIFY(!checker.available());
+    }
+
+    void unusableFeedAddressSendsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::newRow("no host") << QByteArray("https:///latest.json");
+        QTest::newRow("plain http off the machine") << QByteArray("http://updates.example.org/latest.json");
+    }
+    void unusableFeedAddressSendsNothing()
+    {
+        QFETCH(QByteArray, address);
+        qputenv("VESMIRA_UPDATE_FEED", address);
+        UpdateChecker checker;
+        OutcomeSpy spy(checker);
+        QSignalSpy result(&checker, &UpdateChecker::resultChanged);
+        checker.autoCheck();
+        QCOMPARE(spy.total(), 0);
+        checker.checkNow();
+        QCOMPARE(spy.message(), QString("Update feed URL is invalid."));
+        QVERIFY(!checker.checking());
+        QCOMPARE(result.count(), 0);
+        QVERIFY(!storedUpdateSetting(settingskeys::updateLastCheck()).isValid());
+        QVERIFY(m_feed.server.requests().isEmpty());
+    }
+
+    void autoCheckRunsOncePerDay_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QVariant>("lastCheck");
+        QTest::addColumn<bool>("checks");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QTest::newRow("never checked") << true << QVariant() << true;
+        QTest::newRow("unreadable time") << true << QVariant("yesterday") << true;
+        QTest::newRow("one second short of a day") << true << QVariant(now.addSecs(-86399)) << false;
+        QTest::newRow("a day ago") << true << QVariant(now.addSecs(-86400)) << true;
+        QTest::newRow("in the future") << true << QVariant(now.addSecs(3600)) << false;
+        QTest::newRow("switched off") << false << QVariant() << false;
+    }
+    void autoCheckRunsOncePerDay()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QVariant, lastCheck);
+        QFETCH(bool, checks);
+        storeUpdateSetting(settingskeys::checkForUpdates(), enabled);
+        if (lastCheck.isValid())
+            storeUpdateSetting(settingskeys::updateLastCheck(), lastCheck);
+        UpdateChecker checker;
+        checker.autoCheck();
+        QCOMPARE(checker.checking(), checks);
+        QTRY_VERIFY_WITH_TIMEOUT(!checker.checking(), 10000);
+        QCOMPARE(m_feed.requestsFor("/latest.json"), checks ? 1 : 0);
+
+        // Whatever happened, the next automatic check waits a day; a manual one does not.
+        checker.autoCheck();
+        QVERIFY(!checker.checking());
+        checker.checkNow();
+        QVERIFY(checker.checking());
+    }
+
+    void aRunningCheckIsNotRestarted()
+    {
+        m_feed.server.setResponse("/latest.json", {200, "{\"version\":\"0.2.0\"}", {}, 300});
+        UpdateChecker checker;
+        OutcomeSpy spy(checker);
+        checker.checkNow();
+        checker.checkNow();
+        checker.autoCheck();
+        QVERIFY(spy.available.wait(5000));
+        QCOMPARE(m_feed.requestsFor("/latest.json"), 1);
+        QCOMPARE(spy.total(), 1);
+    }
+
+    void downloadIsVerifiedAndUnpacked()
+    {
+        const QByteArray zip = programZip();
+        m_feed.server.setResponse("/dl/Vesmira-0.2.0.zip", 200, zip);
+        const QString url = m_feed.server.url("/dl/Vesmira-0.2.0.zip").toString();
+        m_feed.publish(
+            {{"version", "0.2.0"},
+             {"notes", " Faster. "},
+             {"url", "https://example.org/wrong.zip"},
+             {"files",
+              QJsonObject{{"x86_64", QJsonObject{{"url", url}, {"sha256", sha256Hex(zip).toUpper()}}}}}});
+        // Leftovers of an earlier attempt go first.
+        QDir().mkpath(updatesDir());
+        QFile stale(updatesDir() + "/Vesmira-0.2.0.zip.part");
+        QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write("stale") == 5);
+        stale.close();
+        QVERIFY(QFile::copy(stale.fileName(), updatesDir() + "/Vesmira-0.2.0.zip"));
+
+        UpdateChecker checker;
+        OutcomeSpy spy(checker);
+        QSignalSpy downloading(&checker, &UpdateChecker::downloadingChanged);
+        QVERIFY(checkAndDownload(checker));
+        QCOMPARE(checker.notes(), QString("Faster."));
+        QCOMPARE(checker.pageUrl(), url);
+        QCOMPARE(spy.failed.count(), 0);
+        QCOMPARE(downloading.count(), 2);
+        QCOMPARE(checker.downloadProgress(), 1.0);
+
+        QFile downloaded(updatesDir() + "/Vesmira-0.2.0.zip");
+        QVERIFY(downloaded.open(QIODevice::ReadOnly));
+        QCOMPARE(downloaded.readAll(), zip);
+        QVERIFY(!QFile::exists(updatesDir() + "/Vesmira-0.2.0.zip.part"));
+        const QFileInfo program(updatesDir() + "/pending/Vesmira-2/Vesmira");
+        QVERIFY(program.isFile());
+        QVERIFY(program.isExecutable());
+        QVERIFY(QFile::exists(updatesDir() + "/pending/Vesmira-2/lib/new.txt"));
+
+        const HttpsTestServer::Request request = m_feed.server.requests().last();
+        QCOMPARE(request.path, QString("/dl/Vesmira-0.2.0.zip"));
+        QCOMPARE(request.headers.value("user-agent"), QByteArray("Vesmira/0.1.2"));
+
+        // A new check forgets the prepared payload.
+        checker.checkNow();
+        QVERIFY(!checker.readyToInstall());
+        QCOMPARE(checker.downloadProgress(), 0.0);
+    }
+
+    void failedDownloadIsNeverPrepared_data()
+    {
+        QTest::addColumn<QString>("served"); // the path the server answers, empty for none
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("digest"); // null: the feed gives none
+        QTest::addColumn<QString>("url");    // empty: the served path on the test server
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("leftFiles");
+
+        const QByteArray zip = programZip();
+        const QString checksum = "Update file failed the checksum check.";
+        QTest::newRow("no digest") << "/u.zip" << zip << QString() << "" << checksum << QStringList();
+        QTest::newRow("other digest")
+            << "/u.zip" << zip << sha256Hex("other") << "" << checksum << QStringList();
+        QTest::newRow("missing on the server") << "" << zip << sha256Hex(zip) << ""
+                                               << "Could not download the update." << QStringList();
+        ZipWriter noProgram;
+        noProgram.addStored("Vesmira-2/readme.txt", "no program");
+        QTest::newRow("zip without the program")
+            << "/u.zip" << noProgram.bytes() << sha256Hex(noProgram.bytes()) << ""
+            << "Could not prepare the update. Download the installer from the website instead."
+            << QStringList{"pending", "u.zip"};
+        QTest::newRow("not a zip")
+            << "/u.zip" << QByteArray("PK broken") << sha256Hex("PK broken") << ""
+            << "Could not prepare the update. Download the installer from the website instead."
+            << QStringList{"u.zip"};
+        QTest::newRow("plain http off the machine")
+            << "/u.zip" << zip << sha256Hex(zip) << "http://example.org/u.zip"
+            << "Update download URL is not allowed." << QStringList();
+    }
+    void failedDownloadIsNeverPrepared()
+    {
+        QFETCH(QString, served);
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, digest);
+        QFETCH(QString, url);
+        QFETCH(QString, message);
+        QFETCH(QStringList, leftFiles);
+
+        m_feed.offer("/u.zip", payload, digest);
+        if (served.isEmpty())
+            m_feed.server.setResponse("/u.zip", 404, "gone");
+        if (!url.isEmpty()) {
+            QJsonObject feed{{"version", "0.2.0"}, {"url", url}, {"sha256", digest}};
+            m_feed.publish(feed);
+        }
+        UpdateChecker checker;
+        OutcomeSpy spy(checker);
+        QVERIFY(!checkAndDownload(checker));
+        QCOMPARE(spy.failed.count(), 1);
+        QCOMPARE(spy.message(), message);
+        QVERIFY(!checker.readyToInstall());
+        QCOMPARE(checker.downloadProgress(), 0.0);
+        QCOMPARE(m_feed.requestsFor("/u.zip"), url.isEmpty() ? 1 : 0);
+        QStringList left = QDir(updatesDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, leftFiles);
+        if (leftFiles.contains("pending"))
+            QVERIFY(QDir(updatesDir() + "/pending").entryList(QDir::Files).isEmpty());
+    }
+
+    void downloadFileThatCannotBeCreated()
+    {
+        m_feed.offer("/u.zip", "x", sha256Hex("x"));
+        QDir().mkpath(paths::userDataDir());
+        QFile blocker(updatesDir()); // a file where the folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        UpdateChecker checker;
+        OutcomeSpy spy(checker);
+        QVERIFY(!checkAndDownload(checker));
+        QCOMPARE(spy.message(), QString("Could not create the update download file."));
+        QCOMPARE(m_feed.requestsFor("/u.zip"), 0);
+        QFile::remove(updatesDir());
+    }
+
+    void cancelledDownloadLeavesNothing()
+    {
+        // Random bytes, so that deflating keeps the payload far larger than what is sent.
+        QByteArray noise(200000, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        const QByteArray zip = programZip(noise);
+        m_feed.offer("/big.zip", zip, sha256Hex(zip));
+        m_feed.server.setResponse("/big.zip", {200, zip, {}, 0, false, 100000});
+        UpdateChecker checker;
+        OutcomeSpy spy(checker);
+        checker.checkNow();
+        QTRY_VERIFY_WITH_TIMEOUT(!checker.checking(), 10000);
+        checker.downloadUpdate();
+        QVERIFY(checker.downloading());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(updatesDir() + "/big.zip.part").size() > 0, 10000);
+        QVERIFY(checker.downloadProgress() < 1);
+
+        // No check may start while the payload comes in.
+        m_feed.server.clearRequests();
+        checker.checkNow();
+        checker.autoCheck();
+        QVERIFY(!checker.checking());
+
+        checker.cancelDownload();
+        QVERIFY(!checker.downloading());
+        QCOMPARE(spy.total(), 1); // only the check's updateAvailable
+        QVERIFY(!QFile::exists(updatesDir() + "/big.zip.part"));
+        QVERIFY(!QFile::exists(updatesDir() + "/big.zip"));
+        QVERIFY(!checker.readyToInstall());
+        QVERIFY(m_feed.server.requests().isEmpty());
+    }
+
+    void installIsRefusedDuringPlay()
+    {
+        const QByteArray zip = programZip();
+        m_feed.offer("/u.zip", zip, sha256Hex(zip));
+        UpdateChecker checker;
+        QVERIFY(checkAndDownload(checker));
+        OutcomeSpy spy(checker);
+        checker.installAndRestart(true);
+        QCOMPARE(spy.message(), QString("Quit the game before installing the update."));
+        QVERIFY(checker.readyToInstall());
+        QVERIFY(!QFile::exists(updatesDir() + "/apply.sh"));
+        QVERIFY(!storedUpdateSetting(settingskeys::updateDismissedVersion()).isValid());
+    }
+
+    void payloadThatCannotBeInstalledIsOpened()
+    {
+        // Named by a path that ends in "/", neither a zip nor installable here.
+        m_feed.offer("/release/", "binary", sha256Hex("binary"));
+        UrlRecorder desktop;
+        QDesktopServices::setUrlHandler("file", &desktop, "open");
+        UpdateChecker checker;
+        QVERIFY(checkAndDownload(checker));
+        OutcomeSpy spy(checker);
+        checker.installAndRestart();
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(spy.message(),
+                 QString("Could not replace the running app. The downloaded file was opened instead."));
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(updatesDir() + "/Vesmira-update.bin")});
+        QVERIFY(checker.readyToInstall());
+    }
+
+    void openPageOpensTheReleaseAndDismissesIt()
+    {
+        m_feed.publish({{"tag_name", "v0.3"}, {"html_url", " https://example.org/releases/0.3 "}});
+        UrlRecorder desktop;
+        QDesktopServices::setUrlHandler("https", &desktop, "open");
+        UpdateChecker checker;
+        checker.openPage(); // nothing known yet
+        checker.checkNow();
+        QTRY_VERIFY_WITH_TIMEOUT(!checker.checking(), 10000);
+        checker.openPage();
+        QDesktopServices::unsetUrlHandler("https");
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl("https://example.org/releases/0.3")});
+        QCOMPARE(storedUpdateSetting(settingskeys::updateDismissedVersion()).toString(), QString("0.3"));
+    }
+};
+
+VESMIRA_TEST_MAIN(TestUpdateChecker)
+#include "tst_updatechecker.moc"
