@@ -1,14 +1,108 @@
+// The program's entry point: one instance per user, identity, user folders,
+// crash reporting and the log, the four application objects, the feature
+// plug-ins, the QML main window, the command-line ROM, the event loop, and
+// the shutdown in the reverse order of construction.
+
+#include "main/crashreporting.h"
+#include "main/pluginloader.h"
+#include "main/quitsignals.h"
+#include "main/singleinstance.h"
+
+#include "app/librarycontroller.h"
+#include "app/updatechecker.h"
+#include "foundation/filelogger.h"
+#include "foundation/paths.h"
+#include "host/inputbindings.h"
+#include "library/gamerecord.h"
+#include "play/emulationcontroller.h"
+
 #include <QGuiApplication>
-#include <QQuickWindow>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QWindow>
+
+using namespace vesmira;
 
 int main(int argc, char* argv[])
 {
+    // Stands in for the application user model id: the desktop entry that
+    // groups the windows and carries the icon. A second instance sets it too.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vesmira.app"));
+
+    // Kept for the whole run; the kernel releases the lock when the process
+    // ends. A second instance has asked the first to come to the front and
+    // leaves before it touches any folder, the log or its ROM argument.
+    static SingleInstance instance;
+    if (instance.claim() == SingleInstance::Claim::Second)
+        return 0;
+
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName("Vesmira");
-    QGuiApplication::setOrganizationName("Vesmira");
-    QGuiApplication::setApplicationVersion("0.1.2");
-    QQuickWindow window;
-    window.setTitle("Vesmira");
-    window.show();
-    return app.exec();
+    instance.listen();
+    installQuitSignalHandlers();
+
+    // Settings, the per-user folders and the update checker's version all
+    // follow from the identity, so it comes before anything reads them.
+    QGuiApplication::setApplicationName(QStringLiteral("Vesmira"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Vesmira"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("vesmira.app"));
+    QGuiApplication::setApplicationVersion(QStringLiteral("0.1.2"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    paths::ensureUserDirectories();
+    // Before the file logger, which then passes every message on to crash
+    // reporting's breadcrumbs.
+    initCrashReporting();
+    installFileLogger();
+    qRegisterMetaType<GameMetadata>("vesmira::GameMetadata");
+
+    // Destroyed in the reverse order: the QML engine first, the emulation
+    // controller last, so a game still running ends after everything that
+    // could still call it is gone.
+    EmulationController emu;
+    LibraryController library(&emu);
+    library.applyWindowIcon();
+    InputBindings controls;
+    UpdateChecker updates;
+    // An install is refused while a game runs, whatever the dialog says.
+    updates.setEmulationController(&emu);
+
+    loadFeaturePlugins(&library, &emu);
+
+    QQmlApplicationEngine engine;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    engine.addImportPath(programDir);
+    engine.addImportPath(programDir + QStringLiteral("/qml"));
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+    QQmlContext* context = engine.rootContext();
+    context->setContextProperty(QStringLiteral("emu"), &emu);
+    context->setContextProperty(QStringLiteral("library"), &library);
+    context->setContextProperty(QStringLiteral("controls"), &controls);
+    context->setContextProperty(QStringLiteral("updates"), &updates);
+
+    // Queued, so the exit takes effect once the event loop runs.
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
+        if (auto* window = qobject_cast<QWindow*>(object))
+            window->setIcon(QGuiApplication::windowIcon());
+    });
+
+    engine.load(QUrl(QStringLiteral("qrc:/Vesmira/qml/Main.qml")));
+
+    if (!engine.rootObjects().isEmpty()) {
+        QPointer<QWindow> window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+        QObject::connect(&instance, &SingleInstance::raiseRequested, &app, [window] { raiseWindow(window); });
+        // Qt has already taken its own options out of argv.
+        if (argc > 1)
+            library.openRom(QString::fromLocal8Bit(argv[1]));
+    }
+
+    const int result = QGuiApplication::exec();
+    shutdownCrashReporting();
+    return result;
 }

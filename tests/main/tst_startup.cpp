@@ -1,0 +1,348 @@
+// The real program, started as a user would start it: offscreen on a
+// 1920x1080 screen, with its own per-user folders, from a program folder of
+// the test's own making (the binary and its plug-ins copied, so the test can
+// put extra files beside them).
+
+#include "support/httpstestserver.h"
+#include "support/romgenerator.h"
+#include "support/testenvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+using vesmira::test::HttpsTestServer;
+
+namespace {
+
+const QString binDir = QStringLiteral(VESMIRA_BIN_DIR);
+// The render loop logs every frame it renders: the first line is the window's first frame.
+const QByteArray firstFrameMarker = "Frame rendered";
+const QStringList userFolders = {"saves", "system", "states",   "screenshots", "covers",
+                                 "roms",  "cores",  "metadata", "updates"};
+
+bool copyFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// One program folder: the binary, the shipped plug-ins, room for more.
+class ProgramFolder
+{
+public:
+    bool make()
+    {
+        if (!m_dir.isValid() || !QDir().mkpath(pluginsDir()))
+            return false;
+        if (!copyFile(binDir + "/Vesmira", program()))
+            return false;
+        const QDir shipped(binDir + "/plugins");
+        for (const QString& name : shipped.entryList(QDir::Files))
+            if (!copyFile(shipped.filePath(name), pluginsDir() + "/" + name))
+                return false;
+        return true;
+    }
+    QString path() const { return m_dir.path(); }
+    QString program() const { return m_dir.filePath("Vesmira"); }
+    QString pluginsDir() const { return m_dir.filePath("plugins"); }
+    bool writeFile(const QString& relative, const QByteArray& bytes) const
+    {
+        const QString file = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + "/vesmira-program-XXXXXX"};
+};
+
+// The per-user folders of one (or, shared, of two) program runs.
+class UserHome
+{
+public:
+    UserHome()
+    {
+        for (const char* name : {"data", "config", "cache", "runtime"}) {
+            QDir().mkpath(m_dir.filePath(name));
+            QFile::setPermissions(m_dir.filePath(name),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        QFile screen(m_dir.filePath("screen.json"));
+        if (screen.open(QIODevice::WriteOnly))
+            screen.write("{\"screens\":[{\"name\":\"main\",\"x\":0,\"y\":0,\"width\":1920,"
+                         "\"height\":1080,\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}");
+    }
+    QString dataDir() const { return m_dir.filePath("data/Vesmira/Vesmira"); }
+    // Where the user keeps ROMs before importing them.
+    QString incoming(const QString& name) const { return m_dir.filePath("incoming/" + name); }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", m_dir.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        env.insert("XDG_CACHE_HOME", m_dir.filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", m_dir.filePath("runtime"));
+        env.insert("HOME", m_dir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + m_dir.filePath("screen.json"));
+        env.insert("QT_LOGGING_RULES", "qt.scenegraph.time.renderloop=true");
+        env.insert("LD_LIBRARY_PATH", binDir);
+        env.insert("SDL_VIDEO_DRIVER", "offscreen");
+        env.insert("SDL_AUDIO_DRIVER", "dummy");
+        for (const char* name : {"VESMIRA_SENTRY_DISABLED", "VESMIRA_SENTRY_VERIFY", "SENTRY_DSN", "DISPLAY"})
+            env.remove(name);
+        return env;
+    }
+    QByteArray log() const
+    {
+        QFile f(dataDir() + "/vesmira.log");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + "/vesmira-home-XXXXXX"};
+};
+
+// One run of the program; what it writes to stderr is kept.
+class Run
+{
+public:
+    Run(const ProgramFolder& folder, const QProcessEnvironment& env, const QStringList& arguments = {})
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_stderr += m_process.readAllStandardError(); });
+        m_process.start(folder.program(), arguments);
+    }
+    ~Run()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool waitForFirstFrame(int timeoutMs = 30000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_stderr.contains(firstFrameMarker) && !deadline.hasExpired() &&
+               m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(100);
+        return m_stderr.contains(firstFrameMarker);
+    }
+    // The normal way a desktop session ends a program.
+    bool terminate(int timeoutMs = 20000)
+    {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        return waitForExit(timeoutMs);
+    }
+    bool waitForExit(int timeoutMs = 20000)
+    {
+        const bool finished = m_process.waitForFinished(timeoutMs);
+        m_stderr += m_process.readAllStandardError();
+        return finished;
+    }
+    int exitCode() const
+    {
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    QByteArray stderrText() const { return m_stderr; }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QByteArray m_stderr;
+};
+
+int countOf(const QByteArray& haystack, const QByteArray& needle)
+{
+    return int(haystack.count(needle));
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsLoadsPluginsAndShutsDown();
+    void mainThatCannotBeCreatedExitsWithOne();
+    void secondStartLeavesAtOnce();
+    void crashReportSwitches_data();
+    void crashReportSwitches();
+    void runningGameEndsAtShutdown();
+};
+
+void TestStartup::startsLoadsPluginsAndShutsDown()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.make());
+    // Two stray files, listed by name ignoring case: "a" before "B".
+    QVERIFY(folder.writeFile("plugins/B-notes.txt", "not a plug-in\n"));
+    QVERIFY(folder.writeFile("plugins/a-readme.txt", "not a plug-in either\n"));
+    UserHome home;
+
+    Run run(folder, home.environment());
+    QVERIFY2(run.waitForFirstFrame(), run.stderrText().constData());
+
+    for (const QString& name : userFolders)
+        QVERIFY2(QFileInfo(home.dataDir() + "/" + name).isDir(), qPrintable(name));
+    QVERIFY(QFileInfo::exists(home.dataDir() + "/library.sqlite"));
+    QVERIFY2(!QFileInfo::exists(home.dataDir() + "/sentry"), "no crash reporting without an endpoint");
+
+    const QByteArray log = home.log();
+    const QRegularExpression warning("^Plugin load failed \"([^\"]+)\" \".+\"$",
+                                     QRegularExpression::MultilineOption);
+    QStringList failed;
+    for (auto it = warning.globalMatch(QString::fromUtf8(log)); it.hasNext();)
+        failed << it.next().captured(1);
+    const qsizetype a = failed.indexOf("a-readme.txt");
+    const qsizetype b = failed.indexOf("B-notes.txt");
+    QVERIFY2(a >= 0 && b > a, log.constData());
+    QCOMPARE(failed.count("a-readme.txt"), 1);
+    QVERIFY2(!failed.contains("libVesmiraPluginCores.so"), log.constData());
+
+    QVERIFY(run.terminate());
+    QCOMPARE(run.exitCode(), 0);
+}
+
+void TestStartup::mainThatCannotBeCreatedExitsWithOne()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.make());
+    // The "qml" folder beside the program comes before Qt's own modules: a
+    // dialogs module there whose folder chooser does not parse leaves Main
+    // without it.
+    QVERIFY(folder.writeFile("qml/QtQuick/Dialogs/qmldir",
+                             "module QtQuick.Dialogs\nFolderDialog 6.0 FolderDialog.qml\n"));
+    QVERIFY(folder.writeFile("qml/QtQuick/Dialogs/FolderDialog.qml", "import QtQuick\nItem { not qml\n"));
+    UserHome home;
+    const QString rom = home.incoming("Pocket Quest.gb");
+    QVERIFY(vesmira::test::writeRom(rom, vesmira::test::makeGameBoyRom(false)));
+
+    Run run(folder, home.environment(), {rom});
+    QVERIFY(run.waitForExit());
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY(!run.stderrText().contains(firstFrameMarker));
+    QVERIFY2(QDir(home.dataDir() + "/roms").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(),
+             "the command-line ROM was opened");
+}
+
+void TestStartup::secondStartLeavesAtOnce()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.make());
+    UserHome home;
+    Run first(folder, home.environment());
+    QVERIFY2(first.waitForFirstFrame(), first.stderrText().constData());
+
+    const QString rom = home.incoming("Pocket Quest.gb");
+    QVERIFY(vesmira::test::writeRom(rom, vesmira::test::makeGameBoyRom(false)));
+
+    Run second(folder, home.environment(), {rom});
+    QVERIFY(second.waitForExit(15000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(!second.stderrText().contains(firstFrameMarker));
+    // Neither this instance nor the first one opened the ROM.
+    QVERIFY(QDir(home.dataDir() + "/roms").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    QCOMPARE(first.process().state(), QProcess::Running);
+    QVERIFY(first.terminate());
+    QCOMPARE(first.exitCode(), 0);
+}
+
+void TestStartup::crashReportSwitches_data()
+{
+    QTest::addColumn<QByteArray>("disabled");
+    QTest::addColumn<bool>("reporting");
+
+    QTest::newRow("unset") << QByteArray() << true;
+    QTest::newRow("1") << QByteArray("1") << false;
+    QTest::newRow("2") << QByteArray("2") << true;
+    QTest::newRow("word") << QByteArray("yes") << true;
+}
+
+void TestStartup::crashReportSwitches()
+{
+    QFETCH(QByteArray, disabled);
+    QFETCH(bool, reporting);
+
+    // Plain http is accepted for a loopback endpoint only.
+    HttpsTestServer server(HttpsTestServer::Scheme::Http);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.setResponse("/api/42/envelope/", 200, "{}");
+    QUrl dsn = server.url("/42");
+    dsn.setUserName("0123456789abcdef0123456789abcdef");
+
+    ProgramFolder folder;
+    QVERIFY(folder.make());
+    UserHome home;
+    QProcessEnvironment env = home.environment();
+    env.insert("SENTRY_DSN", dsn.toString());
+    env.insert("VESMIRA_SENTRY_VERIFY", "1");
+    if (!disabled.isNull())
+        env.insert("VESMIRA_SENTRY_DISABLED", QString::fromLatin1(disabled));
+
+    const auto testEvents = [&server] {
+        int events = 0;
+        for (const HttpsTestServer::Request& request : server.requests())
+            events += countOf(request.body, "It works!") > 0 ? 1 : 0;
+        return events;
+    };
+
+    Run run(folder, env);
+    QVERIFY2(run.waitForFirstFrame(), run.stderrText().constData());
+    if (reporting)
+        QTRY_COMPARE_WITH_TIMEOUT(testEvents(), 1, 15000);
+    QVERIFY(run.terminate());
+    QCOMPARE(run.exitCode(), 0);
+
+    QCOMPARE(QFileInfo(home.dataDir() + "/sentry").isDir(), reporting);
+    QCOMPARE(testEvents(), reporting ? 1 : 0);
+}
+
+void TestStartup::runningGameEndsAtShutdown()
+{
+    const QString core = vesmira::test::realCorePath("gambatte");
+    if (core.isEmpty())
+        QSKIP("the real Game Boy core is not installed");
+
+    ProgramFolder folder;
+    QVERIFY(folder.make());
+    if (!QFileInfo::exists(folder.pluginsDir() + "/libVesmiraPluginCores.so"))
+        QSKIP("the launch plug-in is not built");
+    QVERIFY(QDir().mkpath(folder.path() + "/cores"));
+    QVERIFY(QFile::link(core, folder.path() + "/cores/gambatte_libretro.so"));
+    UserHome home;
+    const QString rom = home.incoming("Battery Quest.gb");
+    QVERIFY(vesmira::test::writeRom(rom, vesmira::test::makeGameBoyRom(true)));
+
+    // The ROM on the command line is copied into the library and played;
+    // a Qt option before it is taken out first.
+    Run run(folder, home.environment(), {"-reverse", rom});
+    QVERIFY2(run.waitForFirstFrame(), run.stderrText().constData());
+    QVERIFY(QFileInfo::exists(home.dataDir() + "/roms/gb/Battery Quest.gb"));
+    const auto batterySaves = [&home] {
+        QStringList found;
+        QDirIterator it(home.dataDir() + "/saves", {"*.srm"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    QVERIFY2(batterySaves().isEmpty(), "the battery save comes when the game ends");
+
+    // Ending the program ends the game too, with its battery save.
+    QVERIFY(run.terminate());
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(!batterySaves().isEmpty(), run.stderrText().constData());
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+
+#include "tst_startup.moc"
