@@ -44,6 +44,11 @@ QString builtInFeedHost()
 
 } // namespace
 
+QString UpdateChecker::feedHost()
+{
+    return QUrl(feedUrl()).host();
+}
+
 UpdateChecker::UpdateChecker(QObject* parent) : QObject(parent)
 {
     m_enabled = readSetting(settingskeys::checkForUpdates(), true).toBool();

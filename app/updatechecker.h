@@ -34,6 +34,8 @@ class VESMIRA_APP_EXPORT UpdateChecker : public QObject
     Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY resultChanged)
     Q_PROPERTY(QString notes READ notes NOTIFY resultChanged)
     Q_PROPERTY(QString pageUrl READ pageUrl NOTIFY resultChanged)
+    // Host name of the update feed, shown by the settings page; empty when none is set.
+    Q_PROPERTY(QString feedHost READ feedHost CONSTANT)
 
 public:
     // Automatic checks are quiet on failure and skip a dismissed version;
@@ -74,6 +76,7 @@ public:
 
     // The feed address: "VESMIRA_UPDATE_FEED" when set, else the built-in endpoint.
     static QString feedUrl();
+    static QString feedHost();
     // The operating-system part of the built-in feed path.
     static QString osKey();
     static QString normalizeVersion(const QString& text);

@@ -1,6 +1,7 @@
 #include "app/updatefeed.h"
 
-#include <QHostAddress>
+#include "foundation/http.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVersionNumber>
@@ -81,21 +82,13 @@ Release parseFeed(const QByteArray& body, const QString& cpuArchitecture)
     return release;
 }
 
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 bool usableFeedUrl(const QUrl& feedUrl)
 {
     if (!feedUrl.isValid() || feedUrl.host().isEmpty())
         return false;
     const QString scheme = feedUrl.scheme();
     return scheme == QLatin1String("https") ||
-           (scheme == QLatin1String("http") && isLoopbackHost(feedUrl.host()));
+           (scheme == QLatin1String("http") && http::isLoopbackHost(feedUrl.host()));
 }
 
 bool allowedDownloadUrl(const QUrl& url, const QUrl& feedUrl, const QString& builtInHost)
@@ -103,10 +96,10 @@ bool allowedDownloadUrl(const QUrl& url, const QUrl& feedUrl, const QString& bui
     if (!url.isValid() || url.host().isEmpty())
         return false;
     const bool https = url.scheme() == QLatin1String("https");
-    if (isLoopbackHost(feedUrl.host())) {
+    if (http::isLoopbackHost(feedUrl.host())) {
         // A local test feed may point anywhere over https, but plain http
         // only stays acceptable while it never leaves the machine.
-        return https || (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()));
+        return https || (url.scheme() == QLatin1String("http") && http::isLoopbackHost(url.host()));
     }
     if (!https)
         return false;

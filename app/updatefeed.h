@@ -33,9 +33,6 @@ VESMIRA_APP_EXPORT bool isNewer(const QString& candidate, const QString& current
 // reads as an empty feed.
 VESMIRA_APP_EXPORT Release parseFeed(const QByteArray& body, const QString& cpuArchitecture);
 
-// True for "localhost" and loopback addresses, which only a local test setup uses.
-VESMIRA_APP_EXPORT bool isLoopbackHost(const QString& host);
-
 // A feed address we may request: https with a host, or plain http to a loopback host.
 VESMIRA_APP_EXPORT bool usableFeedUrl(const QUrl& feedUrl);
 

@@ -1,5 +1,7 @@
 #include "foundation/http.h"
 
+#include <QHostAddress>
+
 namespace vesmira::http {
 
 QString userAgent()
@@ -13,6 +15,34 @@ QNetworkRequest getRequest(const QUrl& url)
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     return request;
+}
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QUrl serverRoot(const QString& setting)
+{
+    const QString value = setting.trimmed();
+    if (value.isEmpty())
+        return {};
+    const QUrl url(value.contains(QLatin1String("://")) ? value : QStringLiteral("https://") + value,
+                   QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
+        url.hasFragment() || (!url.path().isEmpty() && url.path() != QLatin1String("/")))
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+        return {};
+    QUrl root;
+    root.setScheme(scheme);
+    root.setHost(url.host());
+    root.setPort(url.port());
+    return root;
 }
 
 } // namespace vesmira::http

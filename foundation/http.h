@@ -16,4 +16,15 @@ VESMIRA_FOUNDATION_EXPORT QString userAgent();
 // belong to the caller.
 VESMIRA_FOUNDATION_EXPORT QNetworkRequest getRequest(const QUrl& url);
 
+// True for "localhost" and for any loopback address (127.0.0.0/8, ::1).
+VESMIRA_FOUNDATION_EXPORT bool isLoopbackHost(const QString& host);
+
+// The root URL (scheme, host, port) of a server named by a setting: "host",
+// "host:port" or "scheme://host[:port]", https when no scheme is given.
+// Invalid when refused: anything but https, except plain http to a loopback
+// address, and any user info, path, query or fragment of its own. What we
+// download decides what the program shows or runs, so only an authenticated
+// server, or one on this machine, may deliver it.
+VESMIRA_FOUNDATION_EXPORT QUrl serverRoot(const QString& setting);
+
 } // namespace vesmira::http

@@ -1,5 +1,7 @@
 #include "host/bindingstore.h"
 
+#include <QSettings>
+
 namespace vesmira::bindings {
 
 QString settingsKey(const QString& device, const QString& systemId, int id)
@@ -14,6 +16,28 @@ std::optional<StoredBinding> parseStoredBinding(const QString& value)
     if (colon <= 0)
         return std::nullopt;
     return StoredBinding{value.left(colon), value.mid(colon + 1).toInt(nullptr, 10)};
+}
+
+SettingsStore::SettingsStore() = default;
+SettingsStore::~SettingsStore() = default;
+
+QSettings& SettingsStore::get()
+{
+    if (!settings_) {
+        // Built on first use: the object may exist before the application.
+        settings_ = std::make_unique<QSettings>(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+        sinceSync_.start();
+    } else if (sinceSync_.hasExpired(kResyncMs)) {
+        settings_->sync();
+        sinceSync_.start();
+    }
+    return *settings_;
+}
+
+void SettingsStore::flush()
+{
+    get().sync();
+    sinceSync_.start();
 }
 
 } // namespace vesmira::bindings

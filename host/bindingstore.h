@@ -2,9 +2,13 @@
 
 #include "host/host_export.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QSettings;
 
 namespace vesmira::bindings {
 
@@ -15,6 +19,12 @@ inline const QString kGamepad = QStringLiteral("gamepad");
 inline const QString kSpecialGroup = QStringLiteral("special");
 // Binding ids from here on are hotkeys.
 inline constexpr int kFirstHotkeyId = 100;
+// Kinds of a stored value: a key, a gamepad button, or explicitly unbound.
+inline const QString kKeyKind = QStringLiteral("key");
+inline const QString kPadKind = QStringLiteral("pad");
+inline const QString kNoneKind = QStringLiteral("none");
+// Every binding key begins with this.
+inline const QString kBindingPrefix = QStringLiteral("controls/");
 
 // One stored value "kind:code", for example "key:29", "pad:0" or "none:0".
 struct StoredBinding
@@ -29,5 +39,33 @@ VESMIRA_HOST_EXPORT QString settingsKey(const QString& device, const QString& sy
 // Splits at the last colon; no colon, or a colon in front, means nothing is
 // stored. A code that is not a decimal number reads as 0.
 VESMIRA_HOST_EXPORT std::optional<StoredBinding> parseStoredBinding(const QString& value);
+
+// The application's settings store as the bindings see it: one QSettings
+// object kept for the owner's life instead of one built per read. Building one
+// re-reads the file's status and costs about a hundred times a lookup, and the
+// play side asks up to thirty-two times per input poll. Every QSettings object
+// of this process shares the loaded store, so a value written anywhere in the
+// process (the binding editor included) is seen by the very next read; a change
+// made to the file by another process is picked up within kResyncMs.
+class VESMIRA_HOST_EXPORT SettingsStore
+{
+public:
+    static constexpr qint64 kResyncMs = 500;
+
+    SettingsStore();
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // The store, re-read from disk first when it was last looked at on disk
+    // more than kResyncMs ago.
+    QSettings& get();
+    // Writes the changes made so far to disk now, so an edit is not lost.
+    void flush();
+
+private:
+    std::unique_ptr<QSettings> settings_;
+    QElapsedTimer sinceSync_;
+};
 
 } // namespace vesmira::bindings

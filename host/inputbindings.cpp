@@ -5,6 +5,7 @@
 #include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_scancode.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace vesmira {
@@ -12,10 +13,6 @@ namespace vesmira {
 InputBindings* InputBindings::instance_ = nullptr;
 
 namespace {
-
-const QString kKeyKind = QStringLiteral("key");
-const QString kPadKind = QStringLiteral("pad");
-const QString kNoneKind = QStringLiteral("none");
 
 // The built-in bindings and display names. Ids without a row have no default.
 struct BindingRow
@@ -82,12 +79,19 @@ bool buttonHeld(int button, SDL_Gamepad* pad)
 InputBindings::InputBindings(QObject* parent) : QObject(parent)
 {
     instance_ = this;
+    // Key capture must see a press before whatever item has the focus does.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+    timer_.setInterval(16);
+    connect(&timer_, &QTimer::timeout, this, &InputBindings::pollGamepad);
 }
 
 InputBindings::~InputBindings()
 {
     if (instance_ == this)
         instance_ = nullptr;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
 }
 
 InputBindings* InputBindings::instance()
@@ -115,16 +119,21 @@ QString InputBindings::settingsKey(const QString& device, const QString& systemI
 bool InputBindings::loadBinding(const QString& device, const QString& systemId, int id, QString* kind,
                                 int* code) const
 {
-    // A settings object per read: the editor may have written since the last
-    // poll, and the settings file is the only copy of the bindings.
-    const QSettings settings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+    // No copy of the bindings is kept: the store is asked every time, so an
+    // edit is seen by the next poll of a running game.
     const auto stored =
-        bindings::parseStoredBinding(settings.value(settingsKey(device, systemId, id)).toString());
+        bindings::parseStoredBinding(store_.get().value(settingsKey(device, systemId, id)).toString());
     if (!stored)
         return false;
     *kind = stored->kind;
     *code = stored->code;
     return true;
+}
+
+void InputBindings::saveBinding(int id, const QString& kind, int code)
+{
+    store_.get().setValue(settingsKey(device_, systemId_, id), QStringLiteral("%1:%2").arg(kind).arg(code));
+    store_.flush();
 }
 
 int InputBindings::effectiveCode(const QString& device, const QString& systemId, int id) const
@@ -137,9 +146,9 @@ int InputBindings::effectiveCode(const QString& device, const QString& systemId,
         return keyboard ? defaults.key : defaults.pad;
     // A value of the kind the device expects wins, "none" unbinds, another
     // kind (say a pad value under a keyboard key) falls back to the default.
-    if (kind == (keyboard ? kKeyKind : kPadKind))
+    if (kind == (keyboard ? bindings::kKeyKind : bindings::kPadKind))
         return code;
-    if (kind == kNoneKind)
+    if (kind == bindings::kNoneKind)
         return keyboard ? 0 : -1;
     return keyboard ? defaults.key : defaults.pad;
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "host/bindingstore.h"
 #include "host/host_export.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <QVariantList>
 
 struct SDL_Gamepad;
 
@@ -12,12 +17,27 @@ namespace vesmira {
 // The user's controller bindings: for each device ("keyboard", "gamepad") and
 // system, which SDL scancode or gamepad button drives each libretro joypad id
 // (0 to 15), and which triggers each of the ten hotkeys (100 to 109, shared by
-// every system). The bindings live only in the settings store and are read
-// again on every query, so a change is seen by the next poll of a running game.
-// One object per process; play code reaches it through instance().
+// every system). The bindings live only in the settings store, so a change is
+// seen by the next poll of a running game. One object per process; play code
+// reaches it through instance().
+//
+// The same object is the binding editor QML sees as "controls": it picks a
+// device and a system, listens for a key (through an application-wide event
+// filter) or a gamepad button (a 16 ms poll) to bind to an id, clears and
+// resets bindings, and keeps an edit session the user can revert.
 class VESMIRA_HOST_EXPORT InputBindings : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString systemId READ systemId WRITE setSystemId NOTIFY mappingChanged)
+    Q_PROPERTY(QString device READ device WRITE setDevice NOTIFY mappingChanged)
+    Q_PROPERTY(bool listening READ listening NOTIFY listeningChanged)
+    Q_PROPERTY(int listeningId READ listeningId NOTIFY listeningChanged)
+    Q_PROPERTY(QString listeningName READ listeningName NOTIFY listeningChanged)
+    Q_PROPERTY(QString padStyle READ padStyle NOTIFY mappingChanged)
+    Q_PROPERTY(QString gamepadName READ gamepadName NOTIFY gamepadNameChanged)
+    Q_PROPERTY(QVariantList systems READ systems CONSTANT)
+    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY mappingChanged)
+    Q_PROPERTY(QVariantList specials READ specials NOTIFY mappingChanged)
 
 public:
     static constexpr int Pause = 100;
@@ -48,6 +68,44 @@ public:
     // For hotkey ids: held on the keyboard, else on the gamepad.
     bool specialHeld(int id, const bool* keyState, SDL_Gamepad* pad) const;
 
+    // The editor's state.
+    QString systemId() const { return systemId_; }
+    void setSystemId(const QString& systemId);
+    QString device() const { return device_; }
+    // Exactly "gamepad" selects the gamepad; anything else the keyboard.
+    void setDevice(const QString& device);
+    bool listening() const { return listening_; }
+    int listeningId() const { return listeningId_; }
+    QString listeningName() const;
+    QString gamepadName() const { return gamepadName_; }
+
+    // What the editor shows for its device and system.
+    QString padStyle() const;
+    QVariantList systems() const;
+    QVariantList buttons() const;
+    QVariantList specials() const;
+
+    Q_INVOKABLE void listen(int buttonId);
+    Q_INVOKABLE void cancelListen();
+    Q_INVOKABLE void clearButton(int buttonId);
+    Q_INVOKABLE void resetSystem();
+    Q_INVOKABLE void beginEdit();
+    Q_INVOKABLE void commitEdit();
+    Q_INVOKABLE void revertEdit();
+    // "Right Shift", "A / Cross", "None": the binding as the editor lists it.
+    Q_INVOKABLE QString bindingLabel(int buttonId) const;
+    // "RShift", "A", "": the binding as a drawn button shows it.
+    Q_INVOKABLE QString bindingCaption(int buttonId) const;
+    Q_INVOKABLE void prepare();
+
+signals:
+    void mappingChanged();
+    void listeningChanged();
+    void gamepadNameChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct DefaultMap
     {
@@ -57,10 +115,29 @@ private:
 
     static DefaultMap defaultsFor(int id);
     static QString buttonName(int id);
+    static QString padStyleFor(const QString& systemId);
     QString settingsKey(const QString& device, const QString& systemId, int id) const;
     bool loadBinding(const QString& device, const QString& systemId, int id, QString* kind, int* code) const;
+    void saveBinding(int id, const QString& kind, int code);
     // The key or button in effect on a device: stored, unbound, or default.
     int effectiveCode(const QString& device, const QString& systemId, int id) const;
+    QVariantList entriesFor(const QList<int>& ids) const;
+
+    bool ensureSdl();
+    void refreshGamepadName();
+    void pollGamepad();
+    void assign(const QString& kind, int code);
+
+    QString systemId_ = QStringLiteral("nes");
+    QString device_ = bindings::kKeyboard;
+    bool listening_ = false;
+    int listeningId_ = -1;
+    bool sdlReady_ = false;
+    QString gamepadName_ = QStringLiteral("No gamepad connected");
+    QTimer timer_;
+    QHash<QString, QVariant> snapshot_;
+    bool editing_ = false;
+    mutable bindings::SettingsStore store_;
 
     static InputBindings* instance_;
 };

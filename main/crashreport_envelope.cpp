@@ -1,6 +1,7 @@
 #include "main/crashreport_envelope.h"
 
-#include <QHostAddress>
+#include "foundation/http.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
@@ -11,14 +12,6 @@
 namespace vesmira::crashreport {
 
 namespace {
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 struct SignalText
 {
@@ -109,7 +102,8 @@ bool parseDsn(const QString& text, Dsn* dsn, QString* error)
     };
     if (!url.isValid() || url.host().isEmpty())
         return fail(QStringLiteral("The crash-report endpoint is not a valid address."));
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+    if (scheme != QLatin1String("https") &&
+        !(scheme == QLatin1String("http") && http::isLoopbackHost(url.host())))
         return fail(QStringLiteral("The crash-report endpoint must use https."));
     if (url.userName().isEmpty())
         return fail(QStringLiteral("The crash-report endpoint has no public key."));

@@ -58,6 +58,8 @@ bool PlaySession::ensureSdl()
 {
     if (sdlReady_)
         return true;
+    // SIGINT and SIGTERM belong to the program's own quit handling.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // The renderers this platform has, best first.

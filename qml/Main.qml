@@ -104,32 +104,6 @@ ApplicationWindow {
         }
     }
 
-    // Stand-in for the dialogs that arrive later: a titled, modal panel
-    // with a Close button, so menus and the start-up chain work meanwhile.
-    component PendingDialog: Popup {
-        id: pending
-        property string title
-        anchors.centerIn: Overlay.overlay
-        width: 420
-        height: 180
-        modal: true
-        padding: 18
-        background: Rectangle {
-            radius: 12
-            color: Theme.window
-            border.color: Theme.menuBorder
-        }
-        Heading {
-            text: pending.title
-        }
-        GhostButton {
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            text: qsTr("Close")
-            onClicked: pending.close()
-        }
-    }
-
     header: Rectangle {
         implicitHeight: 36
         color: Theme.toolbar
@@ -695,70 +669,29 @@ ApplicationWindow {
         }
     }
 
-    // Splash stand-in: covers the window while the first scan of the run
-    // lists the library, then steps aside.
-    Popup {
+    SplashScreen {
         id: splash
-        objectName: "splash"
-
-        parent: Overlay.overlay
-        width: parent ? parent.width : 0
-        height: parent ? parent.height : 0
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        background: Rectangle {
-            color: Theme.window
-        }
-
-        Image {
-            anchors.centerIn: parent
-            source: library.brandLogo
-            fillMode: Image.PreserveAspectFit
-            width: Math.min(sourceSize.width, 320)
-        }
-
-        onOpened: {
-            library.rescan()
-            if (!library.scanning)
-                close()
-        }
         onClosed: {
             if (!library.setupComplete)
                 setupWizard.open()
             else
                 updateCheckTimer.restart()
         }
-
-        Connections {
-            target: library
-            enabled: splash.opened
-            function onScanningChanged() {
-                if (!library.scanning)
-                    splash.close()
-            }
-        }
     }
-
-    PendingDialog {
+    SetupWizard {
         id: setupWizard
-        objectName: "setupWizard"
-        title: qsTr("Setup Wizard")
         onClosed: updateCheckTimer.restart()
     }
-    PendingDialog {
+    SettingsDialog {
         id: settingsDialog
-        title: qsTr("Settings")
     }
-    PendingDialog {
+    ControlsDialog {
         id: controlsDialog
-        title: qsTr("Controls")
     }
-    PendingDialog {
+    AboutDialog {
         id: aboutDialog
-        title: qsTr("About Vesmira")
     }
-    PendingDialog {
+    UpdateDialog {
         id: updateDialog
-        title: qsTr("Update available")
     }
 }

@@ -2,8 +2,8 @@
 
 #include "app/settingskeys.h"
 #include "core/coreregistry.h"
+#include "foundation/http.h"
 
-#include <QHostAddress>
 #include <QSettings>
 #include <QUrl>
 
@@ -34,39 +34,13 @@ QString archiveFolder()
     return QStringLiteral("/nightly/linux/x86_64/latest");
 }
 
-namespace {
-
-bool isLoopback(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-} // namespace
-
 QString baseUrl(const QString& hostSetting)
 {
-    const QString value = hostSetting.trimmed();
-    if (value.isEmpty())
-        return {};
-    const QUrl url(value.contains(QLatin1String("://")) ? value : QStringLiteral("https://") + value,
-                   QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
-        url.hasFragment())
-        return {};
-    if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
-        return {};
-    const QString scheme = url.scheme().toLower();
     // Downloaded code runs in the program: only an authenticated server may
     // deliver it, or a server on this machine.
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopback(url.host())))
+    QUrl base = http::serverRoot(hostSetting);
+    if (!base.isValid())
         return {};
-    QUrl base;
-    base.setScheme(scheme);
-    base.setHost(url.host());
-    base.setPort(url.port());
     base.setPath(archiveFolder());
     return base.toString();
 }

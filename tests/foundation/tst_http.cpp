@@ -20,6 +20,8 @@ private slots:
     void followsHttpsRedirects();
     void refusesRedirectToPlainHttp();
     void keepsCertificateChecks();
+    void serverRootAcceptsOnlyAuthenticatedOrLocalServers_data();
+    void serverRootAcceptsOnlyAuthenticatedOrLocalServers();
 
 private:
     std::unique_ptr<QNetworkReply> get(const QUrl& url, const HttpsTestServer& trusted);
@@ -108,6 +110,35 @@ void TestHttp::keepsCertificateChecks()
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     QVERIFY(finished.wait(15000));
     QCOMPARE(reply->error(), QNetworkReply::SslHandshakeFailedError);
+}
+
+void TestHttp::serverRootAcceptsOnlyAuthenticatedOrLocalServers_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("bare host") << "example.org" << "https://example.org";
+    QTest::newRow("host and port") << "example.org:8443" << "https://example.org:8443";
+    QTest::newRow("https with slash") << "https://example.org/" << "https://example.org";
+    QTest::newRow("blanks around") << "  example.org  " << "https://example.org";
+    QTest::newRow("http to loopback") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080";
+    QTest::newRow("http to localhost") << "http://LOCALHOST" << "http://localhost";
+    QTest::newRow("http to ipv6 loopback") << "http://[::1]:9000" << "http://[::1]:9000";
+    QTest::newRow("http elsewhere") << "http://example.org" << "";
+    QTest::newRow("http to a name that merely starts like loopback") << "http://127.0.0.1.example.org" << "";
+    QTest::newRow("other scheme") << "ftp://example.org" << "";
+    QTest::newRow("user info") << "https://user:secret@example.org" << "";
+    QTest::newRow("path") << "https://example.org/other" << "";
+    QTest::newRow("query") << "https://example.org/?a=1" << "";
+    QTest::newRow("fragment") << "https://example.org/#x" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestHttp::serverRootAcceptsOnlyAuthenticatedOrLocalServers()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, root);
+    const QUrl url = http::serverRoot(setting);
+    QCOMPARE(url.isValid() ? url.toString() : QString(), root);
 }
 
 VESMIRA_TEST_MAIN(TestHttp)

@@ -1,0 +1,161 @@
+#include "plugins/covers/covercoordinator.h"
+
+#include "library/gamelibrary.h"
+#include "library/gamelistmodel.h"
+#include "library/selectedgame.h"
+#include "plugins/covers/coverfetcher.h"
+#include "plugins/covers/thumbnailserver.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+#include <utility>
+
+namespace vesmira {
+
+namespace {
+
+constexpr int flushDelayMs = 200;
+constexpr int shutdownWaitMs = 3000;
+
+} // namespace
+
+CoverCoordinator::CoverCoordinator(QObject* parent)
+    : CoverCoordinator(thumbnailServerFromSettings(), CoverFetcher::defaultRequestTimeoutMs, parent)
+{}
+
+CoverCoordinator::CoverCoordinator(const QUrl& server, int requestTimeoutMs, QObject* parent)
+    : QObject(parent)
+{
+    if (!server.isValid())
+        qWarning("Cover downloads are off: the thumbnail server setting is not an allowed address");
+    m_workerThread = new QThread(this);
+    m_fetcher = new CoverFetcher(server, requestTimeoutMs);
+    m_fetcher->moveToThread(m_workerThread);
+    connect(m_workerThread, &QThread::started, m_fetcher, &CoverFetcher::initialize);
+    connect(m_workerThread, &QThread::finished, m_fetcher, &QObject::deleteLater);
+    connect(m_fetcher, &CoverFetcher::coverSaved, this, &CoverCoordinator::onCoverSaved,
+            Qt::QueuedConnection);
+    connect(m_fetcher, &CoverFetcher::queueStarted, this, &CoverCoordinator::onQueueStarted,
+            Qt::QueuedConnection);
+    connect(m_fetcher, &CoverFetcher::progress, this, &CoverCoordinator::onProgress, Qt::QueuedConnection);
+    connect(m_fetcher, &CoverFetcher::queueFinished, this, &CoverCoordinator::onQueueFinished,
+            Qt::QueuedConnection);
+    m_flushTimer.setInterval(flushDelayMs);
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, &CoverCoordinator::flushRequested);
+    m_workerThread->start(QThread::InheritPriority);
+}
+
+CoverCoordinator::~CoverCoordinator()
+{
+    if (!m_workerThread)
+        return;
+    m_workerThread->quit();
+    if (!m_workerThread->wait(shutdownWaitMs)) {
+        // Destroying a running thread would abort the process; let it finish
+        // on its own instead.
+        qWarning("The cover download thread did not stop in time");
+        m_workerThread->setParent(nullptr);
+    }
+}
+
+double CoverCoordinator::coverProgress() const
+{
+    return m_total >= 1 ? double(m_done) / double(m_total) : 0.0;
+}
+
+void CoverCoordinator::fetchMissingCovers(const QList<GameRecord>& games)
+{
+    if (m_running || !m_fetcher)
+        return;
+    QStringList paths, titles, systems;
+    for (const GameRecord& game : games) {
+        if (!game.coverPath.isEmpty() && QFileInfo::exists(game.coverPath))
+            continue;
+        paths << game.path;
+        titles << game.title;
+        systems << game.system;
+    }
+    if (paths.isEmpty())
+        return;
+    m_running = true;
+    m_saved = 0;
+    m_done = 0;
+    m_total = int(paths.size());
+    emit statusChanged(tr("Downloading missing covers…"));
+    emit progressChanged();
+    QMetaObject::invokeMethod(m_fetcher, "fetchMissing", Qt::QueuedConnection, Q_ARG(QStringList, paths),
+                              Q_ARG(QStringList, titles), Q_ARG(QStringList, systems));
+}
+
+void CoverCoordinator::fetchCover(const GameRecord& game)
+{
+    if (game.path.isEmpty() || !m_fetcher)
+        return;
+    QMetaObject::invokeMethod(m_fetcher, "fetchGame", Qt::QueuedConnection, Q_ARG(QString, game.path),
+                              Q_ARG(QString, game.title), Q_ARG(QString, game.system));
+}
+
+void CoverCoordinator::applyPending(GameLibrary* library, GameListModel* model, SelectedGame* selected)
+{
+    if (m_pending.isEmpty())
+        return;
+    const QList<QPair<QString, QString>> batch = std::exchange(m_pending, {});
+    // One transaction per batch: a commit per cover costs far more than the write.
+    const bool grouped = library && library->beginTransaction();
+    for (const auto& [romPath, coverPath] : batch) {
+        if (library)
+            library->setCoverPath(romPath, coverPath);
+        if (model)
+            model->updateCover(romPath, coverPath);
+    }
+    if (grouped)
+        library->commitTransaction();
+    if (selected && library) {
+        for (const auto& [romPath, coverPath] : batch) {
+            // Once, after every write of the batch, is enough.
+            if (selected->path() == romPath) {
+                selected->load(library->gameByPath(romPath));
+                break;
+            }
+        }
+    }
+    if (m_running)
+        emit statusChanged(tr("Downloading covers in the background… %1 saved").arg(m_saved));
+    emit applied();
+}
+
+void CoverCoordinator::onCoverSaved(const QString& romPath, const QString& coverPath)
+{
+    m_pending.append({romPath, coverPath});
+    ++m_saved;
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void CoverCoordinator::onQueueStarted(int count)
+{
+    m_running = true;
+    m_saved = 0;
+    m_done = 0;
+    m_total = count;
+    emit statusChanged(tr("Downloading covers in the background…"));
+    emit progressChanged();
+}
+
+void CoverCoordinator::onProgress(int done, int total)
+{
+    m_done = done;
+    m_total = total;
+    emit progressChanged();
+}
+
+void CoverCoordinator::onQueueFinished()
+{
+    m_running = false;
+    emit progressChanged();
+    emit finished();
+}
+
+} // namespace vesmira

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/icoverservice.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+class QThread;
+
+namespace vesmira {
+
+class CoverFetcher;
+
+// The cover service on the GUI thread: hands games to the fetcher on its
+// worker thread, counts the run, and writes saved covers into the library in
+// batches (200 ms after the first cover of a batch), so that a run over a
+// large library touches the database, the list and the details pane only a
+// few times a second.
+class CoverCoordinator : public QObject, public ICoverService
+{
+    Q_OBJECT
+public:
+    // Starts the worker thread at once, with the server of the settings store.
+    explicit CoverCoordinator(QObject* parent = nullptr);
+    // The same with a given server and request time-out.
+    CoverCoordinator(const QUrl& server, int requestTimeoutMs, QObject* parent = nullptr);
+    // Stops the worker thread; covers not yet written stay on disk only.
+    ~CoverCoordinator() override;
+
+    bool fetchingCovers() const override { return m_running; }
+    int coverDone() const override { return m_done; }
+    int coverTotal() const override { return m_total; }
+    int coversSaved() const override { return m_saved; }
+    double coverProgress() const override;
+    void fetchMissingCovers(const QList<GameRecord>& games) override;
+    void fetchCover(const GameRecord& game) override;
+    void applyPending(GameLibrary* library, GameListModel* model, SelectedGame* selected) override;
+
+signals:
+    void progressChanged();
+    void flushRequested();
+    void applied();
+    void finished();
+    void statusChanged(const QString& text);
+
+private:
+    void onCoverSaved(const QString& romPath, const QString& coverPath);
+    void onQueueStarted(int count);
+    void onProgress(int done, int total);
+    void onQueueFinished();
+
+    CoverFetcher* m_fetcher = nullptr;
+    QThread* m_workerThread = nullptr;
+    QTimer m_flushTimer;
+    QList<QPair<QString, QString>> m_pending; // ROM path, cover file
+    bool m_running = false;
+    int m_saved = 0;
+    int m_done = 0;
+    int m_total = 0;
+};
+
+} // namespace vesmira

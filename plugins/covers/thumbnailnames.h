@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// How the thumbnail server's file names are matched to games. The server names
+// its images after full game names with region and revision tags, several
+// variants side by side, and with a few characters replaced by "_"; these
+// functions reduce both sides to a base key and pick the best variant. Pure
+// functions, safe on any thread.
+namespace vesmira {
+
+// Base key (the lower-case base title) -> the file names sharing it, ".png"
+// included and in page order, as they must be requested from the server.
+// Ordered, so that the same listing always gives the same choice.
+using ThumbnailListing = QMap<QString, QStringList>;
+
+// The name without ".png", "_" read as a blank, bracketed tags removed, and
+// up to six trailing region, revision or version tags cut off.
+QString thumbnailBaseTitle(const QString& name);
+
+// The index of every ".png" link of an HTML folder listing. Links whose last
+// segment starts with "." or decodes to something holding a path separator
+// are left out: a name from the server must stay one file name in its folder.
+ThumbnailListing parseThumbnailListing(const QByteArray& page);
+
+// The file name of the listing that fits the game best: the title (or, when
+// empty, the ROM file's name without its last extension) spelled as the
+// server spells names, then its key; an exact key, else the shortest key that
+// begins with it. Empty when none fits.
+QString chooseThumbnailName(const QString& title, const QString& romPath, const ThumbnailListing& listing);
+
+// Preference of one variant: US, world and European releases first, bad or
+// hacked dumps and dated re-releases last.
+int scoreThumbnailName(const QString& name);
+
+// The first of the highest-scoring names; empty for an empty list.
+QString bestThumbnailName(const QStringList& names);
+
+} // namespace vesmira

@@ -1,0 +1,32 @@
+#include "plugins/metadata/metadataplugin.h"
+
+#include "app/librarycontroller.h"
+#include "plugins/metadata/metadatacoordinator.h"
+
+namespace vesmira {
+
+QString MetadataPlugin::name() const
+{
+    return QStringLiteral("metadata");
+}
+
+void MetadataPlugin::attach(LibraryController* library, EmulationController*)
+{
+    if (!library)
+        return;
+    auto* coordinator = new MetadataCoordinator(library);
+    library->attachMetadata(coordinator);
+    const auto apply = [library, coordinator] {
+        coordinator->applyPending(&library->gameLibrary(), &library->gameModel(), library->selectedGame());
+    };
+    connect(coordinator, &MetadataCoordinator::progressChanged, library,
+            &LibraryController::metadataProgressChanged);
+    connect(coordinator, &MetadataCoordinator::flushRequested, library, apply);
+    connect(coordinator, &MetadataCoordinator::applied, library, &LibraryController::selectedGameChanged);
+    connect(coordinator, &MetadataCoordinator::finished, library, [library, apply] {
+        apply();
+        library->setStatus(QStringLiteral("Metadata update finished"));
+    });
+}
+
+} // namespace vesmira

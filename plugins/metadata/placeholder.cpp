@@ -1,1 +1,0 @@
-// Filled in by the plug-in's own sources.

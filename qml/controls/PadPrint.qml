@@ -1,0 +1,6 @@
+import QtQuick
+
+// A name printed on a controller's plastic: bold, in the default font.
+Text {
+    font.bold: true
+}

@@ -1,0 +1,217 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+
+// The first-run guide: Welcome, ROMs, BIOS and Cores. Leaving it by Skip or
+// Finish marks setup as complete, so it does not open by itself again. While
+// the library scans or imports it stays on its step and cannot be left, so
+// an import is never left running behind a closed wizard.
+Dialog {
+    id: dlg
+    objectName: "setupWizard"
+
+    property int step: 0
+    // The start-menu shortcut was created during this opening.
+    property bool shortcutMade: false
+    readonly property bool onWindows: Qt.platform.os === "windows"
+    readonly property var stepTitles: [qsTr("Welcome"), qsTr("ROMs"), qsTr("BIOS"), qsTr("Cores")]
+    readonly property var stepHints: [qsTr("Import a ROM folder, check BIOS files, and download missing Libretro cores"), qsTr("Choose a folder of ROMs to copy into your library"), qsTr("Copy BIOS dumps you own into the system folder"), qsTr("Download official Libretro cores when they are missing")]
+
+    function goTo(index) {
+        if (library.scanning)
+            return
+        // Entering the BIOS step always shows the system folder as it is now.
+        if (index === 2 && step === 2)
+            biosPage.refresh()
+        step = index
+    }
+
+    function finish() {
+        library.completeSetup()
+        close()
+    }
+
+    onStepChanged: {
+        if (step === 2)
+            biosPage.refresh()
+    }
+
+    onAboutToShow: {
+        step = 0
+        shortcutMade = false
+        biosPage.refresh()
+    }
+
+    anchors.centerIn: parent
+    width: Overlay.overlay ? Math.min(700, Overlay.overlay.width - 36) : 700
+    height: Overlay.overlay ? Math.min(620, Overlay.overlay.height - 36) : 620
+    modal: true
+    padding: 0
+    closePolicy: Popup.NoAutoClose
+    title: qsTr("Setup")
+
+    header: Item {
+        implicitHeight: 0
+    }
+
+    background: Rectangle {
+        radius: 14
+        color: Theme.window
+        border.width: 1
+        border.color: Theme.menuBorder
+    }
+
+    contentItem: DialogShell {
+        id: shell
+        objectName: "shell"
+
+        title: qsTr("Setup")
+        subtitle: dlg.stepHints[dlg.step]
+        tabs: dlg.stepTitles
+        currentIndex: dlg.step
+        onTabActivated: index => dlg.goTo(index)
+
+        body: StackLayout {
+            id: pages
+            objectName: "pages"
+            anchors.fill: parent
+            currentIndex: dlg.step
+
+            Flickable {
+                id: welcomePage
+                objectName: "welcomePage"
+                clip: true
+                contentWidth: width
+                contentHeight: welcomeColumn.implicitHeight + 32
+                ScrollBar.vertical: AppScrollBar {}
+
+                Column {
+                    id: welcomeColumn
+                    x: 20
+                    y: 16
+                    width: welcomePage.width - 40
+                    spacing: 12
+
+                    Heading {
+                        text: qsTr("Vesmira")
+                    }
+                    Text {
+                        text: qsTr("Retro Game Library")
+                        color: Theme.muted
+                        font.family: Theme.uiFont
+                        font.pixelSize: 15
+                    }
+                    Note {
+                        text: qsTr("Import a ROM folder, check BIOS files, and download missing Libretro cores. Vesmira never ships ROMs or BIOS dumps.")
+                    }
+                    GhostButton {
+                        objectName: "shortcutButton"
+                        visible: dlg.onWindows
+                        enabled: !dlg.shortcutMade
+                        text: dlg.shortcutMade ? qsTr("Start Menu shortcut created") : qsTr("Create Start Menu shortcut")
+                        // A failed attempt leaves the button ready for another try.
+                        onClicked: dlg.shortcutMade = library.createStartMenuShortcut()
+                    }
+                }
+            }
+
+            Flickable {
+                id: romsPage
+                objectName: "romsPage"
+                clip: true
+                contentWidth: width
+                contentHeight: romsColumn.implicitHeight + 32
+                ScrollBar.vertical: AppScrollBar {}
+
+                Column {
+                    id: romsColumn
+                    x: 20
+                    y: 16
+                    width: romsPage.width - 40
+                    spacing: 12
+
+                    Heading {
+                        text: qsTr("ROM folder")
+                    }
+                    Note {
+                        text: qsTr("Choose a folder of ROMs. Files are copied into your Vesmira library, grouped by system. You can import more later from File → Import ROMs.")
+                    }
+                    RowLayout {
+                        width: parent.width
+                        spacing: 8
+
+                        Label {
+                            objectName: "romsFolder"
+                            Layout.fillWidth: true
+                            text: library.userFolder("roms")
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                            color: Theme.muted
+                            font.pixelSize: 12
+                        }
+                        GhostButton {
+                            objectName: "openRomsButton"
+                            text: qsTr("Open")
+                            onClicked: library.openUserFolder("roms")
+                        }
+                        GhostButton {
+                            objectName: "chooseFolderButton"
+                            accent: true
+                            enabled: !library.scanning
+                            text: library.scanning ? qsTr("Importing…") : qsTr("Choose folder")
+                            onClicked: wizardImport.open()
+                        }
+                    }
+                    Note {
+                        objectName: "importNote"
+                        // The import's result text stays until another status replaces it.
+                        visible: library.scanning || library.status.startsWith("Copied")
+                        text: library.status
+                    }
+                }
+            }
+
+            SettingsBiosPage {
+                id: biosPage
+            }
+
+            SettingsCoresPage {}
+        }
+
+        footer: [
+            GhostButton {
+                objectName: "skipButton"
+                text: qsTr("Skip")
+                enabled: !library.scanning
+                onClicked: dlg.finish()
+            },
+            GhostButton {
+                objectName: "backButton"
+                text: qsTr("Back")
+                visible: dlg.step > 0
+                enabled: !library.scanning
+                onClicked: dlg.goTo(dlg.step - 1)
+            },
+            GhostButton {
+                objectName: "nextButton"
+                accent: true
+                text: dlg.step >= 3 ? qsTr("Finish") : qsTr("Next")
+                enabled: !library.scanning
+                onClicked: {
+                    if (dlg.step >= 3)
+                        dlg.finish()
+                    else
+                        dlg.goTo(dlg.step + 1)
+                }
+            }
+        ]
+    }
+
+    FolderDialog {
+        id: wizardImport
+        objectName: "wizardImport"
+        title: qsTr("Import ROMs")
+        onAccepted: library.importRoms(selectedFolder)
+    }
+}

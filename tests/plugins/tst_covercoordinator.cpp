@@ -1,0 +1,271 @@
+#include "foundation/paths.h"
+#include "library/gamelibrary.h"
+#include "library/gamelistmodel.h"
+#include "library/selectedgame.h"
+#include "plugins/covers/covercoordinator.h"
+#include "support/testenvironment.h"
+#include "tst_coverfixture.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace vesmira;
+using namespace vesmira::test;
+
+namespace {
+
+const QString missingStatus = QStringLiteral("Downloading missing covers…");
+const QString backgroundStatus = QStringLiteral("Downloading covers in the background…");
+QString savedStatus(int saved)
+{
+    return QStringLiteral("Downloading covers in the background… %1 saved").arg(saved);
+}
+
+} // namespace
+
+class TestCoverCoordinator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void runTakesOnlyGamesWithoutAUsableCover();
+    void coversAreWrittenInBatches();
+    void singleGameIsFetchedQuietly();
+    void runTheWorkerRefusesEndsAtOnce();
+
+private:
+    QString addGame(const QString& name, const QString& system, const QString& coverPath = {});
+    // Wires the coordinator to the library objects the way the plug-in does.
+    void makeCoordinator();
+    GameRecord game(const QString& path) const { return library.gameByPath(path); }
+    QString coverRole(const QString& path) const;
+
+    QTemporaryDir folder;
+    std::unique_ptr<ThumbnailServer> thumbs;
+    GameLibrary library;
+    GameListModel model;
+    SelectedGame selected;
+    std::unique_ptr<CoverCoordinator> coordinator;
+    QHash<QString, QString> coversAtFinish; // stored cover per ROM path when finished() came
+};
+
+void TestCoverCoordinator::init()
+{
+    thumbs = std::make_unique<ThumbnailServer>();
+    QString error;
+    QVERIFY2(thumbs->start(&error), qPrintable(error));
+    QDir(paths::coversDir()).removeRecursively();
+    QFile::remove(folder.filePath("games.sqlite"));
+    QVERIFY(library.open(folder.filePath("games.sqlite"), "covers-test"));
+    coversAtFinish.clear();
+}
+
+void TestCoverCoordinator::cleanup()
+{
+    coordinator.reset();
+    selected.clear();
+    model.setGames({});
+    library.close();
+    thumbs.reset();
+}
+
+QString TestCoverCoordinator::addGame(const QString& name, const QString& system, const QString& coverPath)
+{
+    GameRecord record;
+    record.path = folder.filePath("roms/" + name + ".sfc");
+    record.title = name;
+    record.system = system;
+    record.coverPath = coverPath;
+    if (!library.upsertGame(record))
+        return {};
+    model.setGames(library.allGames());
+    model.setFilter("all", "", false, false, "title");
+    return record.path;
+}
+
+void TestCoverCoordinator::makeCoordinator()
+{
+    coordinator = std::make_unique<CoverCoordinator>(thumbs->root(), 5000);
+    connect(coordinator.get(), &CoverCoordinator::flushRequested, this,
+            [this] { coordinator->applyPending(&library, &model, &selected); });
+    connect(coordinator.get(), &CoverCoordinator::finished, this, [this] {
+        coordinator->applyPending(&library, &model, &selected);
+        for (const GameRecord& record : library.allGames())
+            coversAtFinish.insert(record.path, record.coverPath);
+    });
+}
+
+QString TestCoverCoordinator::coverRole(const QString& path) const
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        if (index.data(GameListModel::PathRole).toString() == path)
+            return index.data(GameListModel::CoverPathRole).toString();
+    }
+    return {};
+}
+
+void TestCoverCoordinator::runTakesOnlyGamesWithoutAUsableCover()
+{
+    const QString existingCover = folder.filePath("kept.png");
+    QFile kept(existingCover);
+    QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("png") > 0);
+    kept.close();
+    const QString covered = addGame("Covered", "snes", existingCover);
+    const QString gone = addGame("Gone", "snes", folder.filePath("deleted.png"));
+    const QString bare = addGame("Bare", "snes");
+    thumbs->addFolder(snesFolder, boxarts,
+                      {{"Covered (USA).png", pngBytes("c")},
+                       {"Gone (USA).png", pngBytes("g")},
+                       {"Bare (USA).png", pngBytes("b")}});
+    makeCoordinator();
+    QSignalSpy status(coordinator.get(), &CoverCoordinator::statusChanged);
+    QSignalSpy progress(coordinator.get(), &CoverCoordinator::progressChanged);
+    QSignalSpy applied(coordinator.get(), &CoverCoordinator::applied);
+    QSignalSpy flushes(coordinator.get(), &CoverCoordinator::flushRequested);
+    QSignalSpy finished(coordinator.get(), &CoverCoordinator::finished);
+
+    coordinator->fetchMissingCovers(library.allGames());
+    QVERIFY(coordinator->fetchingCovers());
+    QCOMPARE(coordinator->coverTotal(), 2);
+    QCOMPARE(texts(status), QStringList{missingStatus});
+    QCOMPARE(progress.size(), 1);
+    // A request while the run is active is dropped, whatever it names.
+    GameRecord other;
+    other.path = folder.filePath("roms/Other.sfc");
+    other.system = "snes";
+    coordinator->fetchMissingCovers({other});
+    QCOMPARE(status.size(), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QVERIFY(!coordinator->fetchingCovers());
+    QCOMPARE(coordinator->coversSaved(), 2);
+    QCOMPARE(coordinator->coverProgress(), 1.0);
+    const QStringList images = thumbs->requestedPaths().filter(".png");
+    QCOMPARE(images.size(), 2);
+    QVERIFY(!images.contains(imagePath(snesFolder, boxarts, "Covered (USA).png")));
+    // Both covers were written by the finish itself, not by a later flush.
+    QCOMPARE(coversAtFinish.value(gone), paths::coversDir() + "/snes/Gone.png");
+    QCOMPARE(coversAtFinish.value(bare), paths::coversDir() + "/snes/Bare.png");
+    QCOMPARE(coverRole(bare), QUrl::fromLocalFile(paths::coversDir() + "/snes/Bare.png").toString());
+    QCOMPARE(game(covered).coverPath, existingCover);
+    // The timer of that batch still fires, and finds nothing to write.
+    const int appliedAtFinish = applied.size();
+    QTRY_COMPARE_WITH_TIMEOUT(flushes.size(), 1, 5000);
+    QCOMPARE(applied.size(), appliedAtFinish);
+    QCOMPARE(texts(status), (QStringList{missingStatus, backgroundStatus}));
+
+    // Every game has a cover now: no run, no signal.
+    status.clear();
+    progress.clear();
+    coordinator->fetchMissingCovers(library.allGames());
+    QVERIFY(!coordinator->fetchingCovers());
+    QCOMPARE(status.size() + progress.size(), 0);
+    // After the end the same kind of request starts a run again.
+    coordinator->fetchMissingCovers({other});
+    QVERIFY(coordinator->fetchingCovers());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+}
+
+void TestCoverCoordinator::coversAreWrittenInBatches()
+{
+    // Three covers come at once, two 800 ms later, and one game keeps the run
+    // going until its title-screen listing fails after 2 s.
+    QStringList roms;
+    for (const char* name : {"Ant", "Bee", "Cat", "Dog", "Eel", "Fox"})
+        roms << addGame(name, "snes");
+    thumbs->addFolder(snesFolder, boxarts,
+                      {{"Ant (USA).png", pngBytes("a")},
+                       {"Bee (USA).png", pngBytes("b")},
+                       {"Cat (USA).png", pngBytes("c")}});
+    HttpsTestServer::Response slow;
+    slow.delayMs = 800;
+    for (const char* name : {"Dog", "Eel"}) {
+        slow.body = pngBytes(name);
+        thumbs->server.setResponse(imagePath(snesFolder, boxarts, QString(name) + " (USA).png"), slow);
+    }
+    thumbs->server.setResponse(
+        listingPath(snesFolder, boxarts), 200,
+        listingPage({"Ant (USA).png", "Bee (USA).png", "Cat (USA).png", "Dog (USA).png", "Eel (USA).png"}));
+    HttpsTestServer::Response failingListing;
+    failingListing.status = 404;
+    failingListing.delayMs = 2000;
+    thumbs->server.setResponse(listingPath(snesFolder, titles), failingListing);
+
+    const QString eel = roms.at(4);
+    selected.load(game(eel));
+    QVERIFY(!selected.hasCover());
+    makeCoordinator();
+    QSignalSpy status(coordinator.get(), &CoverCoordinator::statusChanged);
+    QSignalSpy applied(coordinator.get(), &CoverCoordinator::applied);
+    QSignalSpy finished(coordinator.get(), &CoverCoordinator::finished);
+    QSignalSpy selectedChanged(&selected, &SelectedGame::changed);
+
+    coordinator->fetchMissingCovers(library.allGames());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+
+    QCOMPARE(texts(status), (QStringList{missingStatus, backgroundStatus, savedStatus(3), savedStatus(5)}));
+    QCOMPARE(applied.size(), 2);
+    QCOMPARE(coordinator->coversSaved(), 5);
+    QCOMPARE(coordinator->coverDone(), 6);
+    QCOMPARE(coordinator->coverTotal(), 6);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(!game(roms.at(i)).coverPath.isEmpty(), qPrintable(roms.at(i)));
+    QVERIFY(game(roms.at(5)).coverPath.isEmpty());
+    QCOMPARE(selectedChanged.size(), 1);
+    QVERIFY(selected.hasCover());
+    QCOMPARE(selected.coverPath(), QUrl::fromLocalFile(paths::coversDir() + "/snes/Eel.png").toString());
+}
+
+void TestCoverCoordinator::singleGameIsFetchedQuietly()
+{
+    const QString exact = addGame("Solo", "snes");
+    const QString otherCase = addGame("SOLO", "snes");
+    thumbs->addFolder(snesFolder, boxarts, {{"Solo (USA).png", pngBytes("s")}});
+    selected.load(game(exact));
+    makeCoordinator();
+    QSignalSpy status(coordinator.get(), &CoverCoordinator::statusChanged);
+    QSignalSpy progress(coordinator.get(), &CoverCoordinator::progressChanged);
+    QSignalSpy applied(coordinator.get(), &CoverCoordinator::applied);
+    QSignalSpy finished(coordinator.get(), &CoverCoordinator::finished);
+    QSignalSpy selectedChanged(&selected, &SelectedGame::changed);
+
+    // A path that differs only in letter case is another game: the selected
+    // one is not reloaded.
+    coordinator->fetchCover(game(otherCase));
+    QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 10000);
+    QCOMPARE(game(otherCase).coverPath, paths::coversDir() + "/snes/SOLO.png");
+    QCOMPARE(selectedChanged.size(), 0);
+
+    coordinator->fetchCover(game(exact));
+    QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 2, 10000);
+    QCOMPARE(selectedChanged.size(), 1);
+    QVERIFY(selected.hasCover());
+    coordinator->fetchCover(GameRecord());
+    QCOMPARE(status.size() + progress.size() + finished.size(), 0);
+    QVERIFY(!coordinator->fetchingCovers());
+}
+
+void TestCoverCoordinator::runTheWorkerRefusesEndsAtOnce()
+{
+    const QString unknown = addGame("Stranger", "nosuch");
+    makeCoordinator();
+    QCOMPARE(coordinator->coverProgress(), 0.0);
+    QSignalSpy status(coordinator.get(), &CoverCoordinator::statusChanged);
+    QSignalSpy finished(coordinator.get(), &CoverCoordinator::finished);
+    for (int run = 1; run <= 2; ++run) {
+        coordinator->fetchMissingCovers({game(unknown)});
+        QVERIFY(coordinator->fetchingCovers());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), run, 10000);
+        QVERIFY(!coordinator->fetchingCovers());
+    }
+    QCOMPARE(texts(status), (QStringList{missingStatus, missingStatus}));
+    QVERIFY(thumbs->server.requests().isEmpty());
+}
+
+VESMIRA_TEST_MAIN(TestCoverCoordinator)
+#include "tst_covercoordinator.moc"

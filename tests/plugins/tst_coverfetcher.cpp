@@ -1,0 +1,350 @@
+#include "foundation/paths.h"
+#include "plugins/covers/coverfetcher.h"
+#include "support/testenvironment.h"
+#include "tst_coverfixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace vesmira;
+using namespace vesmira::test;
+
+namespace {
+
+// Every signal of one fetcher, recorded in one list, so that order shows.
+struct Recorder
+{
+    explicit Recorder(CoverFetcher* fetcher)
+        : saved(fetcher, &CoverFetcher::coverSaved), failed(fetcher, &CoverFetcher::fetchFailed),
+          started(fetcher, &CoverFetcher::queueStarted), finished(fetcher, &CoverFetcher::queueFinished),
+          progress(fetcher, &CoverFetcher::progress)
+    {
+        QObject::connect(fetcher, &CoverFetcher::coverSaved,
+                         [this](const QString& rom) { log << "saved " + rom; });
+        QObject::connect(
+            fetcher, &CoverFetcher::fetchFailed,
+            [this](const QString& rom, const QString& reason) { log << "failed " + rom + ": " + reason; });
+        QObject::connect(fetcher, &CoverFetcher::queueStarted,
+                         [this](int n) { log << QString("started %1").arg(n); });
+        QObject::connect(fetcher, &CoverFetcher::queueFinished, [this] { log << "finished"; });
+        QObject::connect(fetcher, &CoverFetcher::progress, [this](int done, int total) {
+            log << QString("progress %1/%2").arg(done).arg(total);
+        });
+    }
+    QSignalSpy saved, failed, started, finished, progress;
+    QStringList log;
+};
+
+QString coverFile(const QString& system, const QString& baseName)
+{
+    return paths::coversDir() + "/" + system + "/" + baseName + ".png";
+}
+
+} // namespace
+
+class TestCoverFetcher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void savesTheBoxArtOverAnOlderFile();
+    void triesKindsThenFolders_data();
+    void triesKindsThenFolders();
+    void listingsAreKeptForTheProgramRun();
+    void atMostFourRequestsRunAtOnce();
+    void stalledServerTimesOut_data();
+    void stalledServerTimesOut();
+    void repeatedRequestsJoinTheRunOnce();
+    void quietFetchReportsOnlyItsOutcome_data();
+    void quietFetchReportsOnlyItsOutcome();
+    void runWithNoAcceptedGameEndsAtOnce();
+
+private:
+    void makeFetcher(int timeoutMs = CoverFetcher::defaultRequestTimeoutMs);
+
+    std::unique_ptr<ThumbnailServer> thumbs;
+    std::unique_ptr<CoverFetcher> fetcher;
+};
+
+void TestCoverFetcher::init()
+{
+    thumbs = std::make_unique<ThumbnailServer>();
+    QString error;
+    QVERIFY2(thumbs->start(&error), qPrintable(error));
+    QDir(paths::coversDir()).removeRecursively();
+}
+
+void TestCoverFetcher::cleanup()
+{
+    fetcher.reset();
+    thumbs.reset();
+}
+
+// The fetcher works on whatever thread it lives on; here that is the test's.
+void TestCoverFetcher::makeFetcher(int timeoutMs)
+{
+    fetcher = std::make_unique<CoverFetcher>(thumbs->root(), timeoutMs);
+    fetcher->initialize();
+}
+
+void TestCoverFetcher::savesTheBoxArtOverAnOlderFile()
+{
+    thumbs->addFolder(snesFolder, boxarts,
+                      {{"Some Game (Japan).png", pngBytes("jp")}, {"Some Game (USA).png", pngBytes("us")}});
+    const QString rom = "/roms/snes/Some Game (USA).sfc";
+    const QString cover = coverFile("snes", "Some Game (USA)");
+    QVERIFY(QDir().mkpath(QFileInfo(cover).path()));
+    QFile old(cover);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("older cover") > 0);
+    old.close();
+
+    makeFetcher();
+    Recorder record(fetcher.get());
+    fetcher->fetchMissing({rom}, {"Some Game"}, {"snes"});
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+
+    QCOMPARE(record.log, (QStringList{"started 1", "progress 0/1", "saved " + rom, "progress 1/1",
+                                      "progress 1/1", "finished"}));
+    QCOMPARE(record.saved.at(0).at(1).toString(), cover);
+    QCOMPARE(readFile(cover), pngBytes("us"));
+    // Written by rename: nothing else is left in the folder.
+    QCOMPARE(QDir(QFileInfo(cover).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"Some Game (USA).png"});
+    QCOMPARE(thumbs->requestedPaths(), (QStringList{listingPath(snesFolder, boxarts),
+                                                    imagePath(snesFolder, boxarts, "Some Game (USA).png")}));
+    for (const HttpsTestServer::Request& request : thumbs->server.requests())
+        QCOMPARE(request.headers.value("user-agent"), QByteArray("Vesmira/0.1.2"));
+}
+
+void TestCoverFetcher::triesKindsThenFolders_data()
+{
+    QTest::addColumn<QString>("found");     // "<folder>/<kind>" holding the usable image; empty: none
+    QTest::addColumn<QByteArray>("boxArt"); // the first folder's box art body (a listing names it)
+    QTest::addColumn<QStringList>("requests");
+
+    const QString gameImage = "Pocket Hero (USA).png";
+    const QStringList allListings{listingPath(gbcFolder, boxarts), listingPath(gbcFolder, titles),
+                                  listingPath(gbcFolder, snaps),   listingPath(gbFolder, boxarts),
+                                  listingPath(gbFolder, titles),   listingPath(gbFolder, snaps)};
+    QTest::newRow("box art") << gbcFolder + "/" + boxarts << QByteArray()
+                             << QStringList{allListings.at(0), imagePath(gbcFolder, boxarts, gameImage)};
+    QTest::newRow("title screen") << gbcFolder + "/" + titles << QByteArray()
+                                  << QStringList{allListings.at(0), allListings.at(1),
+                                                 imagePath(gbcFolder, titles, gameImage)};
+    QTest::newRow("box art is an HTML page")
+        << gbcFolder + "/" + titles << QByteArray("<html>" + QByteArray(64, ' ') + "</html>")
+        << QStringList{allListings.at(0), imagePath(gbcFolder, boxarts, gameImage), allListings.at(1),
+                       imagePath(gbcFolder, titles, gameImage)};
+    QTest::newRow("box art is 28 bytes after the signature")
+        << gbcFolder + "/" + titles << QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(24, 'x')
+        << QStringList{allListings.at(0), imagePath(gbcFolder, boxarts, gameImage), allListings.at(1),
+                       imagePath(gbcFolder, titles, gameImage)};
+    QTest::newRow("snapshot of the second folder")
+        << gbFolder + "/" + snaps << QByteArray()
+        << allListings + QStringList{imagePath(gbFolder, snaps, gameImage)};
+    QTest::newRow("nothing anywhere") << QString() << QByteArray() << allListings;
+}
+
+void TestCoverFetcher::triesKindsThenFolders()
+{
+    QFETCH(QString, found);
+    QFETCH(QByteArray, boxArt);
+    QFETCH(QStringList, requests);
+    const QString gameImage = "Pocket Hero (USA).png";
+    if (!boxArt.isEmpty())
+        thumbs->addFolder(gbcFolder, boxarts, {{gameImage, boxArt}});
+    if (!found.isEmpty()) {
+        const QString folder = found.section('/', 0, 0);
+        const QString kind = found.section('/', 1);
+        thumbs->addFolder(folder, kind,
+                          {{gameImage, pngBytes(found.toUtf8())}, {"Other (USA).png", pngBytes("o")}});
+    }
+    // Every other listing answers 404.
+
+    makeFetcher();
+    Recorder record(fetcher.get());
+    const QString rom = "/roms/gb/Pocket Hero.gbc";
+    fetcher->fetchMissing({rom}, {"Pocket Hero"}, {"gb"});
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+
+    QCOMPARE(thumbs->requestedPaths(), requests);
+    if (found.isEmpty()) {
+        QCOMPARE(record.saved.size(), 0);
+        QCOMPARE(texts(record.failed), QStringList{rom});
+        QCOMPARE(record.failed.at(0).at(1).toString(), QStringLiteral("No box art found"));
+        QVERIFY(!QFile::exists(coverFile("gb", "Pocket Hero")));
+    } else {
+        QCOMPARE(record.failed.size(), 0);
+        QCOMPARE(readFile(coverFile("gb", "Pocket Hero")), pngBytes(found.toUtf8()));
+    }
+    QCOMPARE(record.progress.last(), (QList<QVariant>{1, 1}));
+}
+
+void TestCoverFetcher::listingsAreKeptForTheProgramRun()
+{
+    // The box-art listing fails, the title listing holds both games.
+    thumbs->addFolder(snesFolder, titles,
+                      {{"Alpha (USA).png", pngBytes("a")}, {"Beta (USA).png", pngBytes("b")}});
+    makeFetcher();
+    Recorder record(fetcher.get());
+    fetcher->fetchMissing({"/r/Alpha.sfc"}, {"Alpha"}, {"snes"});
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+    QCOMPARE(thumbs->requestedPaths().size(), 3);
+
+    // A later run asks for neither listing again and counts from 0.
+    thumbs->server.clearRequests();
+    fetcher->fetchMissing({"/r/Beta.sfc"}, {"Beta"}, {"snes"});
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 2, 10000);
+    QCOMPARE(thumbs->requestedPaths(), QStringList{imagePath(snesFolder, titles, "Beta (USA).png")});
+    QCOMPARE(record.started.last().at(0).toInt(), 1);
+    QCOMPARE(record.progress.last(), (QList<QVariant>{1, 1}));
+}
+
+void TestCoverFetcher::atMostFourRequestsRunAtOnce()
+{
+    constexpr int imageDelayMs = 1500;
+    QList<QPair<QString, QByteArray>> images;
+    QStringList roms, names;
+    for (int i = 1; i <= 5; ++i) {
+        images.append({QString("Game %1 (USA).png").arg(i), pngBytes(QByteArray::number(i))});
+        roms << QString("/r/Game %1.sfc").arg(i);
+        names << QString("Game %1").arg(i);
+    }
+    thumbs->addFolder(snesFolder, boxarts, images, imageDelayMs);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> imageArrivals;
+    connect(&thumbs->server, &HttpsTestServer::requestReceived, this, [&](const QString& path) {
+        if (path.endsWith(".png"))
+            imageArrivals << clock.elapsed();
+    });
+
+    makeFetcher();
+    Recorder record(fetcher.get());
+    fetcher->fetchMissing(roms, names, QStringList(5, "snes"));
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 20000);
+
+    QCOMPARE(thumbs->requestedPaths().count(listingPath(snesFolder, boxarts)), 1);
+    QCOMPARE(record.saved.size(), 5);
+    QCOMPARE(imageArrivals.size(), 5);
+    // Four start together; the fifth only once one of them was answered.
+    QVERIFY2(imageArrivals.at(3) - imageArrivals.at(0) < imageDelayMs,
+             qPrintable(QString::number(imageArrivals.at(3))));
+    QVERIFY(imageArrivals.at(4) - imageArrivals.at(0) >= imageDelayMs - 100);
+}
+
+void TestCoverFetcher::stalledServerTimesOut_data()
+{
+    QTest::addColumn<bool>("listingHangs");
+    QTest::newRow("listing never answers") << true;
+    QTest::newRow("image stalls part-way") << false;
+}
+
+void TestCoverFetcher::stalledServerTimesOut()
+{
+    QFETCH(bool, listingHangs);
+    HttpsTestServer::Response stalled;
+    if (listingHangs) {
+        stalled.hang = true;
+        thumbs->server.setResponse(listingPath(snesFolder, boxarts), stalled);
+    } else {
+        thumbs->addFolder(snesFolder, boxarts, {{"Slow (USA).png", {}}});
+        stalled.body = pngBytes("slow");
+        stalled.hangAfterBytes = 12;
+        thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Slow (USA).png"), stalled);
+    }
+    thumbs->addFolder(snesFolder, titles, {{"Slow (USA).png", pngBytes("title")}});
+
+    makeFetcher(500);
+    Recorder record(fetcher.get());
+    fetcher->fetchMissing({"/r/Slow.sfc"}, {"Slow"}, {"snes"});
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+    QCOMPARE(record.saved.size(), 1);
+    QCOMPARE(readFile(coverFile("snes", "Slow")), pngBytes("title"));
+}
+
+void TestCoverFetcher::repeatedRequestsJoinTheRunOnce()
+{
+    HttpsTestServer::Response slowListing;
+    slowListing.body = listingPage({"Alpha (USA).png", "Beta (USA).png"});
+    slowListing.delayMs = 300;
+    thumbs->server.setResponse(listingPath(snesFolder, boxarts), slowListing);
+    HttpsTestServer::Response slowImage;
+    slowImage.body = pngBytes("a");
+    slowImage.delayMs = 500;
+    thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Alpha (USA).png"), slowImage);
+    thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Beta (USA).png"), 200, pngBytes("b"));
+
+    makeFetcher();
+    Recorder record(fetcher.get());
+    fetcher->fetchMissing({"/r/Alpha.sfc"}, {"Alpha"}, {"snes"});
+    // While Alpha waits for the listing, a second request for it is taken
+    // but not counted again; a new game joins the announced run at once.
+    fetcher->fetchGame("/r/Alpha.sfc", "Alpha", "snes");
+    QCOMPARE(record.progress.last(), (QList<QVariant>{0, 1}));
+    fetcher->fetchGame("/r/Beta.sfc", "Beta", "snes");
+    QCOMPARE(record.progress.last(), (QList<QVariant>{0, 2}));
+    // While Alpha's image downloads, a request for it is ignored.
+    QSignalSpy received(&thumbs->server, &HttpsTestServer::requestReceived);
+    QTRY_VERIFY_WITH_TIMEOUT(texts(received).contains(imagePath(snesFolder, boxarts, "Alpha (USA).png")),
+                             10000);
+    const int progressBefore = record.progress.size();
+    fetcher->fetchGame("/r/Alpha.sfc", "Alpha", "snes");
+    QCOMPARE(record.progress.size(), progressBefore);
+
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+    QCOMPARE(record.started.size(), 1);
+    QCOMPARE(record.saved.size(), 2);
+    QCOMPARE(record.progress.last(), (QList<QVariant>{2, 2}));
+    QCOMPARE(thumbs->requestedPaths().count(imagePath(snesFolder, boxarts, "Alpha (USA).png")), 1);
+    QCOMPARE(thumbs->requestedPaths().count(listingPath(snesFolder, boxarts)), 1);
+}
+
+void TestCoverFetcher::quietFetchReportsOnlyItsOutcome_data()
+{
+    QTest::addColumn<bool>("available");
+    QTest::newRow("found") << true;
+    QTest::newRow("not found") << false;
+}
+
+void TestCoverFetcher::quietFetchReportsOnlyItsOutcome()
+{
+    QFETCH(bool, available);
+    if (available)
+        thumbs->addFolder(snesFolder, boxarts, {{"Quiet (USA).png", pngBytes("q")}});
+    makeFetcher();
+    Recorder record(fetcher.get());
+    fetcher->fetchGame("/r/Quiet.sfc", "Quiet", "snes");
+    QTRY_COMPARE_WITH_TIMEOUT(record.log.size(), 1, 10000);
+    QCOMPARE(record.log.at(0),
+             available ? QString("saved /r/Quiet.sfc") : "failed /r/Quiet.sfc: No box art found");
+
+    // The quiet fetch left the counters at 0: a run now counts from there.
+    fetcher->fetchMissing({"/r/Other.sfc"}, {"Other"}, {"snes"});
+    QCOMPARE(record.started.size(), 1);
+    QCOMPARE(record.started.at(0).at(0).toInt(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+}
+
+void TestCoverFetcher::runWithNoAcceptedGameEndsAtOnce()
+{
+    makeFetcher();
+    Recorder record(fetcher.get());
+    fetcher->fetchMissing({"", "/r/x.bin", "/r/y.sfc"}, {"", "X"}, {"snes", "nosuch"});
+    QCOMPARE(record.log, QStringList{"finished"});
+
+    // Without an allowed server every game is given up without a request.
+    fetcher = std::make_unique<CoverFetcher>(QUrl());
+    Recorder refused(fetcher.get());
+    fetcher->fetchMissing({"/r/z.sfc"}, {"Z"}, {"snes"});
+    QCOMPARE(refused.log, (QStringList{"started 1", "progress 0/1", "failed /r/z.sfc: No box art found",
+                                       "progress 1/1", "progress 1/1", "finished"}));
+    QVERIFY(thumbs->server.requests().isEmpty());
+}
+
+VESMIRA_TEST_MAIN(TestCoverFetcher)
+#include "tst_coverfetcher.moc"

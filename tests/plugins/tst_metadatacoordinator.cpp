@@ -1,0 +1,240 @@
+#include "library/gamelibrary.h"
+#include "library/gamelistmodel.h"
+#include "library/selectedgame.h"
+#include "metadatafixture.h"
+#include "plugins/metadata/metadatacoordinator.h"
+#include "support/testenvironment.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace vesmira;
+using test::datGame;
+
+namespace {
+
+const QString gbDatabase = "Nintendo - Game Boy Color";
+
+GameRecord game(const QString& path, const QString& title, const QString& crc = {})
+{
+    GameRecord record;
+    record.path = path;
+    record.title = title;
+    record.system = "gb";
+    record.crc = crc;
+    return record;
+}
+
+QString crcOf(int i)
+{
+    return QStringLiteral("%1").arg(i + 0xC0DE00, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+class TestMetadataCoordinator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void countsARunAndDropsRequestsMeanwhile();
+    void writesOneBatchPerWindow();
+    void finishWritesAtOnceAndTheTimerFindsNothing();
+    void stopsWhileADownloadHangs();
+    void stopsALongCrcAtShutdown();
+
+private:
+    QVariant roleOf(const QString& path, int role) const;
+    QList<GameRecord> addGames(int count);
+
+    test::MetadataServer server;
+    QTemporaryDir dir;
+    GameLibrary library;
+    GameListModel model;
+    SelectedGame selected;
+};
+
+void TestMetadataCoordinator::initTestCase()
+{
+    // The coordinator reads its server from the settings: never the real one.
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    QVERIFY(library.open(dir.filePath("library.sqlite"), "metadata-test"));
+}
+
+void TestMetadataCoordinator::init()
+{
+    // Every kind cached and fresh: runs need no network unless a test says so.
+    QByteArray genres;
+    for (int i = 0; i < 50; ++i)
+        genres +=
+            datGame(QString("Real Title %1 (USA)").arg(i), "genre", QString("Genre %1").arg(i), crcOf(i));
+    test::clearMetadataCache();
+    for (const QString& kind : test::allKinds)
+        QVERIFY(test::writeCacheFile(kind, gbDatabase, kind == "genre" ? genres : QByteArray()));
+}
+
+void TestMetadataCoordinator::cleanup()
+{
+    for (const GameRecord& record : library.allGames())
+        library.removeGame(record.path);
+    selected.clear();
+}
+
+QVariant TestMetadataCoordinator::roleOf(const QString& path, int role) const
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        if (model.data(index, GameListModel::PathRole).toString() == path)
+            return model.data(index, role);
+    }
+    return {};
+}
+
+QList<GameRecord> TestMetadataCoordinator::addGames(int count)
+{
+    QList<GameRecord> games;
+    for (int i = 0; i < count; ++i) {
+        games << game(dir.filePath(QString("roms/Game %1.gbc").arg(i)), QString("Game %1").arg(i), crcOf(i));
+        library.upsertGame(games.last());
+        library.setMetadata({games.last().path, {}, {}, {}, {}, {}, {}, {}, {}, crcOf(i)});
+    }
+    model.setGames(library.allGames());
+    model.setFilter("all", {}, false, false, "title");
+    return games;
+}
+
+void TestMetadataCoordinator::countsARunAndDropsRequestsMeanwhile()
+{
+    MetadataCoordinator coordinator;
+    QSignalSpy progress(&coordinator, &MetadataCoordinator::progressChanged);
+    QSignalSpy finished(&coordinator, &MetadataCoordinator::finished);
+
+    // Complete records are not sent; franchise, players and rating do not count.
+    GameRecord complete = game(dir.filePath("done.gbc"), "Done");
+    complete.year = "1990";
+    complete.genre = "Action";
+    complete.developer = "Dev";
+    complete.publisher = "Pub";
+    coordinator.fetchMissingMetadata({complete});
+    QVERIFY(!coordinator.fetchingMetadata());
+    QCOMPARE(progress.count(), 0);
+
+    const QList<GameRecord> run{complete, game(dir.filePath("a.gbc"), "A"), game(dir.filePath("b.gbc"), "B")};
+    coordinator.fetchMissingMetadata(run);
+    QVERIFY(coordinator.fetchingMetadata());
+    QCOMPARE(coordinator.metadataTotal(), 2);
+    QCOMPARE(coordinator.metadataDone(), 0);
+    QCOMPARE(progress.count(), 1);
+
+    coordinator.fetchMissingMetadata({game(dir.filePath("c.gbc"), "C")});
+    QCOMPARE(coordinator.metadataTotal(), 2);
+
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!coordinator.fetchingMetadata());
+    QCOMPARE(coordinator.metadataDone(), 2);
+    QCOMPARE(coordinator.metadataTotal(), 2);
+
+    // The same request after the end starts the next run.
+    coordinator.fetchMissingMetadata({game(dir.filePath("c.gbc"), "C")});
+    QVERIFY(coordinator.fetchingMetadata());
+    QCOMPARE(coordinator.metadataTotal(), 1);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.count(), 2);
+}
+
+void TestMetadataCoordinator::writesOneBatchPerWindow()
+{
+    const QList<GameRecord> games = addGames(50);
+    selected.load(games.at(7));
+    MetadataCoordinator coordinator;
+    connect(&coordinator, &MetadataCoordinator::flushRequested, this,
+            [&] { coordinator.applyPending(&library, &model, &selected); });
+    QSignalSpy applied(&coordinator, &MetadataCoordinator::applied);
+    QSignalSpy changed(&selected, &SelectedGame::changed);
+
+    coordinator.fetchMissingMetadata(library.allGames());
+    QVERIFY(applied.wait(10000));
+    QVERIFY(!applied.wait(500)); // fifty results, one batch
+    QCOMPARE(changed.count(), 1);
+
+    const QString seventh = games.at(7).path;
+    QCOMPARE(library.gameByPath(seventh).title, QString("Real Title 7"));
+    QCOMPARE(library.gameByPath(seventh).genre, QString("Genre 7"));
+    QCOMPARE(library.gameByPath(games.at(49).path).genre, QString("Genre 49"));
+    QCOMPARE(roleOf(seventh, GameListModel::TitleRole).toString(), QString("Real Title 7"));
+    QCOMPARE(roleOf(seventh, GameListModel::GenreRole).toString(), QString("Genre 7"));
+    QCOMPARE(selected.title(), QString("Real Title 7"));
+    QCOMPARE(selected.genre(), QString("Genre 7"));
+
+    // Still lacking year, developer and publisher: a later run writes again,
+    // in a window of its own. A path differing in letter case is another game.
+    GameRecord other = games.at(3);
+    other.path = other.path.toLower();
+    other.title = "Unchanged";
+    selected.load(other);
+    changed.clear();
+    QVERIFY(library.allGames().size() == 50);
+    coordinator.fetchMissingMetadata(library.allGames());
+    QVERIFY(applied.wait(10000));
+    QCOMPARE(applied.count(), 2);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(selected.title(), QString("Unchanged"));
+}
+
+void TestMetadataCoordinator::finishWritesAtOnceAndTheTimerFindsNothing()
+{
+    const QList<GameRecord> games = addGames(3);
+    MetadataCoordinator coordinator;
+    const auto apply = [&] { coordinator.applyPending(&library, &model, nullptr); };
+    connect(&coordinator, &MetadataCoordinator::flushRequested, this, apply);
+    connect(&coordinator, &MetadataCoordinator::finished, this, apply);
+    QSignalSpy applied(&coordinator, &MetadataCoordinator::applied);
+    QSignalSpy flush(&coordinator, &MetadataCoordinator::flushRequested);
+    QSignalSpy finished(&coordinator, &MetadataCoordinator::finished);
+
+    coordinator.fetchMissingMetadata(games);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(library.gameByPath(games.at(2).path).genre, QString("Genre 2"));
+    QVERIFY(flush.count() == 1 || flush.wait(10000));
+    QCOMPARE(applied.count(), 1);
+}
+
+void TestMetadataCoordinator::stopsWhileADownloadHangs()
+{
+    test::clearMetadataCache();
+    server.serveAllKinds(gbDatabase, {200, {}, {}, 0, true});
+    auto coordinator = std::make_unique<MetadataCoordinator>();
+    QSignalSpy finished(coordinator.get(), &MetadataCoordinator::finished);
+    coordinator->fetchMissingMetadata({game(dir.filePath("hang.gbc"), "Hang")});
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount() >= 1, 10000);
+    // Shutdown neither waits for the server nor leaves the thread running.
+    coordinator.reset();
+    QCOMPARE(finished.count(), 0);
+}
+
+void TestMetadataCoordinator::stopsALongCrcAtShutdown()
+{
+    // A sparse disc image whose CRC alone would take far longer than the
+    // shutdown wait; a system without database files goes straight to it.
+    QFile image(dir.filePath("huge.iso"));
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    if (!image.resize(qint64(128) << 30))
+        QSKIP("This file system cannot hold a sparse 128 GiB file");
+    image.close();
+    GameRecord disc = game(image.fileName(), "Huge");
+    disc.system = "unknown";
+    QTest::failOnWarning(QRegularExpression("Waiting for the metadata worker"));
+    auto coordinator = std::make_unique<MetadataCoordinator>();
+    QSignalSpy progress(coordinator.get(), &MetadataCoordinator::progressChanged);
+    coordinator->fetchMissingMetadata({disc});
+    QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 2, 10000); // the worker has begun the run
+    coordinator.reset();
+    QVERIFY(QFile::remove(dir.filePath("huge.iso")));
+}
+
+VESMIRA_TEST_MAIN(TestMetadataCoordinator)
+#include "tst_metadatacoordinator.moc"

@@ -1,0 +1,399 @@
+#include "core/coreregistry.h"
+#include "plugins/metadata/datmatch.h"
+#include "plugins/metadata/datparser.h"
+#include "plugins/metadata/metadataserver.h"
+#include "plugins/metadata/systemdatabases.h"
+#include "support/testenvironment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+using namespace vesmira;
+
+namespace {
+
+// Parses one file quietly: the parse message is checked where it matters.
+DatIndex indexOf(const QList<QPair<QString, QByteArray>>& files)
+{
+    DatIndex index;
+    for (const auto& [kind, text] : files) {
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Metadata DAT "));
+        parseDat(index, text, kind);
+    }
+    return index;
+}
+
+} // namespace
+
+class TestMetadataDat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void splitsGameBlocks_data();
+    void splitsGameBlocks();
+    void readsFields_data();
+    void readsFields();
+    void normalizesTitleKeys_data();
+    void normalizesTitleKeys();
+    void filesRecordsByTitleAndCrc();
+    void mergesKindsAndCountsEntries();
+    void parsesLargeAndBrokenFilesInOnePass();
+    void matchesRom_data();
+    void matchesRom();
+    void computesFileCrc_data();
+    void computesFileCrc();
+    void stopsCrcOnRequest();
+    void mapsSystemsAndServerAddresses_data();
+    void mapsSystemsAndServerAddresses();
+    void everyCoreSystemHasADatabase();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestMetadataDat::splitsGameBlocks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("blocks");
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("no game word") << R"d(clrmamepro ( name "x" ))d" << QStringList{};
+    QTest::newRow("one block") << R"d(game ( name "A" ))d" << QStringList{R"d( name "A" )d"};
+    QTest::newRow("word inside another word") << R"d(endgame ( name "A" ) xgame ( x ))d" << QStringList{};
+    QTest::newRow("any letter case after a blank")
+        << "x GAME ( a 1 )\nGame(b 2)" << QStringList{" a 1 ", "b 2"};
+    QTest::newRow("header naming Game takes the next block")
+        << "clrmamepro ( name \"Some Game DAT\" )\ngame ( name \"A\" )" << QStringList{R"d( name "A" )d"};
+    QTest::newRow("parenthesis in quotes and nested roms")
+        << R"d(game ( name "A (USA)" rom ( name "a.nes" crc 0000000A ) rom ( crc 0000000B ) ))d"
+        << QStringList{R"d( name "A (USA)" rom ( name "a.nes" crc 0000000A ) rom ( crc 0000000B ) )d"};
+    QTest::newRow("unbalanced quote runs to the end and is dropped")
+        << "game ( name \"A ) game ( name \"B\" )" << QStringList{};
+    QTest::newRow("unfinished last block dropped")
+        << "game ( name \"A\" )\ngame ( name \"B\"" << QStringList{R"d( name "A" )d"};
+}
+
+void TestMetadataDat::splitsGameBlocks()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, blocks);
+    QCOMPARE(splitGameBlocks(text), blocks);
+}
+
+void TestMetadataDat::readsFields_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("quoted");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("quoted") << R"d(name "A" genre "Action")d"
+                            << "genre"
+                            << "Action"
+                            << "Action";
+    QTest::newRow("bare") << R"d(name "A" users 2 ))d"
+                          << "users"
+                          << ""
+                          << "2";
+    QTest::newRow("bare before a parenthesis") << "users 4)"
+                                               << "users"
+                                               << ""
+                                               << "4";
+    QTest::newRow("key in any case") << R"d(GENRE "Puzzle")d"
+                                     << "genre"
+                                     << "Puzzle"
+                                     << "Puzzle";
+    QTest::newRow("whole word only") << R"d(subgenre "X" genre "Y")d"
+                                     << "genre"
+                                     << "Y"
+                                     << "Y";
+    QTest::newRow("year is not releaseyear") << "releaseyear 1990"
+                                             << "year"
+                                             << ""
+                                             << "";
+    QTest::newRow("empty quoted value is no value") << R"d(genre "" developer "D")d"
+                                                    << "genre"
+                                                    << ""
+                                                    << "";
+    QTest::newRow("first match, nested group included") << R"d(rom ( name "a.nes" ) name "B")d"
+                                                        << "name"
+                                                        << "a.nes"
+                                                        << "a.nes";
+    QTest::newRow("missing") << R"d(name "A")d"
+                             << "esrb_rating"
+                             << ""
+                             << "";
+}
+
+void TestMetadataDat::readsFields()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, key);
+    QFETCH(QString, quoted);
+    QFETCH(QString, value);
+    QCOMPARE(datQuotedField(body, key), quoted);
+    QCOMPARE(datField(body, key), value);
+}
+
+void TestMetadataDat::normalizesTitleKeys_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("tags and punctuation") << "Star Runner (USA) [!]"
+                                          << "starrunner";
+    QTest::newRow("underscores and digits") << "Moon_Quest_2 - The Return"
+                                            << "moonquest2thereturn";
+    QTest::newRow("nested tags") << "Game ((Rev 1)) {x}"
+                                 << "game";
+    QTest::newRow("accents dropped") << QString::fromUtf8("Pokémon Blue") << "pokmonblue";
+    QTest::newRow("non-Latin only") << QString::fromUtf8("ドラゴン (Japan)") << "";
+}
+
+void TestMetadataDat::normalizesTitleKeys()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, key);
+    QCOMPARE(normalizeTitleKey(title), key);
+}
+
+void TestMetadataDat::filesRecordsByTitleAndCrc()
+{
+    const DatIndex index = indexOf({{"releaseyear", R"d(
+clrmamepro ( name "Nintendo - Game Boy" )
+game ( name "Star Runner (USA)" year 1991 rom ( name "Star Runner (USA).gb" crc abcd1234 ) )
+game ( name "Star Runner (Europe)" releaseyear "1992" rom ( crc 1111AAAA ) )
+game ( name "Short Crc" releaseyear 1993 rom ( crc 1234567 ) )
+game ( name "No Value" rom ( crc 22222222 ) )
+game ( name "ドラゴン" releaseyear 1994 rom ( crc 33333333 ) )
+)d"}});
+    // The later block of one title key wins there; each CRC keeps its own.
+    QCOMPARE(index.byTitle.value("starrunner").year, QString("1992"));
+    QCOMPARE(index.byTitle.value("starrunner").title, QString("Star Runner"));
+    QCOMPARE(index.byCrc.value("ABCD1234").year, QString("1991"));
+    QCOMPARE(index.byCrc.value("1111AAAA").year, QString("1992"));
+    QCOMPARE(index.byTitle.value("shortcrc").year, QString("1993"));
+    // A title alone is still a record (the library takes the DAT's title).
+    QCOMPARE(index.byCrc.value("22222222").title, QString("No Value"));
+    // A name without Latin letters is found by CRC only.
+    QVERIFY(!index.byTitle.contains(""));
+    QCOMPARE(index.byCrc.value("33333333").year, QString("1994"));
+    QCOMPARE(index.byCrc.size(), 4);
+}
+
+void TestMetadataDat::mergesKindsAndCountsEntries()
+{
+    DatIndex index;
+    const QList<QPair<QString, QByteArray>> files{
+        {"genre", "game ( name \"Moon Quest (USA)\" genre \"Action\" crc 0000AAAA )\n"
+                  "game ( name \"Empty\" genre \"\" )\ngame ( genre \"Orphan\" )"},
+        {"developer", "game ( name \"Moon Quest (Rev 1)\" developer \"Lunar\" crc 0000AAAA )"},
+        {"maxusers", "game ( name \"Moon Quest\" users 2 )"},
+        {"esrb", "game ( comment \"Moon Quest\" esrb_rating \"E - Everyone\" )"},
+        {"genre", "game ( name \"Moon Quest\" genre \"Platform\" )"},
+    };
+    const QStringList messages{"Metadata DAT genre parsed 3 entries",
+                               "Metadata DAT developer parsed 1 entries",
+                               "Metadata DAT maxusers parsed 1 entries", "Metadata DAT esrb parsed 1 entries",
+                               "Metadata DAT genre parsed 1 entries"};
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(messages.at(i)));
+        parseDat(index, files.at(i).second, files.at(i).first);
+    }
+    const DatInfo game = index.byTitle.value("moonquest");
+    QCOMPARE(game.title, QString("Moon Quest"));
+    QCOMPARE(game.genre, QString("Platform"));
+    QCOMPARE(game.developer, QString("Lunar"));
+    QCOMPARE(game.players, QString("2"));
+    QCOMPARE(game.rating, QString("E - Everyone"));
+    QCOMPARE(index.byCrc.value("0000AAAA").genre, QString("Action"));
+    QCOMPARE(index.byCrc.value("0000AAAA").developer, QString("Lunar"));
+    // A block with a value but no name is counted, filed nowhere.
+    QCOMPARE(index.byTitle.size(), 2);
+    QCOMPARE(index.byTitle.value("empty").genre, QString());
+}
+
+void TestMetadataDat::parsesLargeAndBrokenFilesInOnePass()
+{
+    // Sizes of the largest real files; a pass that rescans the text per
+    // block would not finish within the test's time.
+    constexpr int games = 40000;
+    QByteArray big = "clrmamepro ( name \"System\" version 1 )\n";
+    for (int i = 0; i < games; ++i)
+        big += QStringLiteral("game (\n\tname \"Game %1 (USA)\"\n\tgenre \"Action\"\n\trom ( crc %2 )\n)\n")
+                   .arg(i)
+                   .arg(i, 8, 16, QLatin1Char('0'))
+                   .toUtf8();
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(QString("Metadata DAT genre parsed %1 entries").arg(games)));
+    DatIndex index;
+    parseDat(index, big, "genre");
+    QCOMPARE(index.byTitle.size(), games);
+    QCOMPARE(index.byCrc.size(), games);
+    QCOMPARE(index.byCrc.value("00009C3F").title, QString("Game 39999"));
+
+    // An unbalanced quote early in a large text drops the rest, once.
+    const QByteArray broken = "game ( name \"A ) " + QByteArray(4 * 1024 * 1024, '(') + big;
+    QTest::ignoreMessage(QtInfoMsg, "Metadata DAT genre parsed 0 entries");
+    DatIndex none;
+    parseDat(none, broken, "genre");
+    QVERIFY(none.byTitle.isEmpty() && none.byCrc.isEmpty());
+    QTest::ignoreMessage(QtInfoMsg, "Metadata DAT genre parsed 0 entries");
+    parseDat(none, "no blocks here " + QByteArray(1024 * 1024, 'g'), "genre");
+}
+
+void TestMetadataDat::matchesRom_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("crc");
+    QTest::addColumn<QString>("matched");
+    QTest::newRow("CRC wins over the title") << "Star Runner (USA).gb"
+                                             << "Star Runner"
+                                             << "DEADBEEF"
+                                             << "Other Game";
+    QTest::newRow("title key") << "x.gb"
+                               << "star-runner"
+                               << ""
+                               << "Star Runner";
+    QTest::newRow("file key when the title misses") << "Star Runner (Europe).gb"
+                                                    << "Unknown Title"
+                                                    << ""
+                                                    << "Star Runner";
+    QTest::newRow("prefix of a longer key") << "sr.gb"
+                                            << "Other Ga"
+                                            << ""
+                                            << "Other Game";
+    QTest::newRow("three-letter key never fuzzy") << "x.gb"
+                                                  << "Oth"
+                                                  << ""
+                                                  << "";
+    QTest::newRow("short DAT key is nobody's prefix") << "x.gb"
+                                                      << "Ys Adventure"
+                                                      << ""
+                                                      << "";
+    QTest::newRow("(USA) file prefers a USA title") << "Moon Quest (USA).gb"
+                                                    << "Moon Quest"
+                                                    << ""
+                                                    << "Moon Quest USA Edition";
+    QTest::newRow("(J) file prefers a Japan title") << "Moon Quest (J).gb"
+                                                    << "Moon Quest"
+                                                    << ""
+                                                    << "Moon Quest Japan Edition";
+    QTest::newRow("non-Latin title matches nothing")
+        << QString::fromUtf8("ドラゴン.gb") << QString::fromUtf8("ドラゴン") << ""
+        << "";
+    QTest::newRow("unknown CRC, nothing else") << "zzz.gb"
+                                               << ""
+                                               << "12345678"
+                                               << "";
+}
+
+void TestMetadataDat::matchesRom()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, title);
+    QFETCH(QString, crc);
+    QFETCH(QString, matched);
+    const DatIndex index = indexOf({{"genre", QString(R"d(
+game ( name "Star Runner (USA)" genre "Shooter" )
+game ( name "Other Game (USA)" genre "Puzzle" rom ( crc deadbeef ) )
+game ( name "Ys" genre "RPG" )
+game ( name "Moon Quest Gold" genre "A" )
+game ( name "Moon Quest USA Edition" genre "B" )
+game ( name "Moon Quest Japan Edition" genre "C" )
+game ( name "ドラゴン" genre "RPG" )
+)d")
+                                                  .toUtf8()}});
+    // The ROM file does not exist: with no CRC given, matching goes by title.
+    QCOMPARE(matchEntry(index, dir.filePath(fileName), title, crc).title, matched);
+}
+
+void TestMetadataDat::computesFileCrc_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("crc");
+    QTest::newRow("empty file") << QByteArray() << "00000000";
+    QTest::newRow("check value") << QByteArray("123456789") << "CBF43926";
+    QTest::newRow("leading zero kept") << QByteArray("a") << "E8B7BE43";
+    QByteArray large(3 * 65536 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 + i / 300);
+    const uLong whole =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(large.constData()), uInt(large.size()));
+    QTest::newRow("across read pieces")
+        << large << QString("%1").arg(whole, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+void TestMetadataDat::computesFileCrc()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, crc);
+    const QString path = dir.filePath("crc.bin");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+    QCOMPARE(fileCrc32(path), crc);
+    QCOMPARE(fileCrc32(dir.filePath("missing.bin")), QString());
+}
+
+void TestMetadataDat::stopsCrcOnRequest()
+{
+    const QString path = dir.filePath("stop.bin");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1024, 'x'));
+    file.close();
+    std::atomic_bool stop{true};
+    QCOMPARE(fileCrc32(path, &stop), QString());
+    stop = false;
+    QCOMPARE(fileCrc32(path, &stop).size(), 8);
+}
+
+void TestMetadataDat::mapsSystemsAndServerAddresses_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("default host") << metadata::defaultServerHost() << "https://raw.githubusercontent.com";
+    QTest::newRow("host and port") << "example.org:8443"
+                                   << "https://example.org:8443";
+    QTest::newRow("http to loopback") << "http://127.0.0.1:8080/"
+                                      << "http://127.0.0.1:8080";
+    QTest::newRow("http elsewhere") << "http://example.org"
+                                    << "";
+    QTest::newRow("other scheme") << "ftp://example.org"
+                                  << "";
+    QTest::newRow("user info") << "https://user:pw@example.org"
+                               << "";
+    QTest::newRow("own path") << "https://example.org/mirror"
+                              << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestMetadataDat::mapsSystemsAndServerAddresses()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, base);
+    QCOMPARE(metadata::serverBase(setting), base);
+    QCOMPARE(
+        metadata::datUrl("https://h.example", "Nintendo - Game Boy", "genre").toString(QUrl::FullyEncoded),
+        QString("https://h.example/libretro/libretro-database/master/metadat/genre/"
+                "Nintendo%20-%20Game%20Boy.dat"));
+    QVERIFY(!metadata::datUrl("", "Nintendo - Game Boy", "genre").isValid());
+    QVERIFY(metadata::datCachePath("genre", "Nintendo - Game Boy")
+                .endsWith("/metadata/genre/Nintendo - Game Boy.dat"));
+}
+
+void TestMetadataDat::everyCoreSystemHasADatabase()
+{
+    const QList<CoreDescriptor> systems = CoreRegistry::uniqueBySystem();
+    QCOMPARE(systems.size(), 30);
+    for (const CoreDescriptor& core : systems)
+        QVERIFY2(!metadata::databaseName(core.system).isEmpty(), qPrintable(core.system));
+    QCOMPARE(metadata::systemDatabaseNames("gb"),
+             QStringList({"Nintendo - Game Boy Color", "Nintendo - Game Boy"}));
+    QVERIFY(metadata::systemDatabaseNames("GB").isEmpty());
+}
+
+VESMIRA_TEST_MAIN(TestMetadataDat)
+#include "tst_metadatadat.moc"

@@ -1,0 +1,167 @@
+#include "app/ifeatureplugin.h"
+#include "app/librarycontroller.h"
+#include "metadatafixture.h"
+#include "play/emulationcontroller.h"
+#include "support/romgenerator.h"
+#include "support/testenvironment.h"
+
+#include <QPluginLoader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+using namespace vesmira;
+using test::datGame;
+using test::datPath;
+
+namespace {
+
+const QString nesDatabase = "Nintendo - Nintendo Entertainment System";
+
+QString crcText(const QByteArray& bytes)
+{
+    const uLong crc =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()));
+    return QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+class TestMetadataPlugin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void loadsFromAPluginsFolder();
+    void fillsTheLibraryAndTheTitleSurvivesARescan();
+
+private:
+    QObject* coordinator() const;
+    QVariant roleOf(const QString& path, int role) const;
+
+    test::MetadataServer server;
+    QTemporaryDir folder;
+    IFeaturePlugin* plugin = nullptr;
+    std::unique_ptr<EmulationController> emu;
+    std::unique_ptr<LibraryController> library;
+};
+
+void TestMetadataPlugin::initTestCase()
+{
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    // The program loads every file of its plugins folder; this one holds a
+    // copy of the built module alone.
+    const QString pluginPath = folder.filePath("plugins/" + QFileInfo(VESMIRA_METADATA_PLUGIN).fileName());
+    QVERIFY(QDir().mkpath(folder.filePath("plugins")));
+    QVERIFY(QFile::copy(VESMIRA_METADATA_PLUGIN, pluginPath));
+    QPluginLoader loader(pluginPath);
+    QCOMPARE(loader.metaData().value("IID").toString(), QStringLiteral(VesmiraFeaturePlugin_iid));
+    QCOMPARE(loader.metaData().value("className").toString(), QStringLiteral("MetadataPlugin"));
+    QVERIFY(loader.metaData().value("MetaData").toObject().isEmpty());
+    QObject* instance = loader.instance();
+    QVERIFY2(instance, qPrintable(loader.errorString()));
+    plugin = qobject_cast<IFeaturePlugin*>(instance);
+    QVERIFY(plugin);
+    QCOMPARE(QPluginLoader(pluginPath).instance(), instance);
+}
+
+void TestMetadataPlugin::init()
+{
+    emu = std::make_unique<EmulationController>();
+    library = std::make_unique<LibraryController>(emu.get());
+}
+
+void TestMetadataPlugin::cleanup()
+{
+    library.reset();
+    emu.reset();
+}
+
+QObject* TestMetadataPlugin::coordinator() const
+{
+    for (QObject* child : library->children()) {
+        if (QByteArray(child->metaObject()->className()) == "vesmira::MetadataCoordinator")
+            return child;
+    }
+    return nullptr;
+}
+
+QVariant TestMetadataPlugin::roleOf(const QString& path, int role) const
+{
+    GameListModel& model = library->gameModel();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.data(model.index(row), GameListModel::PathRole).toString() == path)
+            return model.data(model.index(row), role);
+    }
+    return {};
+}
+
+void TestMetadataPlugin::loadsFromAPluginsFolder()
+{
+    QCOMPARE(plugin->name(), QStringLiteral("metadata"));
+    plugin->attach(nullptr, emu.get());
+    QVERIFY(!coordinator());
+    QVERIFY(!library->fetchingMetadata());
+}
+
+void TestMetadataPlugin::fillsTheLibraryAndTheTitleSurvivesARescan()
+{
+    const QString roms = folder.filePath("roms");
+    const QByteArray starBytes = test::makeNesRom(false);
+    const QString star = roms + "/star_runner_proto.nes";
+    const QString moon = roms + "/Moon Quest (E).nes";
+    QVERIFY(test::writeRom(star, starBytes));
+    QVERIFY(test::writeRom(moon, test::makeNesRom(true)));
+    server.serveAllKinds(nesDatabase, {200, {}});
+    server.server.setResponse(datPath("genre", nesDatabase), 200,
+                              datGame("Star Runner (USA)", "genre", "Shooter", crcText(starBytes)));
+    server.server.setResponse(datPath("developer", nesDatabase), 200,
+                              datGame("Moon Quest", "developer", "Lunar"));
+
+    plugin->attach(library.get(), emu.get());
+    QVERIFY(coordinator());
+    QSignalSpy progress(library.get(), &LibraryController::metadataProgressChanged);
+    QSignalSpy selectedChanged(library.get(), &LibraryController::selectedGameChanged);
+
+    // Adding the folder scans it and asks the services for what is missing.
+    library->addFolder(roms);
+    QVERIFY(library->fetchingMetadata());
+    QCOMPARE(library->metadataTotal(), 2);
+    library->selectGame(star);
+    QCOMPARE(library->selectedGame()->title(), QString("star runner proto"));
+    selectedChanged.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(library->status(), QString("Metadata update finished"), 10000);
+
+    QVERIFY(!library->fetchingMetadata());
+    QCOMPARE(library->metadataDone(), 2);
+    QVERIFY(progress.count() >= 3);
+    QVERIFY(selectedChanged.count() >= 1);
+    const GameRecord starRecord = library->gameLibrary().gameByPath(star);
+    QCOMPARE(starRecord.title, QString("Star Runner"));
+    QCOMPARE(starRecord.genre, QString("Shooter"));
+    QCOMPARE(starRecord.crc, crcText(starBytes));
+    QCOMPARE(library->gameLibrary().gameByPath(moon).developer, QString("Lunar"));
+    QCOMPARE(roleOf(star, GameListModel::TitleRole).toString(), QString("Star Runner"));
+    QCOMPARE(roleOf(star, GameListModel::GenreRole).toString(), QString("Shooter"));
+    QCOMPARE(library->selectedGame()->title(), QString("Star Runner"));
+    QCOMPARE(library->selectedGame()->genre(), QString("Shooter"));
+    QCOMPARE(server.requestCount(), 7);
+    QVERIFY(QFileInfo::exists(metadata::datCachePath("genre", nesDatabase)));
+
+    // A rescan names games after their files again, except one whose title
+    // came with a CRC; its run matches from the kept index without a request.
+    library->setStatus("Ready");
+    library->rescan();
+    QTRY_VERIFY_WITH_TIMEOUT(!library->scanning(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(library->status(), QString("Metadata update finished"), 10000);
+    QCOMPARE(library->gameLibrary().gameByPath(star).title, QString("Star Runner"));
+    QCOMPARE(roleOf(star, GameListModel::TitleRole).toString(), QString("Star Runner"));
+    QCOMPARE(server.requestCount(), 7);
+}
+
+VESMIRA_TEST_MAIN(TestMetadataPlugin)
+#include "tst_metadataplugin.moc"

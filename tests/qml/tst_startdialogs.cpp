@@ -1,0 +1,248 @@
+// Qt Quick tests of the start-up dialogs (splash screen, setup wizard, about
+// and update dialogs) against the real application objects on temporary
+// per-user folders: a small generated ROM library for the first scan, a
+// folder of ROMs to import, and the update feed served by an HTTPS server on
+// 127.0.0.1, and a real core playing a generated game while an update waits.
+// Only the cover and metadata progress, which needs the network
+// plug-ins, is driven by a stand-in.
+
+#include "app/icoverservice.h"
+#include "app/imetadataservice.h"
+#include "app/librarycontroller.h"
+#include "app/settingskeys.h"
+#include "app/updatechecker.h"
+#include "foundation/paths.h"
+#include "play/emulationcontroller.h"
+#include "tests/app/tst_updatechecker_fixture.h"
+#include "tests/support/romgenerator.h"
+#include "tests/support/testenvironment.h"
+
+#include <QDesktopServices>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSettings>
+#include <QtQuickTest>
+
+#include <memory>
+
+using namespace vesmira;
+
+namespace {
+
+// The progress the cover and metadata plug-ins report, set by the tests.
+class ProgressStandIn : public ICoverService, public IMetadataService
+{
+public:
+    bool covers = false;
+    int coversDone = 0;
+    int coversTotal = 0;
+    bool metadata = false;
+    int metadataDoneCount = 0;
+    int metadataTotalCount = 0;
+
+    bool fetchingCovers() const override { return covers; }
+    int coverDone() const override { return coversDone; }
+    int coverTotal() const override { return coversTotal; }
+    int coversSaved() const override { return 0; }
+    double coverProgress() const override { return coversTotal > 0 ? double(coversDone) / coversTotal : 0.0; }
+    void fetchMissingCovers(const QList<GameRecord>&) override {}
+    void fetchCover(const GameRecord&) override {}
+
+    bool fetchingMetadata() const override { return metadata; }
+    int metadataDone() const override { return metadataDoneCount; }
+    int metadataTotal() const override { return metadataTotalCount; }
+    void fetchMissingMetadata(const QList<GameRecord>&) override {}
+
+    void applyPending(GameLibrary*, GameListModel*, SelectedGame*) override {}
+};
+
+} // namespace
+
+// What the tests reach as "fixture".
+class StartDialogsFixture : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
+
+public:
+    StartDialogsFixture(LibraryController* library, EmulationController* emu) : m_library(library), m_emu(emu)
+    {
+        m_library->attachCovers(&m_progress);
+        m_library->attachMetadata(&m_progress);
+    }
+    ~StartDialogsFixture() override
+    {
+        m_library->attachCovers(nullptr);
+        m_library->attachMetadata(nullptr);
+    }
+
+    bool startFeed() { return m_feed.start(); }
+
+    QStringList openedUrls() const { return m_opened; }
+
+    // A folder of ROMs outside the library, as a user would pick it.
+    Q_INVOKABLE QUrl incomingFolder() const
+    {
+        return QUrl::fromLocalFile(test::testRoot() + QStringLiteral("/incoming"));
+    }
+
+    // A BIOS file as the user would copy it into the system folder.
+    Q_INVOKABLE bool writeSystemFile(const QString& name) const
+    {
+        return test::writeRom(paths::systemDir() + QLatin1Char('/') + name, QByteArray("bios"));
+    }
+
+    Q_INVOKABLE void setCovers(bool fetching, int done, int total)
+    {
+        m_progress.covers = fetching;
+        m_progress.coversDone = done;
+        m_progress.coversTotal = total;
+        emit m_library->coverProgressChanged();
+    }
+
+    Q_INVOKABLE void setMetadata(bool fetching, int done, int total)
+    {
+        m_progress.metadata = fetching;
+        m_progress.metadataDoneCount = done;
+        m_progress.metadataTotalCount = total;
+        emit m_library->metadataProgressChanged();
+    }
+
+    // Publishes version 0.2.0 with `notes`. `payload` says what the feed
+    // offers: "none" (no address at all), "complete" (a payload that arrives
+    // whole with its digest) or "stalled" (one that never finishes).
+    Q_INVOKABLE void publishUpdate(const QString& notes, const QString& payload)
+    {
+        QJsonObject feed{{"version", "0.2.0"}, {"notes", notes}};
+        const QByteArray bytes(64 * 1024, 'u');
+        if (payload == QLatin1String("complete")) {
+            m_feed.server.setResponse(QStringLiteral("/Vesmira-0.2.0.bin"), 200, bytes);
+            feed.insert("url", m_feed.server.url(QStringLiteral("/Vesmira-0.2.0.bin")).toString());
+            feed.insert("sha256", test::sha256Hex(bytes));
+        } else if (payload == QLatin1String("stalled")) {
+            test::HttpsTestServer::Response stalled;
+            stalled.body = bytes;
+            stalled.hangAfterBytes = bytes.size() / 4;
+            m_feed.server.setResponse(QStringLiteral("/Vesmira-0.2.0-stalled.bin"), stalled);
+            feed.insert("url", m_feed.server.url(QStringLiteral("/Vesmira-0.2.0-stalled.bin")).toString());
+            feed.insert("sha256", test::sha256Hex(bytes));
+        }
+        m_feed.publish(feed);
+    }
+
+    // Plays a generated NES game with the real core; false when the test
+    // cores are not installed or the launch fails.
+    Q_INVOKABLE bool startGame()
+    {
+        if (test::realCorePath(QStringLiteral("nestopia")).isEmpty())
+            return false;
+        const QString rom = test::testRoot() + QStringLiteral("/play/Running Game.nes");
+        if (!test::writeRom(rom, test::makeNesRom(false)))
+            return false;
+        m_emu->setCoresDir(test::testCoresDir());
+        return m_emu->launch(rom, QStringLiteral("nestopia"));
+    }
+
+    Q_INVOKABLE void stopGame() { m_emu->stop(); }
+
+    Q_INVOKABLE QVariant setting(const QString& key) const
+    {
+        return QSettings(settingskeys::org(), settingskeys::app()).value(key);
+    }
+
+    Q_INVOKABLE void removeSetting(const QString& key)
+    {
+        QSettings(settingskeys::org(), settingskeys::app()).remove(key);
+    }
+
+public slots:
+    // Stands in for the desktop's browser.
+    void openUrl(const QUrl& url)
+    {
+        m_opened << url.toString();
+        emit openedUrlsChanged();
+    }
+
+signals:
+    void openedUrlsChanged();
+
+private:
+    LibraryController* m_library;
+    EmulationController* m_emu;
+    ProgressStandIn m_progress;
+    test::UpdateServer m_feed;
+    QStringList m_opened;
+};
+
+class StartDialogsSetup : public QObject
+{
+    Q_OBJECT
+public:
+    StartDialogsSetup() { test::initTestEnvironment(); }
+
+public slots:
+    void applicationAvailable() { test::applyApplicationIdentity(); }
+
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        if (!m_library) {
+            writeRoms();
+            m_emu = std::make_unique<EmulationController>();
+            m_library = std::make_unique<LibraryController>(m_emu.get());
+            m_fixture = std::make_unique<StartDialogsFixture>(m_library.get(), m_emu.get());
+            if (!m_fixture->startFeed())
+                qFatal("the update feed server did not start");
+            m_updates = std::make_unique<UpdateChecker>();
+            m_updates->setEmulationController(m_emu.get());
+            QDesktopServices::setUrlHandler(QStringLiteral("https"), m_fixture.get(), "openUrl");
+        }
+        QQmlContext* context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("emu"), m_emu.get());
+        context->setContextProperty(QStringLiteral("library"), m_library.get());
+        context->setContextProperty(QStringLiteral("updates"), m_updates.get());
+        context->setContextProperty(QStringLiteral("fixture"), m_fixture.get());
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        m_updates.reset();
+        m_fixture.reset();
+        m_library.reset();
+        m_emu.reset();
+    }
+
+private:
+    // Three games already in the ROM library folder for the first scan, and
+    // two more in a folder outside it for the wizard's import.
+    static void writeRoms()
+    {
+        const QString roms = paths::romsDir();
+        const QString incoming = test::testRoot() + QStringLiteral("/incoming");
+        const struct
+        {
+            QString path;
+            QByteArray bytes;
+        } files[] = {
+            {roms + "/nes/Pixel Knight.nes", test::makeNesRom(false)},
+            {roms + "/gb/Pocket Quest.gb", test::makeGameBoyRom(false)},
+            {roms + "/gba/Star Lane.gba", test::makeGbaRom(false)},
+            {incoming + "/Battery Tale.gb", test::makeGameBoyRom(true)},
+            {incoming + "/Cave Runner.nes", test::makeNesRom(true)},
+        };
+        for (const auto& file : files) {
+            if (!test::writeRom(file.path, file.bytes))
+                qFatal("cannot write %s", qPrintable(file.path));
+        }
+    }
+
+    std::unique_ptr<EmulationController> m_emu;
+    std::unique_ptr<LibraryController> m_library;
+    std::unique_ptr<StartDialogsFixture> m_fixture;
+    std::unique_ptr<UpdateChecker> m_updates;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(startdialogs, StartDialogsSetup)
+
+#include "tst_startdialogs.moc"
