@@ -22,7 +22,7 @@ AppMenu {
         onTriggered: library.fetchCover(menu.path)
     }
     Action {
-        text: qsTr("Show in Explorer")
+        text: qsTr("Show in File Manager")
         onTriggered: library.revealGame(menu.path)
     }
     AppMenuSeparator {}

@@ -14,7 +14,8 @@ Dialog {
     property int step: 0
     // The start-menu shortcut was created during this opening.
     property bool shortcutMade: false
-    readonly property bool onWindows: Qt.platform.os === "windows"
+    // The desktop's application menu entry stands in for the start menu here.
+    readonly property bool onWindows: Qt.platform.os === "windows" || Qt.platform.os === "linux"
     readonly property var stepTitles: [qsTr("Welcome"), qsTr("ROMs"), qsTr("BIOS"), qsTr("Cores")]
     readonly property var stepHints: [qsTr("Import a ROM folder, check BIOS files, and download missing Libretro cores"), qsTr("Choose a folder of ROMs to copy into your library"), qsTr("Copy BIOS dumps you own into the system folder"), qsTr("Download official Libretro cores when they are missing")]
 

@@ -246,7 +246,7 @@ Item {
             mouseClick(card, 30, 30, Qt.RightButton)
             compare(library.selectedPath, path)
             verify(waitForMenu(card))
-            compare(menuTexts(card), ["Play", "Favorite", "Download Cover", "Show in Explorer", "", "Remove from Library"])
+            compare(menuTexts(card), ["Play", "Favorite", "Download Cover", "Show in File Manager", "", "Remove from Library"])
             openMenu(card).close()
         }
 

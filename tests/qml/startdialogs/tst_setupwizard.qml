@@ -73,8 +73,7 @@ TestCase {
     }
     function test_stepsAndFooter(data) {
         compareStep(0)
-        // No start-menu shortcut on this platform.
-        compare(child("shortcutButton").visible, false)
+        compare(child("shortcutButton").visible, true)
         clickTab(data.step)
         compareStep(data.step)
         compare(child("nextButton").text, data.next)
@@ -84,6 +83,22 @@ TestCase {
             click("backButton")
             compareStep(data.step - 1)
         }
+    }
+
+    // The shortcut is the desktop's application menu entry; a success
+    // disables the button until the wizard opens again.
+    function test_shortcutButtonCreatesTheMenuEntry() {
+        var button = child("shortcutButton")
+        compare(button.enabled, true)
+        compare(button.text, "Create Start Menu shortcut")
+        click("shortcutButton")
+        compare(wizard.shortcutMade, true)
+        compare(button.enabled, false)
+        compare(button.text, "Start Menu shortcut created")
+        wizard.close()
+        tryCompare(wizard, "visible", false)
+        openWizard()
+        compare(button.enabled, true)
     }
 
     function test_tabThenNextShowsCores() {
