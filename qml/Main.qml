@@ -360,38 +360,10 @@ ApplicationWindow {
         Row {
             anchors.fill: parent
 
-            // Sidebar stand-in until the real one arrives: the system list.
-            Rectangle {
+            Sidebar {
                 id: sidebar
                 width: 236
                 height: parent.height
-                color: Theme.sidebar
-
-                ListView {
-                    anchors.fill: parent
-                    anchors.topMargin: 8
-                    clip: true
-                    model: library.systemList
-                    ScrollBar.vertical: AppScrollBar {}
-                    delegate: Text {
-                        required property var modelData
-                        width: ListView.view.width
-                        height: 28
-                        leftPadding: 16
-                        rightPadding: 8
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                        textFormat: Text.PlainText
-                        text: modelData.label + "  " + modelData.count
-                        color: modelData.id === library.currentSystem ? Theme.accent : Theme.text
-                        font.family: Theme.uiFont
-                        font.pixelSize: 13
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: library.currentSystem = modelData.id
-                        }
-                    }
-                }
             }
 
             Rectangle {
@@ -400,40 +372,14 @@ ApplicationWindow {
                 color: Theme.hairline
             }
 
-            // Game grid stand-in: the filtered games by title.
-            ListView {
+            GameGrid {
                 id: gameView
                 width: content.width - 237 - details.width
                 height: parent.height
-                clip: true
-                model: library.games
-                ScrollBar.vertical: AppScrollBar {}
-                delegate: Text {
-                    required property string path
-                    required property string title
-                    required property string coreId
-                    width: ListView.view.width
-                    height: 30
-                    leftPadding: 18
-                    verticalAlignment: Text.AlignVCenter
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    text: title
-                    color: path === library.selectedPath ? Theme.accent : Theme.text
-                    font.family: Theme.uiFont
-                    font.pixelSize: 13
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: library.selectGame(path)
-                        onDoubleClicked: library.launchGame(path, coreId)
-                    }
-                }
             }
 
-            // Details pane stand-in: takes no room until the real pane arrives.
-            Item {
+            GameDetails {
                 id: details
-                width: 0
                 height: parent.height
             }
         }

@@ -3,6 +3,7 @@
 // as "mainwindow.png".
 
 #include "app/librarycontroller.h"
+#include "app/updatechecker.h"
 #include "app/settingskeys.h"
 #include "host/inputbindings.h"
 #include "play/emulationcontroller.h"
@@ -48,12 +49,14 @@ void TestMainWindowShot::lightWindowShowsThemeColours()
     EmulationController emu;
     LibraryController library(&emu);
     InputBindings controls;
+    UpdateChecker updates;
+    updates.setEmulationController(&emu);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.rootContext()->setContextProperty("emu", &emu);
     engine.rootContext()->setContextProperty("library", &library);
     engine.rootContext()->setContextProperty("controls", &controls);
-    engine.rootContext()->setContextProperty("updates", nullptr);
+    engine.rootContext()->setContextProperty("updates", &updates);
     engine.load(QUrl(QStringLiteral("qrc:/Vesmira/qml/Main.qml")));
     QCOMPARE(engine.rootObjects().size(), 1);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
@@ -80,7 +83,7 @@ void TestMainWindowShot::lightWindowShowsThemeColours()
     } samples[] = {
         {"header", {w / 2, 6}, "#ececf1"},         {"header line", {w / 2, 35}, "#d5d5dc"},
         {"search box", {w - 30, 18}, "#ffffff"},   {"sidebar", {230, h / 2}, "#e8e8ee"},
-        {"sidebar line", {236, h / 2}, "#d5d5dc"}, {"content", {w / 2, h / 2}, "#f3f3f6"},
+        {"sidebar line", {236, h / 2}, "#d5d5dc"}, {"content", {w / 2, h / 2}, "#f6f6f8"},
         {"footer", {w / 2, h - 6}, "#ececf1"},     {"footer line", {w / 2, h - 26}, "#d5d5dc"},
     };
     for (const auto& sample : samples) {
