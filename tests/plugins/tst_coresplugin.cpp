@@ -1,6 +1,7 @@
 #include "app/ifeatureplugin.h"
 #include "app/librarycontroller.h"
 #include "coreserverfixture.h"
+#include "featurepluginfixture.h"
 #include "library/bios.h"
 #include "play/emulationcontroller.h"
 #include "support/romgenerator.h"
@@ -42,19 +43,7 @@ void TestCoresPlugin::initTestCase()
 {
     QString error;
     QVERIFY2(servers.start(&error), qPrintable(error));
-    // The program loads every file of its plugins folder; this one holds a
-    // copy of the built module alone.
-    const QString pluginPath = folder.filePath("plugins/" + QFileInfo(VESMIRA_CORES_PLUGIN).fileName());
-    QVERIFY(QDir().mkpath(folder.filePath("plugins")));
-    QVERIFY(QFile::copy(VESMIRA_CORES_PLUGIN, pluginPath));
-    QPluginLoader loader(pluginPath);
-    QCOMPARE(loader.metaData().value("IID").toString(), QStringLiteral(VesmiraFeaturePlugin_iid));
-    QCOMPARE(loader.metaData().value("className").toString(), QStringLiteral("CoresPlugin"));
-    QObject* instance = loader.instance();
-    QVERIFY2(instance, qPrintable(loader.errorString()));
-    plugin = qobject_cast<IFeaturePlugin*>(instance);
-    QVERIFY(plugin);
-    QCOMPARE(QPluginLoader(pluginPath).instance(), instance);
+    test::loadFeaturePluginCopy(VESMIRA_CORES_PLUGIN, folder.path(), "CoresPlugin", &plugin);
 }
 
 void TestCoresPlugin::init()
@@ -72,11 +61,7 @@ void TestCoresPlugin::cleanup()
 
 QObject* TestCoresPlugin::coordinator() const
 {
-    for (QObject* child : library->children()) {
-        if (QByteArray(child->metaObject()->className()) == "vesmira::LaunchCoordinator")
-            return child;
-    }
-    return nullptr;
+    return test::childOfClass(library.get(), "vesmira::LaunchCoordinator");
 }
 
 QString TestCoresPlugin::addGame(const QString& fileName, const QByteArray& bytes, const QString& system)

@@ -1,6 +1,7 @@
 #include "app/ifeatureplugin.h"
 #include "app/librarycontroller.h"
 #include "app/settingskeys.h"
+#include "featurepluginfixture.h"
 #include "foundation/paths.h"
 #include "play/emulationcontroller.h"
 #include "support/testenvironment.h"
@@ -43,19 +44,7 @@ void TestCoversPlugin::initTestCase()
     QVERIFY2(thumbs.start(&error), qPrintable(error));
     QSettings(settingskeys::org(), settingskeys::app())
         .setValue("thumbnailServer", QString("127.0.0.1:%1").arg(thumbs.server.port()));
-    // The program loads every file of its plugins folder; this one holds a
-    // copy of the built module alone.
-    const QString pluginPath = folder.filePath("plugins/" + QFileInfo(VESMIRA_COVERS_PLUGIN).fileName());
-    QVERIFY(QDir().mkpath(folder.filePath("plugins")));
-    QVERIFY(QFile::copy(VESMIRA_COVERS_PLUGIN, pluginPath));
-    QPluginLoader loader(pluginPath);
-    QCOMPARE(loader.metaData().value("IID").toString(), QStringLiteral(VesmiraFeaturePlugin_iid));
-    QCOMPARE(loader.metaData().value("className").toString(), QStringLiteral("CoversPlugin"));
-    QObject* instance = loader.instance();
-    QVERIFY2(instance, qPrintable(loader.errorString()));
-    plugin = qobject_cast<IFeaturePlugin*>(instance);
-    QVERIFY(plugin);
-    QCOMPARE(QPluginLoader(pluginPath).instance(), instance);
+    test::loadFeaturePluginCopy(VESMIRA_COVERS_PLUGIN, folder.path(), "CoversPlugin", &plugin);
 }
 
 void TestCoversPlugin::init()
@@ -72,11 +61,7 @@ void TestCoversPlugin::cleanup()
 
 QObject* TestCoversPlugin::coordinator() const
 {
-    for (QObject* child : library->children()) {
-        if (QByteArray(child->metaObject()->className()) == "vesmira::CoverCoordinator")
-            return child;
-    }
-    return nullptr;
+    return test::childOfClass(library.get(), "vesmira::CoverCoordinator");
 }
 
 void TestCoversPlugin::loadsFromAPluginsFolder()

@@ -1,5 +1,6 @@
 #include "app/ifeatureplugin.h"
 #include "app/librarycontroller.h"
+#include "featurepluginfixture.h"
 #include "metadatafixture.h"
 #include "play/emulationcontroller.h"
 #include "support/romgenerator.h"
@@ -53,20 +54,11 @@ void TestMetadataPlugin::initTestCase()
 {
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
-    // The program loads every file of its plugins folder; this one holds a
-    // copy of the built module alone.
-    const QString pluginPath = folder.filePath("plugins/" + QFileInfo(VESMIRA_METADATA_PLUGIN).fileName());
-    QVERIFY(QDir().mkpath(folder.filePath("plugins")));
-    QVERIFY(QFile::copy(VESMIRA_METADATA_PLUGIN, pluginPath));
-    QPluginLoader loader(pluginPath);
-    QCOMPARE(loader.metaData().value("IID").toString(), QStringLiteral(VesmiraFeaturePlugin_iid));
-    QCOMPARE(loader.metaData().value("className").toString(), QStringLiteral("MetadataPlugin"));
-    QVERIFY(loader.metaData().value("MetaData").toObject().isEmpty());
-    QObject* instance = loader.instance();
-    QVERIFY2(instance, qPrintable(loader.errorString()));
-    plugin = qobject_cast<IFeaturePlugin*>(instance);
-    QVERIFY(plugin);
-    QCOMPARE(QPluginLoader(pluginPath).instance(), instance);
+    QJsonObject metaData;
+    test::loadFeaturePluginCopy(VESMIRA_METADATA_PLUGIN, folder.path(), "MetadataPlugin", &plugin, &metaData);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(metaData.isEmpty());
 }
 
 void TestMetadataPlugin::init()
@@ -83,11 +75,7 @@ void TestMetadataPlugin::cleanup()
 
 QObject* TestMetadataPlugin::coordinator() const
 {
-    for (QObject* child : library->children()) {
-        if (QByteArray(child->metaObject()->className()) == "vesmira::MetadataCoordinator")
-            return child;
-    }
-    return nullptr;
+    return test::childOfClass(library.get(), "vesmira::MetadataCoordinator");
 }
 
 QVariant TestMetadataPlugin::roleOf(const QString& path, int role) const
