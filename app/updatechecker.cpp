@@ -182,7 +182,7 @@ void UpdateChecker::start(Mode mode)
         return;
     }
 
-    QNetworkReply* reply = m_nam->get(http::getRequest(url));
+    QNetworkReply* reply = http::get(m_nam, http::getRequest(url));
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
     // The reply is the timer's context: a reply gone before the time-out

@@ -71,7 +71,7 @@ void UpdateChecker::downloadUpdate()
     m_downloadWriteFailed = false;
     emit downloadChanged();
 
-    QNetworkReply* reply = m_nam->get(http::getRequest(url));
+    QNetworkReply* reply = http::get(m_nam, http::getRequest(url));
     m_reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receiveDownloadData(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {

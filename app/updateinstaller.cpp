@@ -1,11 +1,12 @@
 #include "app/updateinstaller.h"
 
+#include "foundation/atomicfile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace vesmira::updateinstall {
 
@@ -56,16 +57,12 @@ QByteArray scriptText()
 
 bool writeScript(const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = scriptText();
-    if (file.write(text) != text.size())
-        return false;
-    // Set on the temporary file, so the script never exists with wider rights.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return false;
-    return file.commit();
+    AtomicFile file(path);
+    // Created with these rights, so the script never exists with wider ones.
+    // An existing script would keep its own: it is removed first.
+    QFile::remove(path);
+    file.setNewFileMode(0700);
+    return file.open() && file.write(scriptText()) && file.commit();
 }
 
 bool startScript(const QString& scriptPath, qint64 pid, const QString& payloadDir, const QString& programDir)

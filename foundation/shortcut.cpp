@@ -1,14 +1,16 @@
 #include "foundation/shortcut.h"
 
+#include "foundation/atomicfile.h"
+
 #include "foundation/desktopentry.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace vesmira {
@@ -19,18 +21,6 @@ constexpr char entryFileName[] = "com.vesmira.app.desktop";
 constexpr char iconName[] = "com.vesmira.app.png";
 constexpr char fallbackIcon[] = ":/branding/assets/vesmira-icon.png";
 constexpr int iconSize = 256;
-
-bool saveAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 QImage programIcon()
 {
@@ -53,12 +43,12 @@ QString writeIcon()
                         QStringLiteral("/icons/hicolor/%1x%1/apps").arg(iconSize);
     if (!QDir().mkpath(dir))
         return {};
-    QSaveFile file(dir + '/' + QLatin1String(iconName));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG")) {
-        file.cancelWriting();
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return {};
-    }
-    return file.commit() ? file.fileName() : QString();
+    const QString path = dir + '/' + QLatin1String(iconName);
+    return writeFileAtomically(path, png) ? path : QString();
 }
 
 } // namespace
@@ -70,7 +60,7 @@ bool installStartMenuShortcut()
         return false;
     const QString text = desktopEntryText(QCoreApplication::applicationFilePath(),
                                           QCoreApplication::applicationDirPath(), writeIcon());
-    return saveAtomically(dir + '/' + QLatin1String(entryFileName), text.toUtf8());
+    return writeFileAtomically(dir + '/' + QLatin1String(entryFileName), text.toUtf8());
 }
 
 } // namespace vesmira

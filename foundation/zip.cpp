@@ -1,16 +1,14 @@
 #include "foundation/zip.h"
 
+#include "foundation/atomicfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <new>
 
 namespace vesmira {
 
@@ -81,46 +79,51 @@ QString safeEntryName(const QString& raw)
     return name;
 }
 
-bool inflateRaw(const char* in, quint32 inSize, char* out, quint32 outSize)
+// Inflates one raw deflate stream into the file in bounded chunks, so an
+// entry's announced size is never allocated up front; false unless the
+// stream ends exactly at the announced size.
+bool inflateInto(AtomicFile& file, const char* in, quint32 inSize, quint32 expectedSize)
 {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return false;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
     stream.avail_in = inSize;
-    stream.next_out = reinterpret_cast<Bytef*>(out);
-    stream.avail_out = outSize;
-    const int result = inflate(&stream, Z_FINISH);
-    const uLong produced = stream.total_out;
-    inflateEnd(&stream);
-    return result == Z_STREAM_END && produced == outSize;
-}
-
-// Written beside the target and renamed over it, so a failed write never
-// leaves a truncated file under the real name (a truncated core would count
-// as installed) and a library loaded from the old file keeps its inode.
-bool writeFileAtomically(const QString& path, const char* bytes, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes, size) != size) {
-        file.cancelWriting();
-        return false;
+    char chunk[64 * 1024];
+    int result = Z_OK;
+    bool ok = true;
+    while (ok && result != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) {
+            ok = false;
+            break;
+        }
+        const qint64 produced = qint64(sizeof chunk) - stream.avail_out;
+        if (stream.total_out > expectedSize || !file.write(chunk, produced))
+            ok = false;
+        else if (result == Z_OK && produced == 0 && stream.avail_in == 0)
+            ok = false; // the input ended before the stream did
     }
-    return file.commit();
+    ok = ok && stream.total_out == expectedSize;
+    inflateEnd(&stream);
+    return ok;
 }
 
 } // namespace
 
 bool extractZip(const QString& zipPath, const QString& destDir)
 {
+    QFile file(zipPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Mapped rather than read, so a large archive costs address space, not
+    // memory; a file that cannot be mapped is read whole.
     QByteArray data;
-    {
-        QFile file(zipPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
+    if (uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr) {
+        data = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size());
+    } else {
         data = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return false;
@@ -130,11 +133,14 @@ bool extractZip(const QString& zipPath, const QString& destDir)
         return false;
     QDir().mkpath(destDir);
 
+    // Every entry is renamed into place only when whole; the syncs are done
+    // once for the whole archive when the walk ends, however it ends.
+    AtomicWriteBatch batch;
     qint64 offset = 0;
     bool written = false;
     for (;;) {
         if (total - offset < 4 || readLE(data, offset, 4) != localHeaderSignature)
-            return written;
+            return batch.finish() && written;
         const LocalHeader h = readHeader(data, offset);
         const qint64 nameStart = offset + localHeaderSize;
         const qint64 dataStart = nameStart + h.nameLength + h.extraLength;
@@ -151,23 +157,17 @@ bool extractZip(const QString& zipPath, const QString& destDir)
         const QString name = safeEntryName(QString::fromUtf8(data.constData() + nameStart, h.nameLength));
         if (!name.isEmpty()) {
             const char* compressed = data.constData() + dataStart;
-            const QString target = destDir + '/' + name;
+            AtomicFile out(destDir + '/' + name);
+            out.setBatch(&batch);
             if (h.method == methodStored) {
-                if (!writeFileAtomically(target, compressed, h.compressedSize))
+                if (!out.open() || !out.write(compressed, h.compressedSize) || !out.commit())
                     return false;
             } else if (h.method == methodDeflated) {
                 const quint64 limit = quint64(h.compressedSize) * maxDeflateRatio + deflateRatioSlack;
                 if (h.uncompressedSize > limit)
                     return false;
-                // The announced size may still be large; running out of memory
-                // is a failed extraction, not a crash.
-                std::unique_ptr<char[]> out(
-                    new (std::nothrow) char[std::max<quint32>(h.uncompressedSize, 1)]);
-                if (!out)
-                    return false;
-                if (!inflateRaw(compressed, h.compressedSize, out.get(), h.uncompressedSize))
-                    return false;
-                if (!writeFileAtomically(target, out.get(), h.uncompressedSize))
+                if (!out.open() || !inflateInto(out, compressed, h.compressedSize, h.uncompressedSize) ||
+                    !out.commit())
                     return false;
             } else {
                 return false;
@@ -176,7 +176,7 @@ bool extractZip(const QString& zipPath, const QString& destDir)
         }
 
         if (total - next < localHeaderSize)
-            return written;
+            return batch.finish() && written;
         offset = next;
     }
 }

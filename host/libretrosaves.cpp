@@ -5,46 +5,17 @@
 
 #include "host/libretrohost.h"
 
+#include "foundation/atomicfile.h"
 #include "foundation/paths.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fstream>
 
 namespace vesmira {
-
-namespace {
-
-// Writes the bytes as the file's whole new content; false with the reason in
-// `error` when anything fails, and then the previous file is left as it was.
-bool writeWhole(const QString& path, const void* data, qint64 size, QString& error)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    // Unbuffered, so a short write is seen here: a buffered one fails only
-    // in the flush inside commit(), which Qt 6.4 does not report and then
-    // renames the cut file over the good one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
-        return false;
-    }
-    if (file.write(static_cast<const char*>(data), size) != size) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool LibretroHost::hasSaveRam() const
 {
@@ -82,8 +53,10 @@ void LibretroHost::persistSram()
         return;
     const QString path = paths::fromFs(sramPath());
     QString error;
-    if (!writeWhole(path, m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM),
-                    qint64(m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM)), error))
+    const QByteArray bytes =
+        QByteArray::fromRawData(static_cast<const char*>(m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM)),
+                                qsizetype(m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM)));
+    if (!writeFileAtomically(path, bytes, &error))
         qWarning() << "Battery save write failed" << path << error;
 }
 
@@ -112,7 +85,9 @@ bool LibretroHost::saveState(const std::filesystem::path& path)
     }
     const QString target = paths::fromFs(path);
     QString error;
-    if (!writeWhole(target, buffer.data(), qint64(size), error)) {
+    if (!writeFileAtomically(
+            target, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.data()), qsizetype(size)),
+            &error)) {
         m_lastError = "Could not write save state file.";
         qWarning() << "Save state write failed" << target << error;
         return false;

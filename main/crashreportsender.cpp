@@ -1,5 +1,6 @@
 #include "main/crashreportsender.h"
 
+#include "foundation/atomicfile.h"
 #include "foundation/http.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QThread>
 
 namespace vesmira::crashreport {
@@ -46,9 +46,9 @@ void CrashReportSender::sendPending()
 void CrashReportSender::storeAndSend(const QString& eventId, const QByteArray& eventJson)
 {
     const QString path = m_folder + '/' + eventId + QStringLiteral(".event");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(eventJson) != eventJson.size() || !file.commit()) {
-        emit failed(path, file.errorString());
+    QString error;
+    if (!writeFileAtomically(path, eventJson, &error)) {
+        emit failed(path, error);
         return;
     }
     send(path);

@@ -108,7 +108,7 @@ void CoreDownloader::startJob(Job job)
     }
     QNetworkRequest request = http::getRequest(QUrl(job.url));
     request.setTransferTimeout(transferTimeoutMs);
-    QNetworkReply* reply = nam->get(request);
+    QNetworkReply* reply = http::get(nam, request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, job] { onJobFinished(reply, job); });
 }
 

@@ -1,5 +1,7 @@
 #include "plugins/covers/coverfetcher.h"
 
+#include "foundation/atomicfile.h"
+
 #include "foundation/http.h"
 #include "foundation/paths.h"
 #include "plugins/covers/thumbnailserver.h"
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 
 namespace vesmira {
 
@@ -165,7 +166,7 @@ QNetworkReply* CoverFetcher::get(const QUrl& url)
     initialize();
     QNetworkRequest request = http::getRequest(url);
     request.setTransferTimeout(m_requestTimeoutMs);
-    return m_network->get(request);
+    return http::get(m_network, request);
 }
 
 void CoverFetcher::requestListing(const QString& folder, const QString& kindFolder)
@@ -238,11 +239,9 @@ QString CoverFetcher::saveCover(const CoverJob& job, const QByteArray& png) cons
         return {};
     const QString path = folder + QLatin1Char('/') + QFileInfo(job.romPath).completeBaseName() + ".png";
     // A failed write leaves the previous cover as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {};
-    if (file.write(png) != png.size() || !file.commit()) {
-        file.cancelWriting();
+    QString error;
+    if (!writeFileAtomically(path, png, &error)) {
+        qWarning().noquote() << "Cover write failed" << error;
         return {};
     }
     return path;

@@ -1,5 +1,7 @@
 #include "plugins/metadata/metadatafetcher.h"
 
+#include "foundation/atomicfile.h"
+
 #include "foundation/http.h"
 #include "plugins/metadata/datmatch.h"
 #include "plugins/metadata/metadataserver.h"
@@ -11,7 +13,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 
 namespace vesmira {
 
@@ -93,7 +94,7 @@ void MetadataFetcher::startDownload(const QString& systemId, const QString& kind
     inFlight.insert(key);
     QNetworkRequest request = http::getRequest(url);
     request.setTransferTimeout(transferTimeoutMs);
-    QNetworkReply* reply = network->get(request);
+    QNetworkReply* reply = http::get(network, request);
     // Refuse an endless body before it fills memory.
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 expected) {
         if (received > maxDatBytes || expected > maxDatBytes)
@@ -134,15 +135,10 @@ void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& systemId, 
         const QString database = metadata::databaseName(systemId);
         if (!database.isEmpty()) {
             const QString cachePath = metadata::datCachePath(kind, database);
-            QDir().mkpath(QFileInfo(cachePath).path());
             // A cut write must never replace a good copy: the whole body or nothing.
-            QSaveFile file(cachePath);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-                if (file.write(body) == body.size())
-                    file.commit();
-                else
-                    file.cancelWriting();
-            }
+            QString error;
+            if (!writeFileAtomically(cachePath, body, &error))
+                qWarning().noquote() << "Metadata cache write failed" << error;
         }
         parseDat(indexes[systemId], body, kind);
     }

@@ -1,5 +1,6 @@
 #include "foundation/zip.h"
 #include "support/testenvironment.h"
+#include "support/writefaults.h"
 #include "support/zipwriter.h"
 
 #include <QDir>
@@ -63,7 +64,9 @@ private slots:
     void failedEntryLeavesTheOldFileIntact();
     void replacesFilesByRenameSoOpenReadersKeepTheOldContent();
     void unwritableTargetFails();
+    void diskFullLeavesTheOldFileIntact_data();
     void diskFullLeavesTheOldFileIntact();
+    void largeAnnouncedEntryIsNotAllocatedUpFront();
 };
 
 void TestExtractZip::extracts_data()
@@ -292,28 +295,66 @@ void TestExtractZip::unwritableTargetFails()
     QCOMPARE(filesBelow(dest), FileMap({{"first.txt", "1"}}));
 }
 
+void TestExtractZip::diskFullLeavesTheOldFileIntact_data()
+{
+    QTest::addColumn<int>("entrySize");
+    QTest::addColumn<bool>("deflated");
+    // The small entry fits in a buffered writer's buffer: only a flush at the
+    // end would meet the limit.
+    QTest::newRow("small stored entry") << 12000 << false;
+    QTest::newRow("small deflated entry") << 12000 << true;
+    QTest::newRow("large deflated entry") << 300000 << true;
+}
+
 void TestExtractZip::diskFullLeavesTheOldFileIntact()
 {
+    QFETCH(int, entrySize);
+    QFETCH(bool, deflated);
     QTemporaryDir work;
     const QString dest = work.filePath("cores");
     QVERIFY(writeOldCore(dest));
-    QVERIFY(ZipWriter()
-                .addDeflated("core_libretro.so", pseudoRandom(300000, 9))
-                .writeTo(work.filePath("core.zip")));
+    ZipWriter zip;
+    if (deflated)
+        zip.addDeflated("core_libretro.so", pseudoRandom(entrySize, 9));
+    else
+        zip.addStored("core_libretro.so", pseudoRandom(entrySize, 9));
+    QVERIFY(zip.writeTo(work.filePath("core.zip")));
 
-    // A file size limit makes writes fail part way, as a full disk does.
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool result = extractZip(work.filePath("core.zip"), dest);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousSignal);
-
+    bool result = true;
+    {
+        // A file size limit makes writes fail part way, as a full disk does.
+        test::FileSizeLimit limit(8192);
+        result = extractZip(work.filePath("core.zip"), dest);
+    }
     QVERIFY(!result);
     QCOMPARE(filesBelow(dest), FileMap({{"core_libretro.so", "working core"}}));
+}
+
+// A small archive announcing a huge entry must not reserve that much memory;
+// the entry is inflated in chunks and written as it comes.
+void TestExtractZip::largeAnnouncedEntryIsNotAllocatedUpFront()
+{
+    QTemporaryDir work;
+    const qint64 entrySize = 400 * 1024 * 1024;
+    QVERIFY(
+        ZipWriter().addDeflated("big.bin", QByteArray(entrySize, '\0')).writeTo(work.filePath("big.zip")));
+    QVERIFY(QFileInfo(work.filePath("big.zip")).size() < 1024 * 1024);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit limited = saved;
+    // Address space for the running test and its libraries, far below the entry.
+    limited.rlim_cur = 0;
+    {
+        QFile maps("/proc/self/statm");
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const qint64 pages = maps.readAll().split(' ').value(0).toLongLong();
+        limited.rlim_cur = rlim_t(pages * 4096 + 200 * 1024 * 1024);
+    }
+    QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
+    const bool result = extractZip(work.filePath("big.zip"), work.filePath("out"));
+    setrlimit(RLIMIT_AS, &saved);
+    QVERIFY(result);
+    QCOMPARE(QFileInfo(work.filePath("out/big.bin")).size(), entrySize);
 }
 
 VESMIRA_TEST_MAIN(TestExtractZip)

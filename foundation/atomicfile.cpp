@@ -1,0 +1,242 @@
+#include "foundation/atomicfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesmira {
+
+namespace {
+
+// File names are limited to 255 bytes; the temporary name adds a dot and a
+// seven-character suffix, so a long target name is shortened for it.
+constexpr int maxNameBytes = 255;
+constexpr int tempSuffixBytes = 8;
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Some file systems cannot sync a folder; that is no failure of ours.
+bool syncFolder(const QString& folder, QString* error)
+{
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("Could not open %1: %2").arg(folder, errnoText(errno));
+        return false;
+    }
+    bool ok = true;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("Could not sync %1: %2").arg(folder, errnoText(errno));
+    }
+    ::close(fd);
+    return ok;
+}
+
+QString tempNameFor(const QString& fileName)
+{
+    QByteArray base = encoded(fileName);
+    if (base.size() > maxNameBytes - tempSuffixBytes - 1)
+        base.truncate(maxNameBytes - tempSuffixBytes - 1);
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(tempSuffixBytes, '.');
+    for (int i = 1; i < tempSuffixBytes; ++i)
+        suffix[i] = alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet - 1))];
+    // A shortened name may have cut a multi-byte character; the bytes are
+    // used as they are, which the file system accepts.
+    return QFile::decodeName('.' + base + suffix);
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(const QString& path) : m_path(QFileInfo(path).absoluteFilePath()) {}
+
+AtomicFile::~AtomicFile()
+{
+    cancel();
+}
+
+bool AtomicFile::fail(const QString& what, int err)
+{
+    m_error = QStringLiteral("%1: %2").arg(what, errnoText(err));
+    cancel();
+    return false;
+}
+
+bool AtomicFile::open()
+{
+    cancel();
+    m_error.clear();
+    const QFileInfo target(m_path);
+    const QString folder = target.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        m_error = QStringLiteral("Could not create the folder %1.").arg(folder);
+        return false;
+    }
+    struct stat existing
+    {
+    };
+    const bool exists = ::stat(encoded(m_path).constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        m_error = QStringLiteral("Could not write %1: a folder has that name.").arg(m_path);
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString temp = folder + '/' + tempNameFor(target.fileName());
+        // The kernel applies the umask to a new file's mode.
+        const int fd = ::open(encoded(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              exists ? 0600 : m_mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            m_error = QStringLiteral("Could not write in %1: %2").arg(folder, errnoText(errno));
+            return false;
+        }
+        m_fd = fd;
+        m_tempPath = temp;
+        // A replaced file keeps its rights, as it would when written in place.
+        if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+            return fail(QStringLiteral("Could not set the rights of %1").arg(m_path), errno);
+        return true;
+    }
+    m_error = QStringLiteral("Could not write in %1: no free temporary name.").arg(folder);
+    return false;
+}
+
+bool AtomicFile::write(const char* data, qint64 size)
+{
+    if (m_fd < 0) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("Could not write %1: the file is not open.").arg(m_path);
+        return false;
+    }
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(QStringLiteral("Could not write %1").arg(m_path), errno);
+        }
+        if (written == 0)
+            return fail(QStringLiteral("Could not write %1").arg(m_path), ENOSPC);
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (m_fd < 0) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("Could not write %1: the file is not open.").arg(m_path);
+        return false;
+    }
+    if (!m_batch && ::fsync(m_fd) != 0)
+        return fail(QStringLiteral("Could not write %1").arg(m_path), errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    // A failing close can report a write the kernel could not finish.
+    if (::close(fd) != 0) {
+        m_fd = -1;
+        const int err = errno;
+        ::unlink(encoded(m_tempPath).constData());
+        m_tempPath.clear();
+        m_error = QStringLiteral("Could not write %1: %2").arg(m_path, errnoText(err));
+        return false;
+    }
+    if (::rename(encoded(m_tempPath).constData(), encoded(m_path).constData()) != 0) {
+        const int err = errno;
+        ::unlink(encoded(m_tempPath).constData());
+        m_tempPath.clear();
+        m_error = QStringLiteral("Could not replace %1: %2").arg(m_path, errnoText(err));
+        return false;
+    }
+    m_tempPath.clear();
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (m_batch) {
+        m_batch->committed(folder);
+        return true;
+    }
+    // The rename is durable only once the folder is synced; the new content
+    // is already in place, so a failure here is reported but not undone.
+    return syncFolder(folder, &m_error);
+}
+
+void AtomicFile::cancel()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.isEmpty()) {
+        ::unlink(encoded(m_tempPath).constData());
+        m_tempPath.clear();
+    }
+}
+
+AtomicWriteBatch::~AtomicWriteBatch()
+{
+    finish();
+}
+
+bool AtomicWriteBatch::finish()
+{
+    if (m_folders.isEmpty())
+        return m_error.isEmpty();
+    bool ok = true;
+    QSet<dev_t> syncedDevices;
+    for (const QString& folder : std::as_const(m_folders)) {
+        const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            ok = false;
+            m_error = QStringLiteral("Could not open %1: %2").arg(folder, errnoText(errno));
+            continue;
+        }
+        struct stat info
+        {
+        };
+        // One sync of each file system writes out every file of the batch at
+        // once; then each folder's entries are synced.
+        if (::fstat(fd, &info) == 0 && !syncedDevices.contains(info.st_dev)) {
+            syncedDevices.insert(info.st_dev);
+            if (::syncfs(fd) != 0) {
+                ok = false;
+                m_error = QStringLiteral("Could not sync %1: %2").arg(folder, errnoText(errno));
+            }
+        }
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+            ok = false;
+            m_error = QStringLiteral("Could not sync %1: %2").arg(folder, errnoText(errno));
+        }
+        ::close(fd);
+    }
+    m_folders.clear();
+    return ok;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    AtomicFile file(path);
+    const bool ok = file.open() && file.write(bytes) && file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}
+
+} // namespace vesmira

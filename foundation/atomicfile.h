@@ -1,0 +1,92 @@
+#pragma once
+
+#include "foundation/foundation_export.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+namespace vesmira {
+
+class AtomicWriteBatch;
+
+// The one way to write a file the user must not lose: the bytes go to a
+// hidden temporary file in the target's folder, which is flushed, synced and
+// renamed over the target only when every byte is on disk. A failure at any
+// step leaves the previous file untouched, removes the temporary file and
+// keeps the reason in errorString(). Writes go straight to the descriptor, so
+// a full disk or a file-size limit is seen at the write that hits it, never
+// swallowed by a buffer flushed later.
+class VESMIRA_FOUNDATION_EXPORT AtomicFile
+{
+public:
+    explicit AtomicFile(const QString& path);
+    ~AtomicFile(); // cancels an uncommitted write
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Leaves the file and folder syncs to the batch, which does them once for
+    // all its files (see AtomicWriteBatch). Call before open().
+    void setBatch(AtomicWriteBatch* batch) { m_batch = batch; }
+    // Permission bits of a new file (an existing file keeps its own); by
+    // default 0666 less the process's umask. Call before open().
+    void setNewFileMode(unsigned mode) { m_mode = mode; }
+
+    // Creates the target's folder when missing and the temporary file.
+    bool open();
+    bool write(const char* data, qint64 size);
+    bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
+    // Syncs the temporary file (unless batched), renames it over the target
+    // and syncs the folder (unless batched). False leaves the old file.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void cancel();
+
+    bool isOpen() const { return m_fd >= 0; }
+    // The temporary file's descriptor, for writers that copy in the kernel.
+    int handle() const { return m_fd; }
+    QString path() const { return m_path; }
+    QString errorString() const { return m_error; }
+
+private:
+    bool fail(const QString& what, int err);
+
+    QString m_path;
+    QString m_tempPath;
+    QString m_error;
+    AtomicWriteBatch* m_batch = nullptr;
+    unsigned m_mode = 0666;
+    int m_fd = -1;
+};
+
+// Many files written in one go (an archive, a copied folder of ROMs): each
+// file is still renamed into place only when whole, but the costly syncs are
+// done once at finish() for the file system and each folder touched, instead
+// of once per file.
+class VESMIRA_FOUNDATION_EXPORT AtomicWriteBatch
+{
+public:
+    AtomicWriteBatch() = default;
+    ~AtomicWriteBatch(); // finishes when finish() was not called
+    AtomicWriteBatch(const AtomicWriteBatch&) = delete;
+    AtomicWriteBatch& operator=(const AtomicWriteBatch&) = delete;
+
+    // Syncs everything written through the batch; false with the reason when
+    // the file system reports a failure.
+    bool finish();
+    QString errorString() const { return m_error; }
+
+private:
+    friend class AtomicFile;
+    void committed(const QString& folder) { m_folders.insert(folder); }
+
+    QSet<QString> m_folders;
+    QString m_error;
+};
+
+// Writes bytes as the whole new content of path through AtomicFile. False,
+// with the reason in *error when given, leaves the old file as it was.
+VESMIRA_FOUNDATION_EXPORT bool writeFileAtomically(const QString& path, const QByteArray& bytes,
+                                                   QString* error = nullptr);
+
+} // namespace vesmira
