@@ -100,7 +100,8 @@ void addSearchDirOnce(QStringList& dirs, const QString& dir)
     if (dir.isEmpty())
         return;
     const QString cleaned = QDir::cleanPath(dir);
-    if (!dirs.contains(cleaned, Qt::CaseInsensitive))
+    // Exact: folders that differ only by letter case are two folders here.
+    if (!dirs.contains(cleaned))
         dirs.append(cleaned);
 }
 

@@ -45,8 +45,8 @@ VESMIRA_FOUNDATION_EXPORT QString appName();
 VESMIRA_FOUNDATION_EXPORT void ensureUserDirectories();
 
 // Folders searched for a core library, in order: extra (when not empty), the
-// bundled cores folder, the user's cores folder; each cleaned, duplicates
-// (ignoring letter case) dropped, the first one offered kept.
+// bundled cores folder, the user's cores folder; each cleaned, exact
+// duplicates dropped, the first one offered kept.
 VESMIRA_FOUNDATION_EXPORT QStringList coreSearchDirs(const QString& extra);
 
 // Conversions between Qt strings, filesystem paths and UTF-8 text for SDL.

@@ -105,14 +105,15 @@ void TestPaths::coreSearchDirs_data()
 {
     const QString bundled = paths::bundledCoresDir();
     const QString user = paths::userCoresDir();
-    QString otherCase = bundled;
-    otherCase[1] = otherCase[1].isUpper() ? otherCase[1].toLower() : otherCase[1].toUpper();
+    // "Cores" beside the program is another folder than "cores" here; the
+    // real one must still be searched.
+    const QString otherCase = bundled.left(bundled.size() - 5) + "Cores";
 
     QTest::addColumn<QString>("extra");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("none") << QString() << QStringList{bundled, user};
     QTest::newRow("bundled, trailing slash") << bundled + "/" << QStringList{bundled, user};
-    QTest::newRow("bundled, other case") << otherCase << QStringList{otherCase, user};
+    QTest::newRow("bundled, other case") << otherCase << QStringList{otherCase, bundled, user};
     QTest::newRow("bundled, doubled separators")
         << QString(bundled).replace("/cores", "//cores//") << QStringList{bundled, user};
     // A backslash is an ordinary file-name character here, not a separator.
@@ -120,7 +121,8 @@ void TestPaths::coreSearchDirs_data()
         << "/srv/games\\cores/" << QStringList{"/srv/games\\cores", bundled, user};
     QTest::newRow("configured with dot segments")
         << "/srv/x/../cores/./" << QStringList{"/srv/cores", bundled, user};
-    QTest::newRow("user cores folder") << user.toUpper() << QStringList{user.toUpper(), bundled};
+    QTest::newRow("user cores folder") << user << QStringList{user, bundled};
+    QTest::newRow("user cores folder, other case") << user.toUpper() << QStringList{user.toUpper(), bundled, user};
 }
 
 void TestPaths::coreSearchDirs()
