@@ -34,6 +34,11 @@ QString statesDir()
     return userDataDir() + "/states";
 }
 
+QString gameStatesDir(const QString& systemId, const QString& romStem)
+{
+    return statesDir() + "/" + systemId + "/" + romStem;
+}
+
 QString screenshotsDir()
 {
     return userDataDir() + "/screenshots";

@@ -33,6 +33,12 @@ VESMIRA_FOUNDATION_EXPORT QString metadataCacheDir();
 VESMIRA_FOUNDATION_EXPORT QString libraryDbPath();
 VESMIRA_FOUNDATION_EXPORT QString logFilePath();
 
+// The folder of one game's save states: per system, so that two games of
+// one base name on two systems never share it. The play session keeps the
+// states of each core in a sub-folder of it, named after the core's library,
+// since no core can read another's states. Only composes text.
+VESMIRA_FOUNDATION_EXPORT QString gameStatesDir(const QString& systemId, const QString& romStem);
+
 // The "cores" folder beside the executable; also the default cores folder.
 VESMIRA_FOUNDATION_EXPORT QString bundledCoresDir();
 VESMIRA_FOUNDATION_EXPORT QString defaultCoresDir();

@@ -266,7 +266,11 @@ void LibretroHost::logThunk(retro_log_level, const char* fmt, ...)
         std::vsnprintf(buffer, sizeof buffer, fmt, args);
         va_end(args);
     }
-    qInfo().noquote() << "[libretro]" << QString::fromUtf8(buffer);
+    // Called from the core's C code, which an exception must never cross.
+    try {
+        qInfo().noquote() << "[libretro]" << QString::fromUtf8(buffer);
+    } catch (...) {
+    }
 }
 
 } // namespace vesmira

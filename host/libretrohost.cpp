@@ -10,10 +10,14 @@
 #include <SDL3/SDL_error.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
+#include <new>
 
 namespace vesmira {
 
@@ -41,6 +45,65 @@ const char* signalName(int sig)
     default:
         return "signal";
     }
+}
+
+// No cartridge or disc image that a core takes from memory comes near
+// this; a stray multi-gigabyte file must not take the machine's memory.
+constexpr std::uint64_t kMaxRomInMemory = std::uint64_t(1) << 30;
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
+
+enum class RomRead { Read, Unreadable, NotAFile, TooLarge, NoMemory };
+
+struct FileCloser
+{
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
+
+// Checks that path names a readable regular file and, when data is given,
+// reads it whole. Nothing here blocks or throws: a FIFO or a device is
+// refused by what stat says before it is opened, and the open itself does
+// not wait in case one is swapped in meanwhile.
+RomRead readRomFile(const std::filesystem::path& path, std::vector<unsigned char>* data, std::uint64_t& size)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0)
+        return RomRead::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return RomRead::NotAFile;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return RomRead::Unreadable;
+    const FileCloser closer{fd};
+    if (::fstat(fd, &info) != 0)
+        return RomRead::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return RomRead::NotAFile;
+    size = std::uint64_t(info.st_size);
+    if (!data)
+        return RomRead::Read;
+    if (size > kMaxRomInMemory)
+        return RomRead::TooLarge;
+    try {
+        data->resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        return RomRead::NoMemory;
+    }
+    size_t done = 0;
+    while (done < data->size()) {
+        const ssize_t got = ::read(fd, data->data() + done, data->size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return RomRead::Unreadable;
+        if (got == 0)
+            break; // cut shorter since the size was taken: the core gets what is there
+        done += size_t(got);
+    }
+    data->resize(done);
+    return RomRead::Read;
 }
 
 } // namespace
@@ -129,8 +192,12 @@ bool LibretroHost::loadCore(const std::filesystem::path& corePath)
 
     const std::string pathText = utf8FromPath(corePath);
     // Always a path with a folder: a bare file name would make the loader
-    // search the system's library folders instead.
-    m_module = dlopen(std::filesystem::absolute(corePath).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // search the system's library folders instead. An empty path has no
+    // absolute form and loads nothing.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(corePath, error);
+    if (!error && !corePath.empty())
+        m_module = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_module) {
         const char* reason = dlerror();
         qWarning().noquote() << "dlopen failed:" << QString::fromUtf8(reason ? reason : "");
@@ -182,21 +249,32 @@ bool LibretroHost::loadGame(const std::filesystem::path& romPath)
     info.path = pathText.c_str();
     m_romData.clear();
 
+    // A core that opens the file itself is still spared what is no file (it
+    // would block on a FIFO just as well); whether the file can be opened
+    // stays its own to find out.
+    std::uint64_t romSize = 0;
+    const RomRead read = readRomFile(romPath, system.need_fullpath ? nullptr : &m_romData, romSize);
+    if (read != RomRead::Read && !(system.need_fullpath && read == RomRead::Unreadable)) {
+        m_romData.clear();
+        switch (read) {
+        case RomRead::NotAFile:
+            m_lastError = "Not a ROM file: " + pathText;
+            break;
+        case RomRead::TooLarge:
+            m_lastError = "ROM too large to load: " + pathText + " (" + std::to_string(romSize / kMegabyte) +
+                          " MB; a core takes at most " + std::to_string(kMaxRomInMemory / kMegabyte) +
+                          " MB from memory)";
+            break;
+        case RomRead::NoMemory:
+            m_lastError = "Not enough memory to load ROM: " + pathText;
+            break;
+        default:
+            m_lastError = "Could not read ROM: " + pathText;
+            break;
+        }
+        return false;
+    }
     if (!system.need_fullpath) {
-        std::ifstream file(romPath, std::ios::binary);
-        if (!file) {
-            m_lastError = "Could not read ROM: " + pathText;
-            return false;
-        }
-        file.seekg(0, std::ios::end);
-        const std::streamoff size = file.tellg();
-        file.seekg(0, std::ios::beg);
-        m_romData.resize(size > 0 ? size_t(size) : 0);
-        if (!m_romData.empty() && !file.read(reinterpret_cast<char*>(m_romData.data()), size)) {
-            m_romData.clear();
-            m_lastError = "Could not read ROM: " + pathText;
-            return false;
-        }
         info.data = m_romData.data();
         info.size = m_romData.size();
     }
@@ -265,23 +343,34 @@ bool LibretroHost::reset()
     return survived(coreguard::run([this] { m_api.reset(); }), "retro_reset");
 }
 
-void LibretroHost::unload()
+bool LibretroHost::unload()
 {
-    // An OpenGL core tears down its GL objects while its context is still
-    // current and its library still mapped; the window goes later.
-    if (m_video && m_video->hardware())
-        m_video->releaseHardwareContext(m_coreLoaded && !m_faulted);
+    // The battery save first: it only reads the core's memory, and a core
+    // that faults in its teardown below must not cost the player it.
+    const bool batterySaved = persistSram();
+
+    // This is the one place an OpenGL core's context ends, on every path
+    // (end of play, a rejected or faulted load, a fault in a frame), in this
+    // order: the core's context_destroy while the context is current (only
+    // when the core had its context_reset and has not faulted), its game
+    // unload and deinit with the context still current, the library closed,
+    // and only then the framebuffer, context and window.
+    const bool glWindow = m_video && m_video->hardware();
+    if (glWindow) {
+        const retro_hw_context_reset_t destroyContext = m_video->takeHardwareContext();
+        if (destroyContext && m_coreLoaded && !m_faulted)
+            survived(coreguard::run([destroyContext] { destroyContext(); }), "context_destroy");
+    }
     if (m_faulted) {
-        // The crashed core's state cannot be trusted: no battery save from
-        // it, no call into it, and its library stays mapped because code of
-        // it may still be referenced (its threads, its exit handlers).
+        // The crashed core's state cannot be trusted: no call into it, and
+        // its library stays mapped because code of it may still be
+        // referenced (its threads, its exit handlers).
         m_module = nullptr;
         m_gameLoaded = false;
         m_coreLoaded = false;
         m_faulted = false;
     }
     if (m_gameLoaded && m_api.unload_game) {
-        persistSram();
         m_api.unload_game();
         m_gameLoaded = false;
     }
@@ -290,6 +379,8 @@ void LibretroHost::unload()
         m_coreLoaded = false;
     }
     closeLibrary();
+    if (glWindow)
+        m_video->destroy();
     m_gameLoaded = false;
     m_coreLoaded = false;
     m_romData.clear();
@@ -297,11 +388,17 @@ void LibretroHost::unload()
     m_shutdownRequested = false;
     if (active == this)
         active = nullptr;
+    return batterySaved;
 }
 
 bool LibretroHost::environmentThunk(unsigned cmd, void* data)
 {
-    return active ? active->environment(cmd, data) : false;
+    // Called from the core's C code, which an exception must never cross.
+    try {
+        return active ? active->environment(cmd, data) : false;
+    } catch (...) {
+        return false;
+    }
 }
 
 void LibretroHost::videoRefreshThunk(const void* data, unsigned width, unsigned height, size_t pitch)

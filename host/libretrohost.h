@@ -42,12 +42,21 @@ public:
     bool runFrame();
     // One retro_reset; the same answers as runFrame.
     bool reset();
-    void unload();
+    // Ends the game (writing its battery save) and the core, and frees the
+    // library. False when the battery save could not be written (the reason
+    // is in saveError()); everything is unloaded all the same.
+    bool unload();
     void setDirectories(const std::filesystem::path& systemDir, const std::filesystem::path& saveDir);
 
     bool saveState(const std::filesystem::path& path);
     bool loadState(const std::filesystem::path& path);
-    void persistSram();
+    // Writes the battery save now. False only when there is save RAM that
+    // could not be written; the reason is then in saveError().
+    bool persistSram();
+    // Why the last battery save or save state could not be written, in the
+    // file system's words with the folder; empty when the last one written
+    // (or tried) did not fail at writing.
+    const std::string& saveError() const { return m_saveError; }
 
     unsigned baseWidth() const { return m_baseWidth; }
     unsigned baseHeight() const { return m_baseHeight; }
@@ -132,6 +141,7 @@ private:
     unsigned m_baseWidth = 240;
     unsigned m_baseHeight = 160;
     std::string m_lastError;
+    std::string m_saveError;
     std::string m_systemDir;
     std::string m_saveDir;
     std::filesystem::path m_romPath;

@@ -13,9 +13,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
 #include <fstream>
 
 namespace vesmira {
+
+namespace {
+
+const char* const kStateTooLarge = "Not enough memory for this core's save state.";
+
+} // namespace
 
 bool LibretroHost::hasSaveRam() const
 {
@@ -47,22 +54,27 @@ bool LibretroHost::loadSram()
     return true;
 }
 
-void LibretroHost::persistSram()
+bool LibretroHost::persistSram()
 {
     if (!m_gameLoaded || m_faulted || !hasSaveRam())
-        return;
+        return true;
+    m_saveError.clear();
     const QString path = paths::fromFs(sramPath());
     QString error;
     const QByteArray bytes =
         QByteArray::fromRawData(static_cast<const char*>(m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM)),
                                 qsizetype(m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM)));
-    if (!writeFileAtomically(path, bytes, &error))
-        qWarning() << "Battery save write failed" << path << error;
+    if (writeFileAtomically(path, bytes, &error))
+        return true;
+    qWarning() << "Battery save write failed" << path << error;
+    m_saveError = error.toStdString();
+    return false;
 }
 
 bool LibretroHost::saveState(const std::filesystem::path& path)
 {
     std::lock_guard lock(m_mutex);
+    m_saveError.clear();
     if (!m_gameLoaded || !m_api.serialize || !m_api.serialize_size) {
         m_lastError = "This core does not support save states.";
         return false;
@@ -72,7 +84,15 @@ bool LibretroHost::saveState(const std::filesystem::path& path)
         m_lastError = "Save state size is zero.";
         return false;
     }
-    std::vector<unsigned char> buffer(size, 0);
+    // The size is the core's word: one far beyond memory must not throw at
+    // the caller.
+    std::vector<unsigned char> buffer;
+    try {
+        buffer.assign(size, 0);
+    } catch (const std::exception&) { // bad_alloc, or length_error past max_size
+        m_lastError = kStateTooLarge;
+        return false;
+    }
     bool serialized = false;
     if (!survived(coreguard::run([&] { serialized = m_api.serialize(buffer.data(), size); }),
                   "retro_serialize")) {
@@ -88,7 +108,9 @@ bool LibretroHost::saveState(const std::filesystem::path& path)
     if (!writeFileAtomically(
             target, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.data()), qsizetype(size)),
             &error)) {
-        m_lastError = "Could not write save state file.";
+        // Shown in the play window's overlay: short, and says what to do.
+        m_lastError = "Save state not written. Free disk space or check the states folder.";
+        m_saveError = error.toStdString();
         qWarning() << "Save state write failed" << target << error;
         return false;
     }
@@ -129,7 +151,16 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
     // longer than this build expects: one more try, padded or cut.
     bool alive = tryUnserialize(data.constData(), fileSize);
     if (alive && !accepted && coreSize > fileSize) {
-        data.append(QByteArray(qsizetype(coreSize - fileSize), '\0'));
+        try {
+            data.append(QByteArray(qsizetype(coreSize - fileSize), '\0'));
+        } catch (const std::exception&) {
+        }
+        // A size past what a byte array holds comes back short: the core
+        // must never read past the padded buffer.
+        if (size_t(data.size()) != coreSize) {
+            m_lastError = kStateTooLarge;
+            return false;
+        }
         alive = tryUnserialize(data.constData(), coreSize);
     } else if (alive && !accepted && coreSize != 0 && coreSize < fileSize) {
         alive = tryUnserialize(data.constData(), coreSize);

@@ -94,8 +94,9 @@ bool SdlVideo::create(const std::string& title, int width, int height)
 
 void SdlVideo::destroy()
 {
-    if (hardwareMode && hwRender.context_destroy && makeCurrent())
-        hwRender.context_destroy();
+    // Never calls the core: its context_destroy belongs to the host, which
+    // calls it before the core is unloaded (takeHardwareContext), and only
+    // for a core that has not faulted.
     if (makeCurrent()) {
         if (hudTexture && gl::functions.deleteTextures)
             gl::functions.deleteTextures(1, &hudTexture);
@@ -122,6 +123,7 @@ void SdlVideo::destroy()
     closeMenu();
 
     hwRender = {};
+    m_contextGiven = false;
     maxFrameWidth = maxFrameHeight = 0;
     textureWidth = textureHeight = 0;
     hardwareMode = false;

@@ -109,12 +109,13 @@ public:
     // Makes the context current and calls the core's context_reset. False
     // outside OpenGL mode or when the context cannot be made current.
     bool resetHardwareContext();
-    // Before the core is unloaded: makes the context current and, when
-    // callCore is set, calls the core's context_destroy; afterwards the core's
-    // functions are forgotten, so nothing here calls into the core again
-    // (its library may be closed next). The context stays current for the
-    // core's unload and deinit.
-    void releaseHardwareContext(bool callCore);
+    // Before the core is unloaded: makes the context current and hands back
+    // the core's context_destroy when the core has had its context_reset
+    // (null otherwise), for the host to call. The window forgets the core's
+    // functions: nothing here ever calls into a core on its way out, not
+    // even destroy(). The context stays current for the core's unload and
+    // deinit.
+    retro_hw_context_reset_t takeHardwareContext();
     unsigned long long currentFramebuffer() const { return fbo; }
     unsigned framebufferWidth() const { return fboWidth; }
     unsigned framebufferHeight() const { return fboHeight; }
@@ -158,6 +159,7 @@ private:
     bool fullscreenFlag = false;
     bool alwaysOnTopFlag = false; // survives destroy: the next window gets it too
     retro_hw_render_callback hwRender{};
+    bool m_contextGiven = false; // the core's context_reset has been called
     uint32_t maxFrameWidth = 0, maxFrameHeight = 0;
     uint32_t fboWidth = 0, fboHeight = 0, fbo = 0, fboTexture = 0, fboDepthStencil = 0;
     PlayHud hud;

@@ -164,20 +164,26 @@ bool SdlVideo::resetHardwareContext()
 {
     if (!hardwareMode || !makeCurrent())
         return false;
+    // Counted as given before the call: a core that faults half-way through
+    // its reset is not called again anyway.
+    m_contextGiven = true;
     if (hwRender.context_reset)
         hwRender.context_reset();
     return true;
 }
 
-void SdlVideo::releaseHardwareContext(bool callCore)
+retro_hw_context_reset_t SdlVideo::takeHardwareContext()
 {
     if (!hardwareMode)
-        return;
+        return nullptr;
     const bool current = makeCurrent();
-    if (callCore && current && hwRender.context_destroy)
-        hwRender.context_destroy();
+    // A core that never had its context_reset owns nothing to destroy.
+    const retro_hw_context_reset_t destroyContext =
+        current && m_contextGiven ? hwRender.context_destroy : nullptr;
     hwRender.context_reset = nullptr;
     hwRender.context_destroy = nullptr;
+    m_contextGiven = false;
+    return destroyContext;
 }
 
 uintptr_t SdlVideo::framebufferThunk()

@@ -90,12 +90,20 @@ void SelectedGame::load(const GameRecord& game)
     m_coreFile = core ? CoreRegistry::coreFileName(*core) : QString();
     m_region = format::regionFromTitle(m_title);
 
-    // Slot and automatic states of the game live in a folder named after the
-    // ROM file without its last extension.
-    const QDir states(paths::statesDir() + "/" + file.completeBaseName());
-    const QFileInfoList saves = states.entryInfoList({QStringLiteral("*.state")}, QDir::Files, QDir::Time);
-    m_saveCount = int(saves.size());
-    m_lastSaveText = saves.isEmpty() ? QString() : format::shortDate(saves.first().lastModified());
+    // Slot and automatic states of the game live in its system's folder
+    // named after the ROM file without its last extension, one sub-folder
+    // per core that played it; the pane counts them all.
+    const QDir gameStates(paths::gameStatesDir(game.system, file.completeBaseName()));
+    m_saveCount = 0;
+    QDateTime newest;
+    for (const QFileInfo& core : gameStates.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QFileInfoList saves =
+            QDir(core.filePath()).entryInfoList({QStringLiteral("*.state")}, QDir::Files, QDir::Time);
+        m_saveCount += int(saves.size());
+        if (!saves.isEmpty() && (!newest.isValid() || saves.first().lastModified() > newest))
+            newest = saves.first().lastModified();
+    }
+    m_lastSaveText = newest.isValid() ? format::shortDate(newest) : QString();
 
     emit changed();
 }

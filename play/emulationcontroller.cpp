@@ -95,6 +95,12 @@ bool EmulationController::launch(const QString& romPath, const QString& coreId)
         emit errorOccurred(QStringLiteral("ROM not found: %1").arg(romPath));
         return false;
     }
+    // A folder named like a ROM, a FIFO or a device: refused before the
+    // running game is touched (the host would refuse it too).
+    if (!rom.isFile()) {
+        emit errorOccurred(QStringLiteral("Not a ROM file: %1").arg(romPath));
+        return false;
+    }
     const QString absoluteRom = rom.absoluteFilePath();
     const QList<const CoreDescriptor*> candidates = CoreResolver::candidates(absoluteRom, coreId);
     if (candidates.isEmpty()) {
@@ -104,6 +110,7 @@ bool EmulationController::launch(const QString& romPath, const QString& coreId)
     if (session.running()) {
         timer.stop();
         session.end();
+        reportUnsavedProgress();
     }
 
     paths::ensureUserDirectories();
@@ -171,6 +178,14 @@ void EmulationController::onTick()
     emit stopped();
     if (!error.isEmpty())
         emit errorOccurred(error);
+    reportUnsavedProgress();
+}
+
+void EmulationController::reportUnsavedProgress()
+{
+    const std::string unsaved = session.takeUnsavedProgress();
+    if (!unsaved.empty())
+        emit errorOccurred(QString::fromStdString(unsaved));
 }
 
 void EmulationController::stop()
@@ -182,6 +197,8 @@ void EmulationController::stop()
     emit runningChanged();
     emit playStateChanged();
     emit stopped();
+    // Not an error of the stop itself: the player's progress was not kept.
+    reportUnsavedProgress();
 }
 
 template <typename Action> void EmulationController::actOnGame(Action action)

@@ -8,6 +8,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <utility>
+
 namespace vesmira {
 
 namespace {
@@ -25,6 +27,21 @@ QString pathForLog(const std::filesystem::path& path)
     return paths::fromFs(path);
 }
 
+// What the user is told when a game's own progress could not be written as
+// it ended; `reason` names the folder and the file system's cause.
+std::string batterySaveLostText(const std::string& game, const std::string& reason)
+{
+    return "Could not write the battery save of " + game + " (" + reason +
+           "). The game's progress since its last save is lost: free some disk space or make that folder "
+           "writable before you play again.";
+}
+
+std::string autoStateLostText(const std::string& game, const std::string& reason)
+{
+    return "Could not write the automatic save state of " + game + " (" + reason +
+           "). Free some disk space or make that folder writable, then save again the next time you play.";
+}
+
 } // namespace
 
 PlaySession::PlaySession()
@@ -34,6 +51,11 @@ PlaySession::PlaySession()
 PlaySession::~PlaySession()
 {
     end();
+    // The window, sound and input go before the host (members end in
+    // reverse order); the host's own clean-up must not reach them then.
+    host.setVideo(nullptr);
+    host.setAudio(nullptr);
+    host.setInput(nullptr);
 }
 
 void PlaySession::setClock(std::function<std::int64_t()> clock)
@@ -93,11 +115,14 @@ bool PlaySession::begin(const std::filesystem::path& corePath, const std::filesy
     framesRun_ = 0;
     romPath_ = romPath;
     systemId_ = systemId.empty() ? "nes" : systemId;
+    m_coreFolder = paths::toUtf8(corePath.stem());
 
     if (!ensureSdl())
         return false;
 
-    host.setDirectories(systemDir, saveDir);
+    // Battery saves (and whatever else a core keeps in its save folder) live
+    // per system: two games of one base name on two systems never meet.
+    host.setDirectories(systemDir, saveDir.empty() ? saveDir : saveDir / systemId_);
     host.setVideo(&video);
     host.setAudio(&audio);
     host.setInput(&input);
@@ -111,8 +136,10 @@ bool PlaySession::begin(const std::filesystem::path& corePath, const std::filesy
     qInfo() << "Loading ROM" << pathForLog(romPath);
     if (!host.loadGame(romPath)) {
         setError(host.lastError());
-        video.destroy();
+        // The host first: an OpenGL window opened for the core stays until
+        // the core is gone, and the host closes it then.
         host.unload();
+        video.destroy();
         return false;
     }
     const int width = static_cast<int>(host.baseWidth());
@@ -243,16 +270,27 @@ void PlaySession::end()
 {
     if (!running_ && !host.coreLoaded() && !host.gameLoaded() && !video.sdlWindow())
         return;
+    const std::string game = romStemUtf8(romPath_);
+    auto noteUnsaved = [this](const std::string& text) {
+        m_unsavedProgress += (m_unsavedProgress.empty() ? "" : "\n") + text;
+    };
     // A core that faulted has no game loaded any more: no automatic state
-    // and no battery save come from its memory.
-    if (host.gameLoaded() && autoSave_)
-        saveAutoState();
+    // and no battery save come from its memory. A core without states has
+    // nothing to write, which is no loss to report.
+    if (host.gameLoaded() && autoSave_ && !saveAutoState() && !host.saveError().empty())
+        noteUnsaved(autoStateLostText(game, host.saveError()));
     running_ = stopRequested_ = paused_ = fastForward_ = false;
     hint_.clear();
     input.close();
     audio.close();
-    host.unload();
+    if (!host.unload())
+        noteUnsaved(batterySaveLostText(game, host.saveError()));
     video.destroy();
+}
+
+std::string PlaySession::takeUnsavedProgress()
+{
+    return std::exchange(m_unsavedProgress, std::string());
 }
 
 } // namespace vesmira

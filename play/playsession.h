@@ -55,6 +55,11 @@ public:
     int currentSlot() const { return currentSlot_; }
     const std::string& hudHint() const { return hint_; }
     const std::string& lastError() const { return lastError_; }
+    // What of the player's own progress (the automatic state, the battery
+    // save) could not be written when a game last ended, in words for the
+    // user, one line each; empty when everything was written. Taking it
+    // clears it, so each loss is told once.
+    std::string takeUnsavedProgress();
 
     // --- Hotkeys, pause menu and overlay ---
     void setPaused(bool paused);
@@ -87,7 +92,8 @@ public:
     const PlayHud& playHud() const { return hud_; }
     // Frames the core ran in this session.
     std::uint64_t framesRun() const { return framesRun_; }
-    // The folder holding this ROM's slot files and its automatic state.
+    // The folder holding this ROM's slot files and its automatic state for
+    // the running system and core.
     std::filesystem::path stateFolder() const;
 
 private:
@@ -133,6 +139,10 @@ private:
     std::string hint_;
     std::filesystem::path romPath_;
     std::string systemId_;
+    // The core library's file name without its suffix: the sub-folder of
+    // the game's state folder that holds this core's states.
+    std::string m_coreFolder;
+    std::string m_unsavedProgress;
     pacing::FrameSchedule schedule_;
     hotkeys::KeyEdges keyEdges_;
     hotkeys::HotkeyEdges hotkeyEdges_;

@@ -14,8 +14,11 @@ namespace vesmira {
 
 std::filesystem::path PlaySession::stateFolder() const
 {
-    // ROMs that share a stem share one folder and one set of slots.
-    return paths::toFs(paths::statesDir() + "/" + QString::fromStdString(paths::toUtf8(romPath_.stem())));
+    // ROMs of one system that share a stem share one folder and one set of
+    // slots per core; another system's or another core's are never offered.
+    const QString stem = QString::fromStdString(paths::toUtf8(romPath_.stem()));
+    return paths::toFs(paths::gameStatesDir(QString::fromStdString(systemId_), stem) + "/" +
+                       QString::fromStdString(m_coreFolder));
 }
 
 std::filesystem::path PlaySession::stateFile(const std::string& name) const

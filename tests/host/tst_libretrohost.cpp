@@ -14,6 +14,8 @@
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_init.h>
 
+#include <sys/stat.h>
+
 using vesmira::LibretroHost;
 using vesmira::paths::toFs;
 using vesmira::test::loadedCoreSymbol;
@@ -52,6 +54,12 @@ private slots:
             << testCorePath("vesmira_testcore_nomemorysize") << "Missing symbol: retro_get_memory_size";
         QTest::newRow("API version 2")
             << testCorePath("vesmira_testcore_api2") << "Unsupported libretro API version";
+        // Refused with a reason, never thrown at the caller.
+        QTest::newRow("empty path") << QString()
+                                    << "Could not load core:  (LoadLibrary/GetProcAddress failed)";
+        QTest::newRow("a folder") << dir.path()
+                                  << "Could not load core: " + dir.path() +
+                                         " (LoadLibrary/GetProcAddress failed)";
     }
 
     void loadCoreFailures()
@@ -80,6 +88,28 @@ private slots:
             << testCorePath("vesmira_testcore_fullpath") << absent << "Core rejected ROM: " + absent;
         const QString rejected = script("reject=1\n", "rejected.vtc");
         QTest::newRow("core refuses") << testCorePath() << rejected << "Core rejected ROM: " + rejected;
+
+        // What sits where a ROM should be is looked at before it is opened
+        // for reading: a folder named like a ROM is no file, and a FIFO would
+        // block the open until someone writes to it.
+        const QString folder = dir.path() + "/Some Game.vtc";
+        QDir().mkpath(folder);
+        const QString fifo = dir.path() + "/Piped Game.vtc";
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        for (const char* core : {"vesmira_testcore", "vesmira_testcore_fullpath"}) {
+            QTest::addRow("folder named like a ROM, %s", core)
+                << testCorePath(core) << folder << "Not a ROM file: " + folder;
+            QTest::addRow("FIFO named like a ROM, %s", core)
+                << testCorePath(core) << fifo << "Not a ROM file: " + fifo;
+        }
+        // A sparse file: as large as it claims, without the disk space.
+        const QString huge = dir.path() + "/Huge Game.vtc";
+        QFile hugeFile(huge);
+        QVERIFY(hugeFile.open(QIODevice::WriteOnly) && hugeFile.resize(qint64(3) << 30));
+        hugeFile.close();
+        QTest::newRow("larger than a core loads from memory")
+            << testCorePath() << huge
+            << "ROM too large to load: " + huge + " (3072 MB; a core takes at most 1024 MB from memory)";
     }
 
     void loadGameFailures()

@@ -261,6 +261,22 @@ private slots:
             QCOMPARE(QString::fromStdString(host.lastError()), loadError);
     }
 
+    // A core that reports a state size beyond any memory gets a refusal,
+    // never an exception through the host.
+    void stateSizeBeyondMemory()
+    {
+        LibretroHost host;
+        play(host, "state=1152921504606846976\n");
+        const QString refused = "Not enough memory for this core's save state.";
+        QVERIFY(!host.saveState(toFs(dir.path() + "/huge.state")));
+        QCOMPARE(QString::fromStdString(host.lastError()), refused);
+        const QString small = dir.path() + "/small.state";
+        writeFile(small, QByteArray(64, 'z'));
+        QVERIFY(!host.loadState(toFs(small)));
+        QCOMPARE(QString::fromStdString(host.lastError()), refused);
+        QVERIFY(host.runFrame());
+    }
+
     // A write that fails part-way (here: the file size limit, as a full disk)
     // is reported and logged, and the earlier file stays as it was.
     void failedWritesKeepThePreviousFile()
@@ -279,9 +295,11 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Save state write failed"));
         QVERIFY(!host.saveState(toFs(state)));
         QCOMPARE(QString::fromStdString(host.lastError()),
-                 QStringLiteral("Could not write save state file."));
+                 QStringLiteral("Save state not written. Free disk space or check the states folder."));
+        QVERIFY(QString::fromStdString(host.saveError()).endsWith("File too large"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Battery save write failed"));
-        host.unload();
+        QVERIFY(!host.unload());
+        QVERIFY(QString::fromStdString(host.saveError()).endsWith("File too large"));
         QCOMPARE(readFile(state), QByteArray("previous state"));
         QCOMPARE(readFile(srm), QByteArray("previous battery"));
         QCOMPARE(QDir(saves).entryList(QDir::Files), QStringList{"game.srm"}); // no temporary left

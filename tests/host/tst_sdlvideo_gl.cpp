@@ -326,24 +326,24 @@ private slots:
         QVERIFY(video.resetHardwareContext());
         QCOMPARE(contextLog.resets, 1);
 
-        // Released before the core goes: destroyed once, with the context
-        // current, and never again once the core's library may be gone.
-        video.releaseHardwareContext(true);
-        QCOMPARE(contextLog.destroys, 1);
+        // Taken back before the core goes: the window hands the host the
+        // core's context_destroy once, with the context current, and keeps
+        // no function of the core afterwards.
+        QVERIFY(video.takeHardwareContext() == &onContextDestroy);
         QVERIFY(SDL_GL_GetCurrentContext() != nullptr);
+        QVERIFY(!video.takeHardwareContext());
         video.destroy();
-        QCOMPARE(contextLog.destroys, 1);
 
-        // Without a release, closing the window destroys it.
+        // A core that never had its context_reset gets no context_destroy,
+        // and closing the window never calls the core.
         QVERIFY(video.setupHardware(callback, 256, 224));
+        QVERIFY(!video.takeHardwareContext());
         video.destroy();
-        QCOMPARE(contextLog.destroys, 2);
-
-        // A crashed core is not called.
         QVERIFY(video.setupHardware(callback, 256, 224));
-        video.releaseHardwareContext(false);
+        QVERIFY(video.resetHardwareContext());
         video.destroy();
-        QCOMPARE(contextLog.destroys, 2);
+        QCOMPARE(contextLog.resets, 2);
+        QCOMPARE(contextLog.destroys, 0);
         QCOMPARE(contextLog.callsWithoutContext, 0);
         QVERIFY(!video.resetHardwareContext());
     }
@@ -395,7 +395,8 @@ private slots:
         QFile log(logPath);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QStringList events = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
-        const QStringList oneSession{"loaded", "reset current", "destroy current", "close"};
+        const QStringList oneSession{"loaded",         "reset current",  "destroy current",
+                                     "unload current", "deinit current", "close"};
         QCOMPARE(events, oneSession + oneSession);
     }
 };

@@ -28,10 +28,13 @@ private slots:
     void loadFillsEveryProperty()
     {
         const QString rom = writeFile(m_dir.filePath("roms/Mega Game (USA).sfc"), QByteArray(2048, 'x'));
-        const QString states = paths::statesDir() + "/Mega Game (USA)";
-        writeFile(states + "/slot1.state");
-        const QString newest = writeFile(states + "/auto.state");
-        writeFile(states + "/notes.txt");
+        // The game's states of every core count; a game of the same name on
+        // another system has its own.
+        const QString states = paths::gameStatesDir("snes", "Mega Game (USA)");
+        writeFile(states + "/snes9x_libretro/slot1.state");
+        const QString newest = writeFile(states + "/bsnes_libretro/auto.state");
+        writeFile(states + "/snes9x_libretro/notes.txt");
+        writeFile(paths::gameStatesDir("gba", "Mega Game (USA)") + "/mgba_libretro/slot1.state");
         const QDateTime newestTime = QDateTime::currentDateTime().addSecs(60);
         {
             QFile f(newest);

@@ -2,6 +2,7 @@
 #include "play/emulationcontroller.h"
 #include "playtestsupport.h"
 #include "support/romgenerator.h"
+#include "support/writefaults.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -29,9 +30,16 @@ struct SignalLog
     }
 };
 
+// Where the test core (launched as the first NES core) keeps a ROM's states.
 QString stateFolderOf(const QString& romPath)
 {
-    return paths::statesDir() + "/" + QFileInfo(romPath).completeBaseName();
+    return paths::gameStatesDir("nes", QFileInfo(romPath).completeBaseName()) + "/fceumm_libretro";
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -68,6 +76,8 @@ private slots:
         QTest::addColumn<int>("runningChanged");
         const QString place = "\nPlace it in the cores folder and try again.";
         QTest::newRow("ROM missing") << "" << QByteArray() << "" << true << "ROM not found: %1" << 0;
+        QTest::newRow("folder named like a ROM")
+            << "Some Game.nes/" << QByteArray() << "" << true << "Not a ROM file: %1" << 0;
         QTest::newRow("no core for the extension")
             << "game.xyz" << QByteArray() << "" << true << "No core registered for game.xyz" << 0;
         QTest::newRow("every library missing: the last one tried")
@@ -86,8 +96,13 @@ private slots:
         QFETCH(QString, coreId);
         QFETCH(bool, withCores);
         QFETCH(QString, message);
-        const QString rom =
-            romName.isEmpty() ? testRoot() + "/roms/absent.nes" : writeGameScript(romName, script);
+        QString rom = testRoot() + "/roms/absent.nes";
+        if (romName.endsWith('/')) {
+            rom = testRoot() + "/roms/" + romName.chopped(1);
+            QVERIFY(QDir().mkpath(rom));
+        } else if (!romName.isEmpty()) {
+            rom = writeGameScript(romName, script);
+        }
         EmulationController emu;
         emu.setCoresDir(withCores ? testCores : noCores);
         QSignalSpy running(&emu, &EmulationController::runningChanged);
@@ -113,6 +128,8 @@ private slots:
         QSignalSpy stopped(&emu, &EmulationController::stopped);
         QVERIFY(!emu.launch(testRoot() + "/roms/absent.nes"));
         QVERIFY(!emu.launch(writeGameScript("other.xyz", "")));
+        QVERIFY(QDir().mkpath(testRoot() + "/roms/folder.nes"));
+        QVERIFY(!emu.launch(testRoot() + "/roms/folder.nes"));
         QVERIFY(emu.running());
         QVERIFY(!QFile::exists(stateFolderOf(first) + "/auto.state"));
 
@@ -153,6 +170,70 @@ private slots:
         emu.stop();
         QCOMPARE(log.entries, QStringList({"running", "playState", "stopped"}));
         QVERIFY(QFile::exists(stateFolderOf(next) + "/auto.state"));
+    }
+
+    // Progress that cannot be written at the end of a game is reported in
+    // words that say what to do, whichever way the game ends; a core
+    // without states or save RAM has nothing to report.
+    void unsavedProgressIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("lockedFolder"); // made read-only; %1 is the ROM's stem
+        QTest::addColumn<bool>("byWindow");
+        QTest::addColumn<QString>("message");
+        const QString battery = "Could not write the battery save of %1 (Could not write in " +
+                                paths::saveDir() +
+                                "/nes: Permission denied). The game's progress since "
+                                "its last save is lost: free some disk space or make that "
+                                "folder writable before you play again.";
+        const QString automatic = "Could not write the automatic save state of %1 (Could not write in " +
+                                  paths::gameStatesDir("nes", "%1") +
+                                  "/fceumm_libretro: Permission denied). Free some disk space or make that "
+                                  "folder writable, then save again the next time you play.";
+        QTest::newRow("battery save, stopped")
+            << QByteArray("sram=64\n") << paths::saveDir() + "/nes" << false << battery;
+        QTest::newRow("battery save, window closed")
+            << QByteArray("sram=64\n") << paths::saveDir() + "/nes" << true << battery;
+        QTest::newRow("automatic state")
+            << QByteArray("") << paths::gameStatesDir("nes", "%1") + "/fceumm_libretro" << false << automatic;
+        QTest::newRow("nothing to write")
+            << QByteArray("sram=0\n") << paths::saveDir() + "/nes" << false << "";
+    }
+    void unsavedProgressIsReported()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, lockedFolder);
+        QFETCH(bool, byWindow);
+        QFETCH(QString, message);
+        static int game = 0;
+        const QString rom = writeGameScript(QStringLiteral("unsaved%1.nes").arg(++game), script);
+        const QString stem = QFileInfo(rom).completeBaseName();
+        const QString locked = lockedFolder.arg(stem);
+        QVERIFY(QDir().mkpath(locked));
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        EmulationController emu;
+        emu.setCoresDir(testCores);
+        QVERIFY(emu.launch(rom));
+        SignalLog log(emu);
+        {
+            test::ObeyFilePermissions obey;
+            if (!message.isEmpty())
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("write failed"));
+            if (byWindow) {
+                QSignalSpy stopped(&emu, &EmulationController::stopped);
+                SDL_Event close{};
+                close.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+                QVERIFY(SDL_PushEvent(&close));
+                QVERIFY(stopped.wait(10000));
+            } else {
+                emu.stop();
+            }
+        }
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QStringList expected{"running", "playState", "stopped"};
+        if (!message.isEmpty())
+            expected << "error: " + message.arg(stem);
+        QCOMPARE(log.entries, expected);
     }
 
     // The three switches write all five keys, and only when they change;
@@ -234,6 +315,85 @@ private slots:
         QCOMPARE(log.entries, QStringList({"playState", "running", "playState", "stopped"}));
     }
 
+    // Two ROMs of one base name on two systems, played by the real nestopia
+    // and gambatte cores: neither is offered the other's states, neither
+    // touches the other's automatic state or battery save.
+    void sameBaseNameOnTwoSystems()
+    {
+        const QString nestopia = realCorePath("nestopia");
+        const QString gambatte = realCorePath("gambatte");
+        if (nestopia.isEmpty() || gambatte.isEmpty())
+            QSKIP("the nestopia and gambatte test cores are not installed");
+        const QString cores = testRoot() + "/twosystems";
+        QDir().mkpath(cores);
+        QFile::link(nestopia, cores + "/" + paths::coreLibraryFileName("nestopia_libretro"));
+        QFile::link(gambatte, cores + "/" + paths::coreLibraryFileName("gambatte_libretro"));
+        const QString nesRom = testRoot() + "/roms/nes/Same.nes";
+        const QString gbRom = testRoot() + "/roms/gb/Same.gb";
+        QVERIFY(writeRom(nesRom, makeNesRom(true)));
+        QVERIFY(writeRom(gbRom, makeGameBoyRom(true)));
+        const QString nesStates = paths::gameStatesDir("nes", "Same") + "/nestopia_libretro";
+        const QString gbStates = paths::gameStatesDir("gb", "Same") + "/gambatte_libretro";
+        const QString nesSave = paths::saveDir() + "/nes/Same.srm";
+        const QString gbSave = paths::saveDir() + "/gb/Same.srm";
+
+        EmulationController emu;
+        emu.setCoresDir(cores);
+        QSignalSpy errors(&emu, &EmulationController::errorOccurred);
+        QVERIFY(emu.launch(nesRom, "nestopia"));
+        emu.quickSave();
+        QVERIFY2(emu.hudHint().startsWith("Saved slot 1"), qPrintable(emu.hudHint()));
+        emu.stop();
+        const QStringList nesFiles{nesStates + "/slot1.state", nesStates + "/auto.state", nesSave};
+        QList<QByteArray> nesBytes;
+        for (const QString& file : nesFiles) {
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+            nesBytes << contents(file);
+        }
+
+        QVERIFY(emu.launch(gbRom, "gambatte"));
+        emu.quickLoad();
+        QCOMPARE(emu.hudHint(), QString("No save states"));
+        emu.quickSave();
+        QVERIFY2(emu.hudHint().startsWith("Saved slot 1"), qPrintable(emu.hudHint()));
+        emu.stop();
+        for (const QString& file : {gbStates + "/slot1.state", gbStates + "/auto.state", gbSave})
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+        for (int i = 0; i < nesFiles.size(); ++i)
+            QVERIFY2(contents(nesFiles[i]) == nesBytes[i], qPrintable(nesFiles[i]));
+
+        // Each game finds its own slot again.
+        QVERIFY(emu.launch(nesRom, "nestopia"));
+        emu.quickLoad();
+        QCOMPARE(emu.hudHint(), QString("Loaded slot 1"));
+        emu.stop();
+        QCOMPARE(errors.count(), 0);
+    }
+
+    // Two cores of one system keep their own states of a game: a state one
+    // core wrote is never offered to the other.
+    void statesStayWithTheirCore()
+    {
+        const QString cores = testRoot() + "/twonescores";
+        QDir().mkpath(cores);
+        for (const char* base : {"fceumm_libretro", "nestopia_libretro"})
+            QVERIFY(QFile::copy(testCorePath(), cores + "/" + paths::coreLibraryFileName(base)));
+        const QString rom = writeGameScript("Shared.nes", "");
+        EmulationController emu;
+        emu.setCoresDir(cores);
+        QVERIFY(emu.launch(rom, "fceumm"));
+        emu.quickSave();
+        emu.stop();
+        QVERIFY(emu.launch(rom, "nestopia"));
+        emu.quickLoad();
+        QCOMPARE(emu.hudHint(), QString("No save states"));
+        emu.stop();
+        QVERIFY(emu.launch(rom, "fceumm"));
+        emu.quickLoad();
+        QCOMPARE(emu.hudHint(), QString("Loaded slot 1"));
+        emu.stop();
+    }
+
     // A generated NES ROM plays on the real nestopia core through launch;
     // states save and load, and closing the window ends the game cleanly.
     void playsNesRomOnNestopia()
@@ -264,7 +424,7 @@ private slots:
         QVERIFY(stopped.wait(10000));
         QVERIFY(!emu.running());
         QCOMPARE(errors.count(), 0);
-        QVERIFY(QFile::exists(stateFolderOf(rom) + "/auto.state"));
+        QVERIFY(QFile::exists(paths::gameStatesDir("nes", "Smoke Test") + "/nestopia_libretro/auto.state"));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "host/inputbindings.h"
 #include "host/playmenu.h"
 #include "playtestsupport.h"
+#include "support/writefaults.h"
 
 #include <SDL3/SDL.h>
 
@@ -128,7 +129,7 @@ private slots:
         QCOMPARE(session.lastError(), std::string(kFrameCrash));
         QVERIFY(!session.running());
         QVERIFY(!std::filesystem::exists(folder / "auto.state"));
-        const QString srm = paths::saveDir() + "/" + QFileInfo(rom).completeBaseName() + ".srm";
+        const QString srm = paths::saveDir() + "/nes/" + QFileInfo(rom).completeBaseName() + ".srm";
         QVERIFY(!QFile::exists(srm));
 
         QVERIFY2(start(session, "sram=64\n", &rom), session.lastError().c_str());
@@ -139,7 +140,7 @@ private slots:
         const std::filesystem::path secondFolder = session.stateFolder();
         session.end();
         QVERIFY(std::filesystem::exists(secondFolder / "auto.state"));
-        QVERIFY(QFile::exists(paths::saveDir() + "/" + QFileInfo(rom).completeBaseName() + ".srm"));
+        QVERIFY(QFile::exists(paths::saveDir() + "/nes/" + QFileInfo(rom).completeBaseName() + ".srm"));
     }
 
     // Saving and loading states go through the same guard: a fault there
@@ -388,6 +389,38 @@ private slots:
         session.setAutoSave(false);
         session.end();
         QVERIFY(!std::filesystem::exists(folder / "auto.state"));
+    }
+
+    // A slot that cannot be written says so in the overlay, with what to
+    // do; the slot's earlier file stays as it was.
+    void slotWriteFailureIsShown()
+    {
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, ""));
+        QVERIFY(input.tick(session));
+        QVERIFY(session.saveSlot(1));
+        const std::filesystem::path folder = session.stateFolder();
+        const QString folderText = paths::fromFs(folder);
+        const auto slotBytes = [&] {
+            QFile file(paths::fromFs(folder / "slot1.state"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = slotBytes();
+        QVERIFY(!before.isEmpty());
+        QVERIFY(QFile::setPermissions(folderText, QFile::ReadOwner | QFile::ExeOwner));
+        {
+            test::ObeyFilePermissions obey;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Save state write failed"));
+            QVERIFY(input.tick(session, {}, 20));
+            QVERIFY(!session.saveSlot(1));
+        }
+        QFile::setPermissions(folderText, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(session.hudHint(),
+                 std::string("Save state not written. Free disk space or check the states folder."));
+        QCOMPARE(slotBytes(), before);
+        QVERIFY(session.running());
     }
 
     // With the play window's menu open a tick only presents: no frame runs

@@ -186,7 +186,8 @@ private:
                     "Advance Wars (Europe) (En,Fr,De).gba";
         writeFile(m_deepRom, bytes);
         // One save state of the NES game.
-        writeFile(paths::statesDir() + "/Zelda (USA)/Zelda (USA).state1.state", QByteArray("state"));
+        writeFile(paths::gameStatesDir("nes", "Zelda (USA)") + "/nestopia_libretro/slot1.state",
+                  QByteArray("state"));
     }
 
     LaunchRecorder m_launch;

@@ -28,6 +28,10 @@ bool testcoreGameLoaded()
     return true;
 }
 
+void testcoreGameUnloaded() {}
+
+void testcoreDeinit() {}
+
 void testcoreDrawFrame()
 {
     if (!callbacks.video)

@@ -16,10 +16,14 @@
 //   audio=batch       how samples are sent: batch, single or none
 //   options=          option form registered while loading: legacy, v1, intl, v2, v2intl
 //   shutdown=0        frame at which the core asks to shut down (0: never)
-//   fault=            guarded call that fails: load, run, reset, serialize, unserialize
+//   fault=            call that fails: load, run, reset, serialize, unserialize;
+//                     load_late (loading, after the variant's set-up: the
+//                     OpenGL core's context request); the OpenGL core also
+//                     context_reset and context_destroy
 //   fault_kind=segv   segv, fpe or throw
 //   fault_frame=1     for fault=run, the frame that fails
-//   reject=0          1: retro_load_game answers false
+//   reject=0          1: retro_load_game answers false; late: it answers false
+//                     after the variant's set-up (the OpenGL core's request)
 //   still=0           1: the first picture is sent again every frame (no drawing work)
 //   dupe=0            1: every even frame repeats the previous one (null data)
 
@@ -49,6 +53,7 @@ struct Script
     std::string faultKind = "segv";
     uint64_t faultFrame = 1;
     bool reject = false;
+    bool rejectLate = false;
     bool dupe = false;
     bool still = false;
 };
@@ -86,3 +91,5 @@ void samplePair(uint64_t index, int16_t& left, int16_t& right);
 // Supplied by each variant.
 void testcoreDrawFrame();
 bool testcoreGameLoaded();
+void testcoreGameUnloaded();
+void testcoreDeinit();

@@ -165,8 +165,10 @@ Script parseScript(const std::string& text)
             result.still = value == "1";
         else if (key == "dupe")
             result.dupe = value == "1";
-        else if (key == "reject")
+        else if (key == "reject") {
             result.reject = value == "1";
+            result.rejectLate = value == "late";
+        }
     }
     return result;
 }
@@ -235,7 +237,10 @@ TESTCORE_EXPORT void retro_init()
     saveRam.clear();
 }
 
-TESTCORE_EXPORT void retro_deinit() {}
+TESTCORE_EXPORT void retro_deinit()
+{
+    testcoreDeinit();
+}
 
 TESTCORE_EXPORT unsigned retro_api_version()
 {
@@ -288,10 +293,15 @@ TESTCORE_EXPORT bool retro_load_game(const retro_game_info* game)
     registerOptions(script.options);
     unsigned format = script.format;
     callbacks.environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format);
-    return testcoreGameLoaded();
+    const bool loaded = testcoreGameLoaded();
+    faultAt("load_late");
+    return loaded && !script.rejectLate;
 }
 
-TESTCORE_EXPORT void retro_unload_game() {}
+TESTCORE_EXPORT void retro_unload_game()
+{
+    testcoreGameUnloaded();
+}
 
 TESTCORE_EXPORT void retro_run()
 {

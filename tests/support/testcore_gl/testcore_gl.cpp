@@ -7,7 +7,10 @@
 // What happened to the context is kept in counters a test reads through
 // testcore_gl_stats(); when VESMIRA_TESTCORE_GL_LOG names a file, each
 // event is also appended to it as a line, including the library being
-// closed, which no counter can outlive.
+// closed, which no counter can outlive. Context reset and destroy, game
+// unload and deinit are logged with " current" when the host's context was
+// current at the time. The script's fault points context_reset and
+// context_destroy fail in those callbacks, after logging them.
 
 #include "testcore.h"
 
@@ -79,6 +82,7 @@ void contextReset()
     resolve(gl.getString, "glGetString");
     ++stats.resets;
     logEvent(contextCurrent() ? "reset current" : "reset");
+    testcore::faultAt("context_reset");
 }
 
 void contextDestroy()
@@ -87,6 +91,7 @@ void contextDestroy()
     const bool current = contextCurrent();
     stats.destroysWithContext += current;
     logEvent(current ? "destroy current" : "destroy");
+    testcore::faultAt("context_destroy");
 }
 
 struct CloseLogger
@@ -132,8 +137,20 @@ bool testcoreGameLoaded()
     hw.context_destroy = contextDestroy;
     if (!testcore::callbacks.environment(RETRO_ENVIRONMENT_SET_HW_RENDER, &hw))
         return false;
+    // Enough to tell whether a context is current, also before any reset.
+    resolve(gl.getString, "glGetString");
     logEvent("loaded");
     return true;
+}
+
+void testcoreGameUnloaded()
+{
+    logEvent(contextCurrent() ? "unload current" : "unload");
+}
+
+void testcoreDeinit()
+{
+    logEvent(contextCurrent() ? "deinit current" : "deinit");
 }
 
 void testcoreDrawFrame()
