@@ -2,13 +2,13 @@
 
 #include "app/settingskeys.h"
 #include "app/updatefeed.h"
+#include "foundation/atomicfile.h"
 #include "foundation/http.h"
 #include "play/emulationcontroller.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -43,6 +43,19 @@ QString builtInFeedHost()
 }
 
 } // namespace
+
+bool UpdateChecker::openReleasePage(const QString& address)
+{
+    // The address comes from the feed; a file, share or custom scheme would
+    // make the desktop open or run something other than a web page.
+    const QUrl url(address, QUrl::TolerantMode);
+    if (!http::isAllowedSource(url)) {
+        qWarning().noquote() << "Not opening the release page" << url.toString(QUrl::RemoveUserInfo)
+                             << "- it is not an https address";
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
 
 QString UpdateChecker::feedHost()
 {
@@ -153,7 +166,7 @@ void UpdateChecker::openPage()
 {
     if (m_pageUrl.isEmpty())
         return;
-    QDesktopServices::openUrl(QUrl(m_pageUrl, QUrl::TolerantMode));
+    openReleasePage(m_pageUrl);
     dismiss();
 }
 

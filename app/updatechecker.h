@@ -7,12 +7,12 @@
 #include <QString>
 #include <QUrl>
 
-class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace vesmira {
 
+class AtomicFile;
 class EmulationController;
 
 // The object QML sees as "updates": checks the update feed (automatically
@@ -34,6 +34,9 @@ class VESMIRA_APP_EXPORT UpdateChecker : public QObject
     Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY resultChanged)
     Q_PROPERTY(QString notes READ notes NOTIFY resultChanged)
     Q_PROPERTY(QString pageUrl READ pageUrl NOTIFY resultChanged)
+    // Why a prepared update cannot be installed by the program itself (its
+    // folder cannot be written), in words; empty when it can.
+    Q_PROPERTY(QString installProblem READ installProblem NOTIFY downloadChanged)
     // Host name of the update feed, shown by the settings page; empty when none is set.
     Q_PROPERTY(QString feedHost READ feedHost CONSTANT)
 
@@ -59,6 +62,7 @@ public:
     QString latestVersion() const { return m_latestVersion; }
     QString notes() const { return m_notes; }
     QString pageUrl() const { return m_pageUrl; }
+    QString installProblem() const { return m_installProblem; }
 
     // A check when automatic checks are on and the last one is a day old.
     Q_INVOKABLE void autoCheck();
@@ -66,12 +70,15 @@ public:
     Q_INVOKABLE void checkNow();
     // Sets the latest version aside: automatic checks stay quiet about it.
     Q_INVOKABLE void dismiss();
-    // Opens the payload or release address in the desktop's browser, then dismisses.
+    // Opens the payload or release address in the desktop's browser, then
+    // dismisses. Only an https address, or http to this machine, is opened:
+    // the feed's text must not start other handlers.
     Q_INVOKABLE void openPage();
     Q_INVOKABLE void downloadUpdate();
     Q_INVOKABLE void cancelDownload();
     // Starts the install script and quits; refused while a game runs, which the
-    // caller says through playbackActive and the emulation controller (when set) confirms.
+    // caller says through playbackActive and the emulation controller (when set)
+    // confirms, and when the program's folder cannot be written (installProblem).
     Q_INVOKABLE void installAndRestart(bool playbackActive = false);
 
     // The feed address: "VESMIRA_UPDATE_FEED" when set, else the built-in endpoint.
@@ -86,9 +93,14 @@ public:
     // A running game also blocks the install when the dialog does not say so.
     void setEmulationController(const EmulationController* emu);
 
-    // For tests: a shorter feed time-out, and an install that waits for
-    // another process and lands in another folder than the running program's.
+    // No release comes near this; a payload that grows past it is dropped.
+    static constexpr qint64 defaultPayloadLimit = qint64(1) << 30;
+
+    // For tests: a shorter feed time-out, a smaller payload limit, and an
+    // install that waits for another process and lands in another folder than
+    // the running program's.
     void setFeedTimeout(int milliseconds) { m_feedTimeoutMs = milliseconds; }
+    void setPayloadLimit(qint64 bytes) { m_payloadLimit = bytes; }
     void setInstallTarget(qint64 pid, const QString& programDir);
 
 signals:
@@ -107,6 +119,10 @@ private:
     void ensureNetwork();
     bool prepareDownloadFile(const QUrl& url);
     void receiveDownloadData(QNetworkReply* reply);
+    void stopDownload(QNetworkReply* reply, bool& reason);
+    QString programDir() const;
+    QString installProblemNow() const;
+    static bool openReleasePage(const QString& address);
     void finishDownload(QNetworkReply* reply);
     bool verifyChecksum() const;
     bool extractPayload();
@@ -117,7 +133,7 @@ private:
 
     QNetworkAccessManager* m_nam = nullptr;
     QNetworkReply* m_reply = nullptr;
-    QFile* m_downloadFile = nullptr;
+    AtomicFile* m_downloadFile = nullptr;
     Mode m_mode = Auto;
     bool m_enabled = true;
     bool m_checking = false;
@@ -125,6 +141,9 @@ private:
     bool m_readyToInstall = false;
     bool m_available = false;
     bool m_downloadWriteFailed = false;
+    bool m_downloadTooLarge = false;
+    bool m_downloadCancelled = false;
+    qint64 m_downloadedBytes = 0;
     double m_downloadProgress = 0.0;
     QString m_latestVersion;
     QString m_notes;
@@ -132,8 +151,10 @@ private:
     QString m_expectedSha256;
     QString m_downloadPath;
     QString m_payloadPath;
+    QString m_installProblem;
 
     int m_feedTimeoutMs = 12000;
+    qint64 m_payloadLimit = defaultPayloadLimit;
     qint64 m_installPid = 0;
     QString m_installDir;
     QPointer<const EmulationController> m_emulation;

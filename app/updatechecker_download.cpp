@@ -6,6 +6,7 @@
 
 #include "app/updatefeed.h"
 #include "app/updateinstaller.h"
+#include "foundation/atomicfile.h"
 #include "foundation/http.h"
 #include "foundation/paths.h"
 #include "foundation/zip.h"
@@ -21,6 +22,27 @@
 #include <QNetworkReply>
 
 namespace vesmira {
+
+namespace {
+
+// What the network may hold for us before we take it; the rest waits in the
+// socket, so a payload never sits in memory whole.
+constexpr qint64 replyBufferBytes = 1 << 20;
+
+// A download cut off by a crash or a kill leaves the writer's hidden
+// temporary file ("." + name + "." + seven characters) beside the payload;
+// only one download runs at a time, so any such file is a leftover.
+void removeLeftoverTemporaries(const QString& folder, const QString& name)
+{
+    const QString prefix = QLatin1Char('.') + name + QLatin1Char('.');
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.size() == prefix.size() + 7 && entry.startsWith(prefix))
+            QFile::remove(dir.filePath(entry));
+    }
+}
+
+} // namespace
 
 QString UpdateChecker::updatesDir()
 {
@@ -41,11 +63,10 @@ void UpdateChecker::resetDownloadState()
     m_downloadProgress = 0.0;
     m_downloadPath.clear();
     m_payloadPath.clear();
-    if (m_downloadFile) {
-        m_downloadFile->close();
-        delete m_downloadFile;
-        m_downloadFile = nullptr;
-    }
+    m_installProblem.clear();
+    // Deleting the writer drops what it wrote; the old file stays as it was.
+    delete m_downloadFile;
+    m_downloadFile = nullptr;
     emit downloadChanged();
 }
 
@@ -69,11 +90,21 @@ void UpdateChecker::downloadUpdate()
     m_downloadProgress = 0.0;
     m_readyToInstall = false;
     m_downloadWriteFailed = false;
+    m_downloadTooLarge = false;
+    m_downloadCancelled = false;
+    m_downloadedBytes = 0;
     emit downloadChanged();
 
     QNetworkReply* reply = http::get(m_nam, http::getRequest(url));
     m_reply = reply;
+    reply->setReadBufferSize(replyBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receiveDownloadData(reply); });
+    // A size announced beyond the limit is refused before it is fetched.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply == m_reply &&
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_payloadLimit)
+            stopDownload(reply, m_downloadTooLarge);
+    });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (reply != m_reply)
             return;
@@ -88,30 +119,50 @@ bool UpdateChecker::prepareDownloadFile(const QUrl& url)
 {
     const QString folder = updatesDir();
     QDir().mkpath(folder);
-    m_downloadPath = folder + QLatin1Char('/') + updatefeed::downloadFileName(url);
-    const QString partPath = m_downloadPath + QStringLiteral(".part");
-    QFile::remove(partPath);
+    const QString name = updatefeed::downloadFileName(url);
+    m_downloadPath = folder + QLatin1Char('/') + name;
+    // Earlier versions wrote the running download to name + ".part".
+    QFile::remove(m_downloadPath + QStringLiteral(".part"));
+    removeLeftoverTemporaries(folder, name);
     QFile::remove(m_downloadPath);
-    m_downloadFile = new QFile(partPath, this);
-    return m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // The payload is written as it arrives and appears under its name only
+    // once it is whole.
+    m_downloadFile = new AtomicFile(m_downloadPath);
+    if (!m_downloadFile->open()) {
+        qWarning().noquote() << "Could not create the update download:" << m_downloadFile->errorString();
+        return false;
+    }
+    return true;
+}
+
+void UpdateChecker::stopDownload(QNetworkReply* reply, bool& reason)
+{
+    reason = true;
+    reply->abort();
 }
 
 void UpdateChecker::receiveDownloadData(QNetworkReply* reply)
 {
-    if (reply != m_reply || !m_downloadFile || m_downloadWriteFailed || !reply->isOpen())
+    if (reply != m_reply || !m_downloadFile || m_downloadWriteFailed || m_downloadTooLarge ||
+        !reply->isOpen())
         return;
     const QByteArray data = reply->readAll();
-    if (m_downloadFile->write(data) != data.size()) {
+    m_downloadedBytes += data.size();
+    if (m_downloadedBytes > m_payloadLimit) {
+        stopDownload(reply, m_downloadTooLarge);
+        return;
+    }
+    if (!m_downloadFile->write(data)) {
         // A full disk: stop fetching what cannot be kept.
-        m_downloadWriteFailed = true;
-        reply->abort();
+        qWarning().noquote() << "Could not save the update:" << m_downloadFile->errorString();
+        stopDownload(reply, m_downloadWriteFailed);
     }
 }
 
 void UpdateChecker::cancelDownload()
 {
     if (m_downloading && m_reply)
-        m_reply->abort();
+        stopDownload(m_reply, m_downloadCancelled);
 }
 
 void UpdateChecker::finishDownload(QNetworkReply* reply)
@@ -125,38 +176,38 @@ void UpdateChecker::finishDownload(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     reply->deleteLater();
-    if (m_downloadFile) {
-        // The file buffers what it was given; a full disk may show only now.
-        if (!m_downloadFile->flush())
-            m_downloadWriteFailed = true;
-        m_downloadFile->close();
-    }
     setDownloading(false);
 
-    const QString partPath = m_downloadPath + QStringLiteral(".part");
     if (m_downloadWriteFailed) {
-        QFile::remove(partPath);
         resetDownloadState();
         emit checkFailed(tr("Could not save the update."));
         return;
     }
-    if (error != QNetworkReply::NoError || status >= 400) {
-        QFile::remove(partPath);
+    if (m_downloadTooLarge) {
+        qWarning("The update download was larger than %lld bytes; it was dropped", m_payloadLimit);
         resetDownloadState();
-        if (error != QNetworkReply::OperationCanceledError)
+        emit checkFailed(tr("Could not download the update."));
+        return;
+    }
+    if (error != QNetworkReply::NoError || status >= 400) {
+        resetDownloadState();
+        // Only the user's own cancel is silent: a refused redirect also ends
+        // the reply as cancelled.
+        if (!m_downloadCancelled)
             emit checkFailed(tr("Could not download the update."));
         return;
     }
 
-    delete m_downloadFile;
-    m_downloadFile = nullptr;
-    QFile::remove(m_downloadPath);
-    if (!QFile::rename(partPath, m_downloadPath)) {
-        QFile::remove(partPath);
+    const bool saved = m_downloadFile && m_downloadFile->commit();
+    if (!saved) {
+        if (m_downloadFile)
+            qWarning().noquote() << "Could not save the update:" << m_downloadFile->errorString();
         resetDownloadState();
         emit checkFailed(tr("Could not save the update."));
         return;
     }
+    delete m_downloadFile;
+    m_downloadFile = nullptr;
     if (!verifyChecksum()) {
         QFile::remove(m_downloadPath);
         resetDownloadState();
@@ -171,7 +222,22 @@ void UpdateChecker::finishDownload(QNetworkReply* reply)
         return;
     }
     m_readyToInstall = true;
+    // Said before the user asks to install, so the dialog can tell them.
+    m_installProblem = installProblemNow();
     emit downloadChanged();
+}
+
+QString UpdateChecker::installProblemNow() const
+{
+    QString reason;
+    const QString folder = updateinstall::unwritableFolder(programDir(), &reason);
+    if (folder.isEmpty())
+        return {};
+    qWarning().noquote() << "The update cannot be installed here:" << folder
+                         << "cannot be written:" << reason;
+    return tr("Vesmira cannot write to %1, so it cannot install the update itself. Install it by hand from "
+              "the downloaded file.")
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 bool UpdateChecker::verifyChecksum() const
@@ -213,7 +279,14 @@ void UpdateChecker::installAndRestart(bool playbackActive)
         emit checkFailed(tr("Quit the game before installing the update."));
         return;
     }
-    if (launchApplyHelper()) {
+    // Checked again right before quitting: the program only quits when the
+    // script can put the new version in place, or the old one back.
+    const QString problem = installProblemNow();
+    if (problem != m_installProblem) {
+        m_installProblem = problem;
+        emit downloadChanged();
+    }
+    if (problem.isEmpty() && launchApplyHelper()) {
         dismiss();
         QCoreApplication::quit();
         return;
@@ -221,8 +294,13 @@ void UpdateChecker::installAndRestart(bool playbackActive)
     if (!m_downloadPath.isEmpty() && QFileInfo::exists(m_downloadPath))
         QDesktopServices::openUrl(QUrl::fromLocalFile(m_downloadPath));
     else if (!m_pageUrl.isEmpty())
-        QDesktopServices::openUrl(QUrl(m_pageUrl, QUrl::TolerantMode));
+        openReleasePage(m_pageUrl);
     emit checkFailed(tr("Could not replace the running app. The downloaded file was opened instead."));
+}
+
+QString UpdateChecker::programDir() const
+{
+    return m_installDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_installDir;
 }
 
 bool UpdateChecker::launchApplyHelper()
@@ -230,8 +308,8 @@ bool UpdateChecker::launchApplyHelper()
     const qint64 pid = m_installPid > 0 ? m_installPid : QCoreApplication::applicationPid();
     const QString folder = updatesDir();
     QDir().mkpath(folder);
-    const QString programDir = m_installDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_installDir;
-    if (m_payloadPath.isEmpty() || !QFileInfo::exists(m_payloadPath) || programDir.isEmpty())
+    const QString target = programDir();
+    if (m_payloadPath.isEmpty() || !QFileInfo::exists(m_payloadPath) || target.isEmpty())
         return false;
     // Only an unpacked program folder can be installed here; an installer
     // made for another system is left to the user.
@@ -240,7 +318,9 @@ bool UpdateChecker::launchApplyHelper()
     const QString script = folder + QStringLiteral("/apply.sh");
     if (!updateinstall::writeScript(script))
         return false;
-    return updateinstall::startScript(script, pid, m_payloadPath, programDir);
+    // The previous attempt's log goes, so the log always tells of this one.
+    QFile::remove(folder + QLatin1Char('/') + updateinstall::logFileName());
+    return updateinstall::startScript(script, pid, m_payloadPath, target);
 }
 
 } // namespace vesmira

@@ -77,6 +77,17 @@ Dialog {
             font.family: Theme.uiFont
             font.pixelSize: 12
         }
+        Text {
+            objectName: "installProblem"
+            width: parent.width
+            visible: updates.readyToInstall && updates.installProblem.length > 0
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: updates.installProblem
+            color: Theme.warnText
+            font.family: Theme.uiFont
+            font.pixelSize: 12
+        }
         Rectangle {
             id: track
             objectName: "progressTrack"

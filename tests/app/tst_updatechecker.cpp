@@ -33,6 +33,15 @@ struct OutcomeSpy
     QSignalSpy failed;
 };
 
+// Everything in the updates folder, hidden entries included.
+QStringList updateFiles()
+{
+    QStringList files =
+        QDir(updatesDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    files.sort();
+    return files;
+}
+
 } // namespace
 
 class TestUpdateChecker : public QObject
@@ -320,9 +329,7 @@ private slots:
         QVERIFY(!checker.readyToInstall());
         QCOMPARE(checker.downloadProgress(), 0.0);
         QCOMPARE(m_feed.requestsFor("/u.zip"), url.isEmpty() ? 1 : 0);
-        QStringList left = QDir(updatesDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        left.sort();
-        QCOMPARE(left, leftFiles);
+        QCOMPARE(updateFiles(), leftFiles);
         if (leftFiles.contains("pending"))
             QVERIFY(QDir(updatesDir() + "/pending").entryList(QDir::Files).isEmpty());
     }
@@ -356,7 +363,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!checker.checking(), 10000);
         checker.downloadUpdate();
         QVERIFY(checker.downloading());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(updatesDir() + "/big.zip.part").size() > 0, 10000);
+        // The payload goes to disk as it arrives, under a hidden name until whole.
+        const auto received = [] {
+            const QFileInfoList files = QDir(updatesDir()).entryInfoList(QDir::Files | QDir::Hidden);
+            return files.size() == 1 && files.first().fileName().startsWith(".big.zip.")
+                       ? files.first().size()
+                       : 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(received() > 0, 10000);
+        QVERIFY(!QFile::exists(updatesDir() + "/big.zip"));
         QVERIFY(checker.downloadProgress() < 1);
 
         // No check may start while the payload comes in.
@@ -368,10 +383,60 @@ private slots:
         checker.cancelDownload();
         QVERIFY(!checker.downloading());
         QCOMPARE(spy.total(), 1); // only the check's updateAvailable
-        QVERIFY(!QFile::exists(updatesDir() + "/big.zip.part"));
-        QVERIFY(!QFile::exists(updatesDir() + "/big.zip"));
+        QCOMPARE(updateFiles(), QStringList());
         QVERIFY(!checker.readyToInstall());
         QVERIFY(m_feed.server.requests().isEmpty());
+    }
+
+    // The payload is written as it arrives, up to a limit no release comes
+    // near: a server announcing more is refused at once, one sending more is
+    // cut off, and nothing of either is kept.
+    void payloadOverTheLimitIsDropped_data()
+    {
+        QTest::addColumn<qint64>("stallAfter"); // -1: the whole body is sent
+        QTest::newRow("announced, then stalls") << qint64(1000);
+        QTest::newRow("sent whole") << qint64(-1);
+    }
+    void payloadOverTheLimitIsDropped()
+    {
+        QFETCH(qint64, stallAfter);
+        const QByteArray big(256 * 1024, 'z');
+        m_feed.offer("/big.zip", big, sha256Hex(big));
+        m_feed.server.setResponse("/big.zip", {200, big, {}, 0, false, stallAfter});
+        UpdateChecker checker;
+        checker.setPayloadLimit(64 * 1024);
+        OutcomeSpy spy(checker);
+        QVERIFY(!checkAndDownload(checker));
+        QCOMPARE(spy.message(), QString("Could not download the update."));
+        QCOMPARE(updateFiles(), QStringList());
+    }
+
+    // Plain http is allowed to this machine only, and a redirect does not
+    // change that: a payload that moves to another host over http is not
+    // fetched from there.
+    void redirectOffTheMachineIsNotFollowed()
+    {
+        HttpsTestServer plain(HttpsTestServer::Scheme::Http);
+        QVERIFY2(plain.start(), qPrintable(plain.errorString()));
+        const QByteArray zip = programZip();
+        QUrl elsewhere = plain.url("/elsewhere.zip");
+        elsewhere.setHost("0.0.0.0"); // reaches this server, yet is no loopback address
+        plain.setRedirect("/u.zip", elsewhere);
+        plain.setResponse("/elsewhere.zip", 200, zip);
+        plain.setResponse("/latest.json", 200,
+                          QJsonDocument(QJsonObject{{"version", "0.2.0"},
+                                                    {"url", plain.url("/u.zip").toString()},
+                                                    {"sha256", sha256Hex(zip)}})
+                              .toJson());
+        qputenv("VESMIRA_UPDATE_FEED", plain.url("/latest.json").toString().toUtf8());
+
+        UpdateChecker checker;
+        OutcomeSpy spy(checker);
+        QVERIFY(!checkAndDownload(checker));
+        QCOMPARE(spy.message(), QString("Could not download the update."));
+        for (const HttpsTestServer::Request& request : plain.requests())
+            QVERIFY(request.path != "/elsewhere.zip");
+        QCOMPARE(updateFiles(), QStringList());
     }
 
     void installIsRefusedDuringPlay()
@@ -405,18 +470,38 @@ private slots:
         QVERIFY(checker.readyToInstall());
     }
 
-    void openPageOpensTheReleaseAndDismissesIt()
+    // The release page comes from the feed: only a web page is opened, never
+    // a file, a share or another program's handler.
+    void openPageOpensOnlyWebPages_data()
     {
-        m_feed.publish({{"tag_name", "v0.3"}, {"html_url", " https://example.org/releases/0.3 "}});
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << " https://example.org/releases/0.3 " << true;
+        QTest::newRow("http on this machine") << "http://127.0.0.1:8080/releases/0.3" << true;
+        QTest::newRow("http elsewhere") << "http://example.org/releases/0.3" << false;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("network share") << "smb://server/share/setup.exe" << false;
+        QTest::newRow("custom handler") << "vesmira-helper:run" << false;
+    }
+    void openPageOpensOnlyWebPages()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, opened);
+        m_feed.publish({{"tag_name", "v0.3"}, {"html_url", page}});
         UrlRecorder desktop;
-        QDesktopServices::setUrlHandler("https", &desktop, "open");
+        const QStringList schemes{"https", "http", "file", "smb", "vesmira-helper"};
+        for (const QString& scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, &desktop, "open");
         UpdateChecker checker;
         checker.openPage(); // nothing known yet
         checker.checkNow();
         QTRY_VERIFY_WITH_TIMEOUT(!checker.checking(), 10000);
+        if (!opened)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Not opening the release page"));
         checker.openPage();
-        QDesktopServices::unsetUrlHandler("https");
-        QCOMPARE(desktop.opened, QList<QUrl>{QUrl("https://example.org/releases/0.3")});
+        for (const QString& scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(desktop.opened, opened ? QList<QUrl>{QUrl(page.trimmed())} : QList<QUrl>());
         QCOMPARE(storedUpdateSetting(settingskeys::updateDismissedVersion()).toString(), QString("0.3"));
     }
 };

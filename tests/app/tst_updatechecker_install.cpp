@@ -6,11 +6,18 @@
 #include "app/updatechecker.h"
 #include "app/updateinstaller.h"
 #include "tests/support/testenvironment.h"
+#include "tests/support/writefaults.h"
 #include "tst_updatechecker_fixture.h"
+#include "urlrecorder.h"
 
+#include <QDesktopServices>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace vesmira;
 using namespace vesmira::test;
@@ -28,6 +35,41 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList siblingsOf(const QString& folder)
+{
+    QFileInfo info(folder);
+    return info.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Makes a folder and everything in it read-only for its owner, as an
+// installation owned by someone else is for the user, or writable again.
+void setWritable(const QString& folder, bool writable)
+{
+    const QFileDevice::Permissions read = QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    const QFileDevice::Permissions write =
+        writable ? QFileDevice::WriteOwner | QFileDevice::WriteUser : QFileDevice::Permissions();
+    const QFileDevice::Permissions enter = QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    QFile::setPermissions(folder, read | write | enter);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        QFile::setPermissions(
+            entry.filePath(),
+            read | write | (entry.isDir() || entry.isExecutable() ? enter : QFileDevice::Permissions()));
+    }
+}
+
+// The id of a process that has already ended, for a script that must not wait.
+qint64 endedProcessId()
+{
+    QProcess done;
+    done.start("/bin/true", {});
+    const qint64 pid = done.waitForStarted(10000) ? done.processId() : 0;
+    done.waitForFinished(10000);
+    return pid;
 }
 
 } // namespace
@@ -89,6 +131,121 @@ private slots:
         QCOMPARE(readFile(programDir + "/lib/new.txt"), QByteArray("new"));
         QCOMPARE(readFile(programDir + "/settings.ini"), QByteArray("kept"));
         QVERIFY(!QFile::exists(trap));
+        // The folder was swapped in whole; nothing of the copy is left beside it.
+        for (const QString& sibling : siblingsOf(programDir))
+            QVERIFY2(!sibling.contains(".update-"), qPrintable(sibling));
+        QVERIFY(readFile(updatesDir() + "/" + updateinstall::logFileName()).contains("Installed"));
+    }
+
+    // A release with six libraries, three of them larger than the old ones,
+    // installed over a program folder that cannot take it. Whatever stops
+    // the copy, the installed program stays whole and starts again.
+    void failedInstallKeepsAndRestartsTheProgram_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("program folder cannot be written") << "read-only";
+        QTest::newRow("disk full") << "file-size limit";
+    }
+    void failedInstallKeepsAndRestartsTheProgram()
+    {
+        QFETCH(QString, fault);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString parent = root.filePath("apps");
+        const QString programDir = parent + "/Vesmira dir";
+        const QString payloadDir = root.filePath("pending/Vesmira-2");
+        const QString script = root.filePath("updates/apply.sh");
+        const QString started = root.filePath("started.txt");
+        QVERIFY(writeFile(script, updateinstall::scriptText()));
+
+        QHash<QString, QByteArray> installed;
+        installed["Vesmira"] = "#!/bin/sh\necho old >> \"" + started.toUtf8() + "\"\n";
+        for (int i = 1; i <= 6; ++i)
+            installed[QString("lib/lib%1.so").arg(i)] = QByteArray(3000, char('a' + i));
+        for (auto it = installed.cbegin(); it != installed.cend(); ++it)
+            QVERIFY(writeFile(programDir + "/" + it.key(), it.value()));
+        QVERIFY(updateinstall::makeExecutable(programDir + "/Vesmira"));
+        QVERIFY(writeFile(payloadDir + "/Vesmira", "#!/bin/sh\necho new >> \"" + started.toUtf8() + "\"\n"));
+        QVERIFY(updateinstall::makeExecutable(payloadDir + "/Vesmira"));
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY(writeFile(payloadDir + QString("/lib/lib%1.so").arg(i),
+                              QByteArray(i <= 3 ? 3000 : 20000, 'n')));
+
+        QString program = "/bin/sh";
+        QStringList arguments{script, QString::number(endedProcessId()), payloadDir, programDir};
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fault == "read-only") {
+            setWritable(parent, false);
+            if (::geteuid() == 0) {
+                // Root writes anywhere; without its capabilities it obeys
+                // the folder's rights like any user.
+                program = QStandardPaths::findExecutable("setpriv");
+                if (program.isEmpty())
+                    QSKIP("setpriv is needed to run the script as root without its capabilities");
+                arguments.prepend("--");
+                arguments.prepend("--inh-caps=-all");
+                arguments.prepend("--bounding-set=-all");
+                arguments.insert(3, "/bin/sh");
+            }
+        } else {
+            limit = std::make_unique<FileSizeLimit>(8192); // the child inherits it
+        }
+        QProcess sh;
+        sh.start(program, arguments);
+        limit.reset();
+        QVERIFY(sh.waitForFinished(20000));
+        setWritable(parent, true);
+
+        QCOMPARE(sh.exitCode(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(started), QByteArray("old\n"), 10000);
+        for (auto it = installed.cbegin(); it != installed.cend(); ++it)
+            QVERIFY2(readFile(programDir + "/" + it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(siblingsOf(programDir), QStringList{"Vesmira dir"});
+        const QByteArray log = readFile(root.filePath("updates/apply.log"));
+        QVERIFY2(log.contains("The installed version is kept."), log.constData());
+    }
+
+    // The program quits for the install only when the script can replace
+    // its folder; otherwise it stays, says why in the dialog, and opens the
+    // download for the user.
+    void installIsRefusedWhenTheProgramFolderCannotBeWritten()
+    {
+        QTemporaryDir root;
+        const QString parent = root.filePath("apps");
+        const QString programDir = parent + "/Vesmira";
+        QVERIFY(writeFile(programDir + "/Vesmira", "old"));
+        QProcess running;
+        running.start("/bin/sh", {"-c", "sleep 30"});
+        QVERIFY(running.waitForStarted());
+
+        const QByteArray zip = programZip();
+        m_feed.offer("/Vesmira-0.2.0.zip", zip, sha256Hex(zip));
+        UpdateChecker checker;
+        checker.setInstallTarget(running.processId(), programDir);
+        UrlRecorder desktop;
+        QDesktopServices::setUrlHandler("file", &desktop, "open");
+        QSignalSpy failed(&checker, &UpdateChecker::checkFailed);
+        {
+            setWritable(parent, false);
+            ObeyFilePermissions asAUser;
+            QVERIFY(checkAndDownload(checker));
+            // Known as soon as the update is ready, before anyone asks to install.
+            QVERIFY2(checker.installProblem().contains(parent), qPrintable(checker.installProblem()));
+            checker.installAndRestart(false);
+        }
+        setWritable(parent, true);
+        QDesktopServices::unsetUrlHandler("file");
+
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(),
+                 QString("Could not replace the running app. The downloaded file was opened instead."));
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(updatesDir() + "/Vesmira-0.2.0.zip")});
+        QVERIFY(checker.readyToInstall());
+        QVERIFY(!QFile::exists(updatesDir() + "/apply.sh"));
+        QVERIFY(!storedUpdateSetting(settingskeys::updateDismissedVersion()).isValid());
+        QCOMPARE(readFile(programDir + "/Vesmira"), QByteArray("old"));
+        running.kill();
+        running.waitForFinished();
     }
 
     void scriptRefusesAMissingProcessId()

@@ -4,4 +4,4 @@ vesmira_test(tst_updatechecker SOURCES tst_updatechecker.cpp tst_updatechecker_f
     LIBS VesmiraApp)
 # Runs the generated install script with /bin/sh against temporary folders.
 vesmira_test(tst_updatechecker_install SOURCES tst_updatechecker_install.cpp tst_updatechecker_fixture.h
-    LIBS VesmiraApp)
+    urlrecorder.h LIBS VesmiraApp)
