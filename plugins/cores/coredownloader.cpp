@@ -1,19 +1,14 @@
 #include "plugins/cores/coredownloader.h"
 
 #include "foundation/http.h"
-#include "foundation/paths.h"
-#include "foundation/zip.h"
 #include "plugins/cores/coresources.h"
+#include "plugins/cores/corestaging.h"
 
+#include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTemporaryDir>
-
-#include <filesystem>
-#include <system_error>
 
 namespace vesmira {
 
@@ -22,6 +17,9 @@ namespace {
 // Build servers answer a missing archive now and then with an empty or
 // placeholder page instead of an error; no real archive is this small.
 constexpr qsizetype minimumArchiveBytes = 64;
+// What the network may hold for us before we take it; the rest waits in the
+// socket, so an archive never sits in memory whole.
+constexpr qint64 replyBufferBytes = 1 << 20;
 
 } // namespace
 
@@ -29,6 +27,13 @@ CoreDownloader::CoreDownloader(QObject* parent)
     : QObject(parent),
       sources(coresources::baseUrls({coresources::defaultPrimaryHost(), coresources::defaultFallbackHost()}))
 {}
+
+CoreDownloader::~CoreDownloader() = default;
+
+void CoreDownloader::removeLeftovers(const QString& folder)
+{
+    CoreStaging::removeLeftovers(folder);
+}
 
 void CoreDownloader::initialize()
 {
@@ -60,6 +65,7 @@ void CoreDownloader::downloadNamed(const QString& folder, const QStringList& fil
     initialize();
     coresDir = folder;
     QDir().mkpath(coresDir);
+    CoreStaging::removeLeftovers(coresDir);
     queue.clear();
     processed = 0;
     saved = 0;
@@ -106,20 +112,66 @@ void CoreDownloader::startJob(Job job)
         countJob(false);
         return;
     }
+    m_writeFailed = false;
+    m_staging = std::make_unique<CoreStaging>(coresDir, job.fileName);
+    if (!m_staging->open()) {
+        qWarning().noquote() << "Could not install" << job.fileName << "-" << m_staging->errorString();
+        m_staging.reset();
+        countJob(false);
+        return;
+    }
     QNetworkRequest request = http::getRequest(QUrl(job.url));
     request.setTransferTimeout(transferTimeoutMs);
     QNetworkReply* reply = http::get(nam, request);
+    reply->setReadBufferSize(replyBufferBytes);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
+    // A size announced beyond the limit is refused before it is fetched.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_archiveLimit)
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, job] { onJobFinished(reply, job); });
+}
+
+void CoreDownloader::receive(QNetworkReply* reply)
+{
+    if (!m_staging || m_writeFailed || !reply->isOpen() || reply->error() != QNetworkReply::NoError)
+        return;
+    // Aborting finishes the reply at once, so nothing here runs after it.
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray data = reply->read(replyBufferBytes);
+        if (m_staging->size() + data.size() > m_archiveLimit) {
+            qWarning("A core archive grew past %lld bytes; it was dropped", m_archiveLimit);
+            reply->abort();
+            return;
+        }
+        if (!m_staging->write(data)) {
+            qWarning().noquote() << "Could not save a core archive:" << m_staging->errorString();
+            m_writeFailed = true;
+            reply->abort();
+            return;
+        }
+    }
 }
 
 void CoreDownloader::onJobFinished(QNetworkReply* reply, Job job)
 {
     reply->deleteLater();
-    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    if (body.size() >= minimumArchiveBytes) {
-        countJob(install(body, job.fileName));
+    receive(reply);
+    std::unique_ptr<CoreStaging> staging = std::move(m_staging);
+    // A failure to write is final for the job; another server would not help.
+    if (m_writeFailed) {
+        countJob(false);
         return;
     }
+    if (reply->error() == QNetworkReply::NoError && staging->size() >= minimumArchiveBytes) {
+        const bool installed = staging->install();
+        if (!installed)
+            qWarning().noquote() << "Could not install" << job.fileName << "-" << staging->errorString();
+        countJob(installed);
+        return;
+    }
+    staging.reset();
     const QStringList bases = sourceUrls();
     if (job.attempt + 1 >= bases.size()) {
         countJob(false);
@@ -139,34 +191,6 @@ void CoreDownloader::countJob(bool wasSaved)
         ++failed;
     emit progress(processed, total);
     startNext();
-}
-
-// The archive is unpacked into a private folder inside the cores folder and
-// only the entry named for the core moves out, by a rename on the same file
-// system: other entries can never replace other cores, a broken archive
-// leaves nothing under the core's name, and a library a running game has
-// mapped keeps its old file.
-bool CoreDownloader::install(const QByteArray& archive, const QString& fileName) const
-{
-    QTemporaryDir staging(coresDir + "/.download-XXXXXX");
-    if (!staging.isValid())
-        return false;
-    const QString archivePath = staging.filePath(fileName + ".zip");
-    {
-        QFile file(archivePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size())
-            return false;
-    }
-    const QString unpacked = staging.filePath(QStringLiteral("unpacked"));
-    if (!extractZip(archivePath, unpacked))
-        return false;
-    const QFileInfo core(unpacked + "/" + fileName);
-    if (!core.isFile() || core.isSymLink())
-        return false;
-    std::error_code error;
-    std::filesystem::rename(paths::toFs(core.absoluteFilePath()), paths::toFs(coresDir + "/" + fileName),
-                            error);
-    return !error;
 }
 
 } // namespace vesmira

@@ -5,10 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace vesmira {
+
+class CoreStaging;
 
 // Fetches missing core libraries as one zip archive per library, primary
 // server first, then the fallback, and installs each into the cores folder.
@@ -27,11 +31,15 @@ public:
 
     // A transfer that shows no progress for this long ends as a failed fetch.
     static constexpr int defaultTransferTimeoutMs = 30000;
+    // No core's archive comes near this; a larger one is a failed fetch.
+    static constexpr qint64 defaultArchiveLimit = qint64(512) << 20;
 
     explicit CoreDownloader(QObject* parent = nullptr);
+    ~CoreDownloader() override;
 
-    // Before the first download only (tests shorten it).
+    // Before the first download only (tests shorten them).
     void setTransferTimeout(int ms) { transferTimeoutMs = ms; }
+    void setArchiveLimit(qint64 bytes) { m_archiveLimit = bytes; }
 
 public slots:
     void initialize();
@@ -40,6 +48,9 @@ public slots:
     void downloadMissing(const QString& coresDir);
     // An empty list means every core library of the core table.
     void downloadNamed(const QString& coresDir, const QStringList& fileNames);
+    // Removes what an install cut off by a crash or a kill left in the cores
+    // folder; a download in progress keeps its own.
+    void removeLeftovers(const QString& coresDir);
 
 signals:
     void progress(int done, int total);
@@ -50,9 +61,9 @@ private:
     QStringList sourceUrls() const;
     void startNext();
     void startJob(Job job);
+    void receive(QNetworkReply* reply);
     void onJobFinished(QNetworkReply* reply, Job job);
     void countJob(bool wasSaved);
-    bool install(const QByteArray& archive, const QString& fileName) const;
 
     QNetworkAccessManager* nam = nullptr;
     QString coresDir;
@@ -64,6 +75,10 @@ private:
     bool busy = false;
     QStringList sources;
     int transferTimeoutMs = defaultTransferTimeoutMs;
+    qint64 m_archiveLimit = defaultArchiveLimit;
+    // The job in flight: its private folder and the archive streaming into it.
+    std::unique_ptr<CoreStaging> m_staging;
+    bool m_writeFailed = false;
 };
 
 } // namespace vesmira

@@ -3,6 +3,7 @@
 #include "core/coreregistry.h"
 #include "core/coreresolver.h"
 #include "foundation/paths.h"
+#include "foundation/threadstop.h"
 #include "library/bios.h"
 #include "library/gamerecord.h"
 #include "play/emulationcontroller.h"
@@ -16,7 +17,7 @@ namespace vesmira {
 
 namespace {
 
-constexpr unsigned long shutdownWaitMs = 3000;
+constexpr int shutdownWaitMs = 3000;
 
 } // namespace
 
@@ -37,13 +38,9 @@ LaunchCoordinator::LaunchCoordinator(EmulationController* emulation, QObject* pa
 
 LaunchCoordinator::~LaunchCoordinator()
 {
-    thread->quit();
-    if (!thread->wait(shutdownWaitMs)) {
-        // An archive is still being unpacked; that ends in bounded time, and
-        // a running thread must never be destroyed.
-        qWarning("Waiting for the core download to stop");
-        thread->wait();
-    }
+    // A worker stuck in a system call is left behind rather than holding the
+    // program's end; the downloader goes with its thread if that ever ends.
+    stopThread(thread, shutdownWaitMs, "The core download");
 }
 
 QString LaunchCoordinator::targetCoresDir() const
@@ -56,6 +53,10 @@ void LaunchCoordinator::setCoresDir(const QString& dir)
     coresDir = dir;
     if (emu)
         emu->setCoresDir(dir);
+    // The folder is known from the start: what an install cut off by a kill
+    // left in it goes now, on the worker, not at the next download.
+    QMetaObject::invokeMethod(downloader, "removeLeftovers", Qt::QueuedConnection,
+                              Q_ARG(QString, targetCoresDir()));
 }
 
 int LaunchCoordinator::missingCoreCount() const

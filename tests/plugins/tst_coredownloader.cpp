@@ -2,10 +2,13 @@
 #include "plugins/cores/coredownloader.h"
 #include "plugins/cores/coresources.h"
 #include "support/testenvironment.h"
+#include "support/writefaults.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <sys/file.h>
 
 using namespace vesmira;
 using test::CoreServers;
@@ -19,9 +22,9 @@ const QString nestopia = QStringLiteral("nestopia_libretro.so");
 const QString gambatte = QStringLiteral("gambatte_libretro.so");
 const QString mgba = QStringLiteral("mgba_libretro.so");
 // Stands in for a library; incompressible, so a cut archive cuts into it.
-QByteArray makeFakeLibrary()
+QByteArray makeFakeLibrary(int size = 4096)
 {
-    QByteArray bytes(4096, Qt::Uninitialized);
+    QByteArray bytes(size, Qt::Uninitialized);
     quint32 seed = 17;
     for (char& byte : bytes) {
         seed = seed * 1103515245u + 12345u;
@@ -30,6 +33,9 @@ QByteArray makeFakeLibrary()
     return bytes;
 }
 const QByteArray fakeLibrary = makeFakeLibrary();
+// What the tests allow a core archive; bigLibrary's archive is larger.
+constexpr qint64 archiveLimit = 64 * 1024;
+const QByteArray bigLibrary = makeFakeLibrary(100 * 1024);
 
 Response reply(int status, const QByteArray& body)
 {
@@ -69,6 +75,9 @@ private slots:
     void callWhileBusyIsIgnored();
     void failedDownloadLeavesNothing_data();
     void failedDownloadLeavesNothing();
+    void archiveThatCannotBeWrittenIsNotFetchedAgain();
+    void redirectOffTheMachineIsNotFollowed();
+    void leftoversOfAnInterruptedInstallAreRemoved();
 
 private:
     void run(const QString& dir, const QStringList& names,
@@ -265,6 +274,8 @@ void TestCoreDownloader::failedDownloadLeavesNothing_data()
     QTest::newRow("archive cut off") << reply(200, CoreServers::archiveOf(nestopia, fakeLibrary).left(2000))
                                      << notFound;
     QTest::newRow("servers that never answer or stall") << hang << stall;
+    QTest::newRow("archive over the size limit")
+        << reply(200, CoreServers::archiveOf(nestopia, bigLibrary)) << notFound;
 }
 
 void TestCoreDownloader::failedDownloadLeavesNothing()
@@ -274,11 +285,77 @@ void TestCoreDownloader::failedDownloadLeavesNothing()
     servers.primary->setResponse(CoreServers::archivePath(nestopia), primary);
     servers.fallback->setResponse(CoreServers::archivePath(nestopia), fallback);
     const QString dir = root->filePath("cores");
+    downloader->setArchiveLimit(archiveLimit);
     run(dir, {nestopia}, 500);
 
     QCOMPARE(finished->at(0), (QList<QVariant>{0, 1}));
     QCOMPARE(pairs(*progress), (QList<QPair<int, int>>{{0, 1}, {1, 1}}));
     QCOMPARE(test::entriesBelow(dir), QStringList{});
+}
+
+void TestCoreDownloader::archiveThatCannotBeWrittenIsNotFetchedAgain()
+{
+    // The archive is written as it arrives; a full disk ends the job at once.
+    servers.primary->setResponse(CoreServers::archivePath(nestopia), 200,
+                                 CoreServers::archiveOf(nestopia, bigLibrary));
+    servers.fallback->setResponse(CoreServers::archivePath(nestopia), 200,
+                                  CoreServers::archiveOf(nestopia, bigLibrary));
+    const QString dir = root->filePath("cores");
+    {
+        test::FileSizeLimit diskFull(16 * 1024);
+        run(dir, {nestopia});
+    }
+    QCOMPARE(finished->at(0), (QList<QVariant>{0, 1}));
+    QCOMPARE(servers.fallback->requests().size(), 0);
+    QCOMPARE(test::entriesBelow(dir), QStringList{});
+}
+
+void TestCoreDownloader::redirectOffTheMachineIsNotFollowed()
+{
+    // Plain http is allowed to this machine only, also after a redirect.
+    test::HttpsTestServer plain(test::HttpsTestServer::Scheme::Http);
+    QVERIFY2(plain.start(), qPrintable(plain.errorString()));
+    QUrl elsewhere = plain.url("/elsewhere.zip");
+    elsewhere.setHost("0.0.0.0"); // reaches this server, yet is no loopback address
+    plain.setRedirect(CoreServers::archivePath(nestopia), elsewhere);
+    plain.setResponse("/elsewhere.zip", 200, CoreServers::archiveOf(nestopia, fakeLibrary));
+    downloader->setSources(coresources::baseUrls({plain.url("/").toString()}));
+    const QString dir = root->filePath("cores");
+    run(dir, {nestopia});
+
+    QCOMPARE(finished->at(0), (QList<QVariant>{0, 1}));
+    QCOMPARE(plain.requests().size(), 1);
+    QCOMPARE(plain.requests().at(0).path, CoreServers::archivePath(nestopia));
+    QCOMPARE(test::entriesBelow(dir), QStringList{});
+}
+
+void TestCoreDownloader::leftoversOfAnInterruptedInstallAreRemoved()
+{
+    // What a kill in the middle of an install leaves: a staging folder with
+    // the archive, and one whose install had not yet taken its lock.
+    const QString dir = root->filePath("cores");
+    QVERIFY(QDir().mkpath(dir + "/.download-Ab12Cd/unpacked"));
+    QVERIFY(test::writeFile(dir + "/.download-Ab12Cd/.lock", ""));
+    QVERIFY(test::writeFile(dir + "/.download-Ab12Cd/nestopia_libretro.so.zip", QByteArray(300000, 'z')));
+    QVERIFY(QDir().mkpath(dir + "/.download-Ef34Gh"));
+    // An install still running holds its lock; names that are not ours, and
+    // links, are left alone.
+    QVERIFY(QDir().mkpath(dir + "/.download-Ij56Kl"));
+    QVERIFY(test::writeFile(dir + "/.download-Ij56Kl/.lock", ""));
+    QFile running(dir + "/.download-Ij56Kl/.lock");
+    QVERIFY(running.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(running.handle(), LOCK_EX | LOCK_NB), 0);
+    QVERIFY(QDir().mkpath(dir + "/.download-notes"));
+    QVERIFY(QDir().mkpath(root->filePath("elsewhere")));
+    QVERIFY(test::writeFile(root->filePath("elsewhere/keep.txt"), "kept"));
+    QVERIFY(QFile::link(root->filePath("elsewhere"), dir + "/.download-Mn78Op"));
+    QVERIFY(test::writeFile(dir + "/" + gambatte, fakeLibrary));
+
+    run(dir, {gambatte});
+    QCOMPARE(finished->at(0), (QList<QVariant>{0, 0}));
+    QCOMPARE(test::entriesBelow(dir), (QStringList{".download-Ij56Kl", ".download-Ij56Kl/.lock",
+                                                   ".download-Mn78Op", ".download-notes", gambatte}));
+    QCOMPARE(test::readFile(root->filePath("elsewhere/keep.txt")), QByteArray("kept"));
 }
 
 VESMIRA_TEST_MAIN(TestCoreDownloader)

@@ -1,5 +1,6 @@
 #include "coreserverfixture.h"
 #include "foundation/paths.h"
+#include "foundation/threadstop.h"
 #include "library/bios.h"
 #include "library/gamerecord.h"
 #include "play/emulationcontroller.h"
@@ -9,8 +10,10 @@
 #include "support/testenvironment.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace vesmira;
 using test::CoreServers;
@@ -48,6 +51,8 @@ private slots:
     void failedDownloadReportsAndLeavesNothing();
     void downloadRequests();
     void shutdownDuringADownloadWaitsForTheWorker();
+    void shutdownLeavesAStuckWorkerBehind();
+    void leftoversOfAnInterruptedInstallGoAtStart();
 
 private:
     QString writeNesRom(const QString& name);
@@ -242,6 +247,49 @@ void TestLaunchCoordinator::shutdownDuringADownloadWaitsForTheWorker()
     QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 30000);
     coordinator.reset();
     QCOMPARE(test::entriesBelow(coresDir), QStringList{});
+}
+
+void TestLaunchCoordinator::shutdownLeavesAStuckWorkerBehind()
+{
+    // The worker blocked in a system call (a write to a stalled disk, say)
+    // does not hold the program's end for ever.
+    auto* thread = coordinator->findChild<QThread*>();
+    QVERIFY(thread);
+    QSemaphore entered, release;
+    QObject anchor;
+    anchor.moveToThread(thread);
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            entered.release();
+            release.acquire();
+        },
+        Qt::QueuedConnection);
+    QVERIFY(entered.tryAcquire(1, 10000));
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         "The core download still running after 3000 ms; leaving it to end with the program");
+    coordinator.reset();
+    QCOMPARE(threadsLeftBehind(), 1);
+
+    release.release();
+    QVERIFY(thread->wait(10000));
+    anchor.moveToThread(QThread::currentThread());
+    delete thread;
+}
+
+void TestLaunchCoordinator::leftoversOfAnInterruptedInstallGoAtStart()
+{
+    // What a kill in the middle of an install left in the cores folder goes
+    // when the program starts again, before any download.
+    const QString leftover = coresDir + "/.download-Ab12Cd";
+    QVERIFY(QDir().mkpath(leftover));
+    QVERIFY(test::writeFile(leftover + "/nestopia_libretro.so.zip", QByteArray(300000, 'z')));
+    coordinator.reset();
+    coordinator = std::make_unique<LaunchCoordinator>(emu.get());
+    coordinator->setCoresDir(coresDir);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(leftover), 10000);
+    QCOMPARE(servers.primary->requests().size(), 0);
 }
 
 VESMIRA_TEST_MAIN(TestLaunchCoordinator)
