@@ -4,6 +4,8 @@
 #include "main/crashreportsender.h"
 #include "main/crashsignalhandler.h"
 
+#include "foundation/threadstop.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,12 +17,15 @@
 #include <QThread>
 
 #include <atomic>
+#include <utility>
 
 namespace vesmira::crashreport {
 
 namespace {
 
 constexpr int maxBreadcrumbs = 100;
+// How long the sender may take to stop once told to drop what it still sends.
+constexpr int quitWaitMs = 1000;
 
 QString errorText;
 std::atomic<bool> active{false};
@@ -180,14 +185,15 @@ void close(int timeoutMs)
     active.store(false);
     disarmFatalSignalCapture();
     QMetaObject::invokeMethod(sender, &CrashReportSender::finishAndQuit, Qt::QueuedConnection);
-    if (!senderThread->wait(QDeadlineTimer(timeoutMs))) {
-        // Unfinished sends are dropped with the thread; their files stay.
-        senderThread->quit();
-        senderThread->wait();
-    }
-    delete senderThread;
-    senderThread = nullptr;
+    QThread* thread = std::exchange(senderThread, nullptr);
     sender = nullptr;
+    if (!thread->wait(QDeadlineTimer(timeoutMs))) {
+        // Unfinished sends are dropped with the thread; their files stay. A
+        // thread stuck in a system call is left behind, never destroyed.
+        if (!stopThread(thread, quitWaitMs, "The crash-report sender"))
+            return;
+    }
+    delete thread;
 }
 
 } // namespace vesmira::crashreport

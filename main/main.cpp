@@ -12,6 +12,7 @@
 #include "app/updatechecker.h"
 #include "foundation/filelogger.h"
 #include "foundation/paths.h"
+#include "foundation/threadstop.h"
 #include "host/inputbindings.h"
 #include "library/gamerecord.h"
 #include "play/emulationcontroller.h"
@@ -23,21 +24,17 @@
 #include <QQuickStyle>
 #include <QWindow>
 
+#include <cstdio>
+#include <unistd.h>
+
 using namespace vesmira;
 
-int main(int argc, char* argv[])
+namespace {
+
+// Everything from the application object to the end of the event loop; every
+// object it makes is gone when it returns.
+int run(int argc, char* argv[], SingleInstance& instance)
 {
-    // Stands in for the application user model id: the desktop entry that
-    // groups the windows and carries the icon. A second instance sets it too.
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.vesmira.app"));
-
-    // Kept for the whole run; the kernel releases the lock when the process
-    // ends. A second instance has asked the first to come to the front and
-    // leaves before it touches any folder, the log or its ROM argument.
-    static SingleInstance instance;
-    if (instance.claim() == SingleInstance::Claim::Second)
-        return 0;
-
     QGuiApplication app(argc, argv);
     instance.listen();
     installQuitSignalHandlers();
@@ -55,6 +52,8 @@ int main(int argc, char* argv[])
     // reporting's breadcrumbs.
     initCrashReporting();
     installFileLogger();
+    for (const QString& warning : instance.warnings())
+        qWarning().noquote() << "Single instance:" << warning;
     qRegisterMetaType<GameMetadata>("vesmira::GameMetadata");
 
     // Destroyed in the reverse order: the QML engine first, the emulation
@@ -104,5 +103,33 @@ int main(int argc, char* argv[])
 
     const int result = QGuiApplication::exec();
     shutdownCrashReporting();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Stands in for the application user model id: the desktop entry that
+    // groups the windows and carries the icon. A second instance sets it too.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vesmira.app"));
+
+    // Kept for the whole run; the kernel releases the lock when the process
+    // ends. A second instance has asked the first to come to the front and
+    // leaves before it touches any folder, the log or its ROM argument.
+    static SingleInstance instance;
+    if (instance.claim() == SingleInstance::Claim::Second)
+        return 0;
+
+    const int result = run(argc, argv, instance);
+
+    // A worker left blocked in a system call at shutdown would run on while
+    // the process's global objects are destroyed under it: the ordered
+    // shutdown is done and the log is written line by line, so leave now.
+    if (threadsLeftBehind() > 0) {
+        qWarning("Exiting with %d worker thread(s) still blocked", threadsLeftBehind());
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -62,8 +63,9 @@ bool peerIsThisUser(QLocalSocket* socket)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent), m_folder(folder.isEmpty() ? defaultFolder() : folder)
+SingleInstance::SingleInstance(const QString& folder, const QString& fallback, QObject* parent)
+    : QObject(parent), m_folder(folder.isEmpty() ? defaultFolder() : folder),
+      m_fallback(fallback.isEmpty() ? fallbackFolder() : fallback)
 {}
 
 SingleInstance::~SingleInstance()
@@ -81,13 +83,29 @@ QString SingleInstance::defaultFolder()
     return QStringLiteral("/tmp/vesmira-%1").arg(::geteuid());
 }
 
+QString SingleInstance::fallbackFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty() || !QDir::isAbsolutePath(home))
+            return {};
+        state = QDir::cleanPath(home) + QStringLiteral("/.local/state");
+    }
+    return QDir::cleanPath(state) + QStringLiteral("/vesmira");
+}
+
 QString SingleInstance::socketPath() const
 {
     return m_folder + QStringLiteral("/instance.sock");
 }
 
-bool SingleInstance::prepareFolder()
+// repairMode: the folder lies in the user's own home, where a folder of ours
+// that is open to others is closed rather than refused.
+bool SingleInstance::prepareFolder(bool repairMode)
 {
+    if (repairMode)
+        QDir().mkpath(QFileInfo(m_folder).absolutePath());
     const QByteArray path = QFile::encodeName(m_folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
         m_error = systemError(QStringLiteral("Cannot create %1").arg(m_folder));
@@ -101,19 +119,54 @@ bool SingleInstance::prepareFolder()
         m_error = systemError(QStringLiteral("Cannot read %1").arg(m_folder));
         return false;
     }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
-        m_error = QStringLiteral("%1 is not a folder that only this user can enter.").arg(m_folder);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        m_error = QStringLiteral("%1 is not a folder of this user.").arg(m_folder);
         return false;
     }
-    return true;
+    if ((info.st_mode & 077) == 0)
+        return true;
+    if (repairMode) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool closed = fd >= 0 && ::fchmod(fd, 0700) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (closed)
+            return true;
+    }
+    m_error = QStringLiteral("%1 is open to other users.").arg(m_folder);
+    return false;
 }
 
 SingleInstance::Claim SingleInstance::claim()
 {
     if (m_lockFd >= 0)
         return Claim::First;
-    if (!prepareFolder())
-        return Claim::Unchecked;
+    if (prepareFolder(false)) {
+        const Claim claimed = claimIn();
+        if (claimed != Claim::Unchecked)
+            return claimed;
+    }
+    // Running without a lock would let a second start share the library and
+    // the settings with this one; a folder of the user's own takes its place.
+    m_warnings << m_error;
+    if (!m_fallback.isEmpty() && m_fallback != m_folder) {
+        m_folder = m_fallback;
+        if (prepareFolder(true)) {
+            const Claim claimed = claimIn();
+            if (claimed != Claim::Unchecked) {
+                m_warnings << QStringLiteral("The instance lock is kept in %1 instead.").arg(m_folder);
+                return claimed;
+            }
+        }
+        m_warnings << m_error;
+    }
+    m_warnings << QStringLiteral("Running without the instance lock: another start of the program may use "
+                                 "the same library and settings at the same time.");
+    return Claim::Unchecked;
+}
+
+SingleInstance::Claim SingleInstance::claimIn()
+{
     const QByteArray lockPath = QFile::encodeName(m_folder + QStringLiteral("/instance.lock"));
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
@@ -133,6 +186,27 @@ SingleInstance::Claim SingleInstance::claim()
     return Claim::Second;
 }
 
+// We hold the lock in a folder only we can enter, so whatever sits where the
+// socket belongs is ours: a crashed instance's socket file, or something that
+// would keep the socket from being made and so every later start from
+// raising this one.
+bool SingleInstance::clearSocketPath()
+{
+    const QString path = socketPath();
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISSOCK(info.st_mode))
+        return true;
+    const bool removed = S_ISDIR(info.st_mode) ? QDir(path).removeRecursively() : QFile::remove(path);
+    if (removed)
+        m_warnings << QStringLiteral("Removed %1, which stood where the instance socket belongs.").arg(path);
+    else
+        m_error =
+            QStringLiteral("Cannot remove %1, which stands where the instance socket belongs.").arg(path);
+    return removed;
+}
+
 bool SingleInstance::listen()
 {
     if (m_server)
@@ -141,11 +215,15 @@ bool SingleInstance::listen()
         m_error = QStringLiteral("The instance lock is not held.");
         return false;
     }
-    // We hold the lock, so a socket file here is a crashed instance's.
+    if (!clearSocketPath()) {
+        m_warnings << m_error;
+        return false;
+    }
     QLocalServer::removeServer(socketPath());
     auto* server = new QLocalServer(QCoreApplication::instance());
     if (!server->listen(socketPath())) {
         m_error = server->errorString();
+        m_warnings << QStringLiteral("Other starts cannot bring this one to the front: %1").arg(m_error);
         delete server;
         return false;
     }

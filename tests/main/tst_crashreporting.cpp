@@ -2,6 +2,7 @@
 #include "main/crashreporting.h"
 
 #include "foundation/paths.h"
+#include "foundation/threadstop.h"
 #include "support/httpstestserver.h"
 #include "support/testenvironment.h"
 
@@ -9,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTcpServer>
+#include <QThread>
 
 #include <csignal>
 
@@ -21,10 +24,22 @@ namespace {
 const QString envelopePath = "/api/42/envelope/";
 const QString publicKey = "0123456789abcdef0123456789abcdef";
 
+// Set by a test to hold the sender's thread in its next message, as a
+// system call that never returns would.
+QSemaphore* holdEntered = nullptr;
+QSemaphore* holdRelease = nullptr;
+QThread* heldThread = nullptr;
+
 // Messages that reach the handler installed before crash reporting.
 QStringList passedOn;
 void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message)
 {
+    if (holdRelease && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        heldThread = QThread::currentThread();
+        holdEntered->release();
+        holdRelease->acquire();
+        return;
+    }
     passedOn << message;
 }
 
@@ -77,6 +92,7 @@ private slots:
     void messagesBecomeBreadcrumbsAndPassOn();
     void faultReportIsSentAtNextStart_data();
     void faultReportIsSentAtNextStart();
+    void stuckSenderDoesNotHoldTheEnd();
 
 private:
     // Starts the endpoint, answering every envelope with status, and points SENTRY_DSN at it.
@@ -326,6 +342,35 @@ void TestCrashReporting::faultReportIsSentAtNextStart()
     const QJsonArray crumbs = envelope.event["breadcrumbs"]["values"].toArray();
     QVERIFY(!crumbs.isEmpty());
     QCOMPARE(crumbs.last()["message"].toString(), "about to fail with " + arguments.first());
+}
+
+void TestCrashReporting::stuckSenderDoesNotHoldTheEnd()
+{
+    HttpsTestServer server;
+    QVERIFY(startServer(server, 200));
+    // A report the sender cannot read makes it log; the log call is where it gets stuck.
+    QVERIFY(QDir().mkpath(sentryDir()));
+    QFile damaged(sentryDir() + "/damaged.event");
+    QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write("not an event") > 0);
+    damaged.close();
+    QSemaphore entered, release;
+    holdEntered = &entered;
+    holdRelease = &release;
+    initCrashReporting();
+    QVERIFY(crashreport::isActive());
+    QVERIFY(entered.tryAcquire(1, 10000));
+
+    shutdownCrashReporting();
+    holdRelease = nullptr;
+    QVERIFY2(passedOn.contains("The crash-report sender still running after 1000 ms; leaving it to end with "
+                               "the program"),
+             qPrintable(passedOn.join('\n')));
+    QCOMPARE(threadsLeftBehind(), 1);
+    QVERIFY(!crashreport::isActive());
+
+    release.release();
+    QVERIFY(heldThread->wait(10000));
+    delete heldThread;
 }
 
 VESMIRA_TEST_MAIN(TestCrashReporting)

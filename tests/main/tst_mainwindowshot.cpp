@@ -3,8 +3,8 @@
 // as "mainwindow.png".
 
 #include "app/librarycontroller.h"
-#include "app/updatechecker.h"
 #include "app/settingskeys.h"
+#include "app/updatechecker.h"
 #include "host/inputbindings.h"
 #include "play/emulationcontroller.h"
 #include "support/testenvironment.h"

@@ -62,13 +62,17 @@ private slots:
     void init();
     void secondInstanceRaisesTheFirst();
     void lockIsFreedWhenTheHolderDies();
-    void unsafeFolderIsRefused_data();
-    void unsafeFolderIsRefused();
+    void unsafeFolderIsReplacedByTheUsersOwn_data();
+    void unsafeFolderIsReplacedByTheUsersOwn();
+    void withoutAnyUsableFolderItSaysSo();
+    void folderWhereTheSocketBelongsIsCleared();
     void otherUserIsRefused();
     void onlyRaiseIsAccepted_data();
     void onlyRaiseIsAccepted();
     void defaultFolder_data();
     void defaultFolder();
+    void fallbackFolder_data();
+    void fallbackFolder();
     void raiseRestoresMinimisedWindow();
 
 private:
@@ -128,16 +132,17 @@ void TestSingleInstance::lockIsFreedWhenTheHolderDies()
     QVERIFY(nextStartRaisesOnce(m_folder, raised));
 }
 
-void TestSingleInstance::unsafeFolderIsRefused_data()
+void TestSingleInstance::unsafeFolderIsReplacedByTheUsersOwn_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("readable by others") << "0755";
     QTest::newRow("writable by the group") << "0770";
+    QTest::newRow("writable by everyone") << "0777";
     QTest::newRow("symbolic link to a private folder") << "link";
     QTest::newRow("a file") << "file";
 }
 
-void TestSingleInstance::unsafeFolderIsRefused()
+void TestSingleInstance::unsafeFolderIsReplacedByTheUsersOwn()
 {
     QFETCH(QString, kind);
     const QString privateDir = m_folder + "-target";
@@ -151,13 +156,55 @@ void TestSingleInstance::unsafeFolderIsRefused()
         QVERIFY(::mkdir(QFile::encodeName(m_folder).constData(), 0700) == 0);
         QVERIFY(::chmod(QFile::encodeName(m_folder).constData(), kind.toUInt(nullptr, 8)) == 0);
     }
+    // The user's own folder, left open to others by some earlier tool.
+    const QString own = m_folder + "-home/state/vesmira";
+    QVERIFY(QDir().mkpath(own));
+    QVERIFY(::chmod(QFile::encodeName(own).constData(), 0755) == 0);
 
-    SingleInstance instance(m_folder);
-    QCOMPARE(instance.claim(), SingleInstance::Claim::Unchecked);
-    QVERIFY(!instance.errorString().isEmpty());
-    QVERIFY(!instance.listen());
+    // Two starts still agree on one lock, and the reason is there for the log.
+    SingleInstance first(m_folder, own);
+    QCOMPARE(first.claim(), SingleInstance::Claim::First);
+    QCOMPARE(first.folder(), own);
+    QCOMPARE(folderMode(own), 0700);
+    QVERIFY2(first.warnings().size() == 2 && first.warnings().at(0).contains(m_folder),
+             qPrintable(first.warnings().join('\n')));
     QVERIFY(!QFileInfo::exists(m_folder + "/instance.lock"));
     QVERIFY(!QFileInfo::exists(privateDir + "/instance.lock"));
+    QVERIFY2(first.listen(), qPrintable(first.errorString()));
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    const int before = raised.count();
+    SingleInstance second(m_folder, own);
+    QCOMPARE(second.claim(), SingleInstance::Claim::Second);
+    QVERIFY(raised.wait(10000));
+    QCOMPARE(raised.count(), before + 1);
+}
+
+void TestSingleInstance::withoutAnyUsableFolderItSaysSo()
+{
+    QVERIFY(QDir().mkpath(m_folder));
+    QVERIFY(::chmod(QFile::encodeName(m_folder).constData(), 0777) == 0);
+    QFile blocker(m_folder + "-own");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+
+    SingleInstance instance(m_folder, blocker.fileName());
+    QCOMPARE(instance.claim(), SingleInstance::Claim::Unchecked);
+    const QString said = instance.warnings().join('\n');
+    QVERIFY2(said.contains(m_folder) && said.contains(blocker.fileName()) &&
+                 said.contains("Running without the instance lock"),
+             qPrintable(said));
+    QVERIFY(!instance.listen());
+}
+
+void TestSingleInstance::folderWhereTheSocketBelongsIsCleared()
+{
+    SingleInstance first(m_folder);
+    QCOMPARE(first.claim(), SingleInstance::Claim::First);
+    QVERIFY(QDir().mkpath(first.socketPath() + "/inside"));
+    QVERIFY(QFile(first.socketPath() + "/inside/file").open(QIODevice::WriteOnly));
+    QVERIFY2(first.listen(), qPrintable(first.errorString()));
+    QVERIFY(first.warnings().join('\n').contains(first.socketPath()));
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    QVERIFY(nextStartRaisesOnce(m_folder, raised));
 }
 
 void TestSingleInstance::otherUserIsRefused()
@@ -249,6 +296,34 @@ void TestSingleInstance::defaultFolder()
     qputenv("XDG_RUNTIME_DIR", runtimeDir);
     const QString folder = SingleInstance::defaultFolder();
     qputenv("XDG_RUNTIME_DIR", saved);
+    QCOMPARE(folder, expected);
+}
+
+void TestSingleInstance::fallbackFolder_data()
+{
+    QTest::addColumn<QByteArray>("stateDir");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("state folder") << QByteArray("/home/u/state/") << QByteArray("/home/u")
+                                  << "/home/u/state/vesmira";
+    QTest::newRow("home") << QByteArray() << QByteArray("/home/u") << "/home/u/.local/state/vesmira";
+    QTest::newRow("relative state folder")
+        << QByteArray("state") << QByteArray("/home/u") << "/home/u/.local/state/vesmira";
+    QTest::newRow("no home") << QByteArray() << QByteArray() << QString();
+}
+
+void TestSingleInstance::fallbackFolder()
+{
+    QFETCH(QByteArray, stateDir);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, expected);
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("XDG_STATE_HOME", stateDir);
+    qputenv("HOME", home);
+    const QString folder = SingleInstance::fallbackFolder();
+    qputenv("XDG_STATE_HOME", savedState);
+    qputenv("HOME", savedHome);
     QCOMPARE(folder, expected);
 }
 

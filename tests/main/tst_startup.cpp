@@ -173,7 +173,9 @@ class TestStartup : public QObject
 private slots:
     void startsLoadsPluginsAndShutsDown();
     void mainThatCannotBeCreatedExitsWithOne();
+    void secondStartLeavesAtOnce_data();
     void secondStartLeavesAtOnce();
+    void shutdownIsBoundedWhenAWorkerIsStuck();
     void crashReportSwitches_data();
     void crashReportSwitches();
     void runningGameEndsAtShutdown();
@@ -234,11 +236,25 @@ void TestStartup::mainThatCannotBeCreatedExitsWithOne()
              "the command-line ROM was opened");
 }
 
+void TestStartup::secondStartLeavesAtOnce_data()
+{
+    QTest::addColumn<bool>("runtimeOpenToOthers");
+    QTest::newRow("private runtime folder") << false;
+    // Someone else could take the lock there: it moves to the user's home.
+    QTest::newRow("runtime folder open to others") << true;
+}
+
 void TestStartup::secondStartLeavesAtOnce()
 {
+    QFETCH(bool, runtimeOpenToOthers);
     ProgramFolder folder;
     QVERIFY(folder.make());
     UserHome home;
+    const QString runtimeFolder = home.environment().value("XDG_RUNTIME_DIR") + "/vesmira";
+    if (runtimeOpenToOthers) {
+        QVERIFY(QDir().mkpath(runtimeFolder));
+        QVERIFY(QFile::setPermissions(runtimeFolder, QFileDevice::Permissions(0x7777)));
+    }
     Run first(folder, home.environment());
     QVERIFY2(first.waitForFirstFrame(), first.stderrText().constData());
 
@@ -255,6 +271,27 @@ void TestStartup::secondStartLeavesAtOnce()
     QCOMPARE(first.process().state(), QProcess::Running);
     QVERIFY(first.terminate());
     QCOMPARE(first.exitCode(), 0);
+    // Why the lock is elsewhere is in the log.
+    QCOMPARE(home.log().contains("Single instance: " + runtimeFolder.toUtf8()), runtimeOpenToOthers);
+}
+
+void TestStartup::shutdownIsBoundedWhenAWorkerIsStuck()
+{
+    // A plug-in's worker blocked in a system call at the end is left behind;
+    // the program still ends in order and at once, and says what it left.
+    ProgramFolder folder;
+    QVERIFY(folder.make());
+    QVERIFY(copyFile(STUCK_WORKER_PLUGIN, folder.pluginsDir() + "/libVesmiraTestStuckWorker.so"));
+    UserHome home;
+
+    Run run(folder, home.environment());
+    QVERIFY2(run.waitForFirstFrame(), run.stderrText().constData());
+    QVERIFY2(run.terminate(), "the program did not end");
+    QCOMPARE(run.exitCode(), 0);
+    const QByteArray log = home.log();
+    QVERIFY2(log.contains("The stuck test worker still running after 200 ms") &&
+                 log.contains("Exiting with 1 worker thread(s) still blocked"),
+             log.constData());
 }
 
 void TestStartup::crashReportSwitches_data()
