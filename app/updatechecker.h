@@ -119,7 +119,10 @@ private:
     void ensureNetwork();
     bool prepareDownloadFile(const QUrl& url);
     void receiveDownloadData(QNetworkReply* reply);
-    void stopDownload(QNetworkReply* reply, bool& reason);
+    // Why a download was stopped before its end; a refused redirect also ends
+    // the reply as cancelled, so the error code alone cannot tell.
+    enum class DownloadStop { None, Cancelled, TooLarge, WriteFailed };
+    void stopDownload(QNetworkReply* reply, DownloadStop why);
     QString programDir() const;
     QString installProblemNow() const;
     static bool openReleasePage(const QString& address);
@@ -140,9 +143,7 @@ private:
     bool m_downloading = false;
     bool m_readyToInstall = false;
     bool m_available = false;
-    bool m_downloadWriteFailed = false;
-    bool m_downloadTooLarge = false;
-    bool m_downloadCancelled = false;
+    DownloadStop m_downloadStop = DownloadStop::None;
     qint64 m_downloadedBytes = 0;
     double m_downloadProgress = 0.0;
     QString m_latestVersion;

@@ -89,9 +89,7 @@ void UpdateChecker::downloadUpdate()
     setDownloading(true);
     m_downloadProgress = 0.0;
     m_readyToInstall = false;
-    m_downloadWriteFailed = false;
-    m_downloadTooLarge = false;
-    m_downloadCancelled = false;
+    m_downloadStop = DownloadStop::None;
     m_downloadedBytes = 0;
     emit downloadChanged();
 
@@ -103,7 +101,7 @@ void UpdateChecker::downloadUpdate()
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (reply == m_reply &&
             reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_payloadLimit)
-            stopDownload(reply, m_downloadTooLarge);
+            stopDownload(reply, DownloadStop::TooLarge);
     });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (reply != m_reply)
@@ -135,34 +133,34 @@ bool UpdateChecker::prepareDownloadFile(const QUrl& url)
     return true;
 }
 
-void UpdateChecker::stopDownload(QNetworkReply* reply, bool& reason)
+void UpdateChecker::stopDownload(QNetworkReply* reply, DownloadStop why)
 {
-    reason = true;
+    // Aborting finishes the reply at once: the reason must be known by then.
+    m_downloadStop = why;
     reply->abort();
 }
 
 void UpdateChecker::receiveDownloadData(QNetworkReply* reply)
 {
-    if (reply != m_reply || !m_downloadFile || m_downloadWriteFailed || m_downloadTooLarge ||
-        !reply->isOpen())
+    if (reply != m_reply || !m_downloadFile || m_downloadStop != DownloadStop::None || !reply->isOpen())
         return;
     const QByteArray data = reply->readAll();
     m_downloadedBytes += data.size();
     if (m_downloadedBytes > m_payloadLimit) {
-        stopDownload(reply, m_downloadTooLarge);
+        stopDownload(reply, DownloadStop::TooLarge);
         return;
     }
     if (!m_downloadFile->write(data)) {
         // A full disk: stop fetching what cannot be kept.
         qWarning().noquote() << "Could not save the update:" << m_downloadFile->errorString();
-        stopDownload(reply, m_downloadWriteFailed);
+        stopDownload(reply, DownloadStop::WriteFailed);
     }
 }
 
 void UpdateChecker::cancelDownload()
 {
     if (m_downloading && m_reply)
-        stopDownload(m_reply, m_downloadCancelled);
+        stopDownload(m_reply, DownloadStop::Cancelled);
 }
 
 void UpdateChecker::finishDownload(QNetworkReply* reply)
@@ -178,12 +176,12 @@ void UpdateChecker::finishDownload(QNetworkReply* reply)
     reply->deleteLater();
     setDownloading(false);
 
-    if (m_downloadWriteFailed) {
+    if (m_downloadStop == DownloadStop::WriteFailed) {
         resetDownloadState();
         emit checkFailed(tr("Could not save the update."));
         return;
     }
-    if (m_downloadTooLarge) {
+    if (m_downloadStop == DownloadStop::TooLarge) {
         qWarning("The update download was larger than %lld bytes; it was dropped", m_payloadLimit);
         resetDownloadState();
         emit checkFailed(tr("Could not download the update."));
@@ -193,7 +191,7 @@ void UpdateChecker::finishDownload(QNetworkReply* reply)
         resetDownloadState();
         // Only the user's own cancel is silent: a refused redirect also ends
         // the reply as cancelled.
-        if (!m_downloadCancelled)
+        if (m_downloadStop != DownloadStop::Cancelled)
             emit checkFailed(tr("Could not download the update."));
         return;
     }

@@ -180,12 +180,12 @@ private slots:
                 // Root writes anywhere; without its capabilities it obeys
                 // the folder's rights like any user.
                 program = QStandardPaths::findExecutable("setpriv");
-                if (program.isEmpty())
-                    QSKIP("setpriv is needed to run the script as root without its capabilities");
-                arguments.prepend("--");
-                arguments.prepend("--inh-caps=-all");
-                arguments.prepend("--bounding-set=-all");
-                arguments.insert(3, "/bin/sh");
+                const QStringList dropAll{"--bounding-set=-all", "--inh-caps=-all", "--"};
+                QProcess probe;
+                probe.start(program, dropAll + QStringList{"/bin/true"});
+                if (program.isEmpty() || !probe.waitForFinished(10000) || probe.exitCode() != 0)
+                    QSKIP("setpriv must be able to run the script as root without its capabilities");
+                arguments = dropAll + QStringList{"/bin/sh"} + arguments;
             }
         } else {
             limit = std::make_unique<FileSizeLimit>(8192); // the child inherits it
