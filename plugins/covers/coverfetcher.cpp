@@ -229,16 +229,6 @@ void CoverFetcher::onServerUnreachable(const QString& reason)
                                 "); it is asked again on the next scan or from a game's cover button";
 }
 
-void CoverFetcher::abortRunningReplies()
-{
-    // Each aborted reply runs its handler, which gives its game up. The
-    // caller has queued its own jobs first, so the run cannot seem over
-    // while one of them is still untold.
-    const QSet<QNetworkReply*> running = m_replies;
-    for (QNetworkReply* reply : running)
-        reply->abort();
-}
-
 void CoverFetcher::requestListing(const QString& folder, const QString& kindFolder)
 {
     const QString key = thumbnailDirKey(folder, kindFolder);
@@ -256,8 +246,7 @@ void CoverFetcher::requestListing(const QString& folder, const QString& kindFold
 void CoverFetcher::onListingReply(QNetworkReply* reply, const QString& key)
 {
     reply->deleteLater();
-    const bool unreachable = hostUnreachable(reply);
-    if (unreachable) {
+    if (hostUnreachable(reply)) {
         onServerUnreachable(reply->errorString());
     } else if (!m_serverUnreachable) {
         // A reply cut short because the server went missing says nothing
@@ -271,8 +260,6 @@ void CoverFetcher::onListingReply(QNetworkReply* reply, const QString& key)
     const QList<CoverJob> waiting = m_waitingJobs.take(key);
     for (const CoverJob& job : waiting)
         enqueue(job);
-    if (unreachable)
-        abortRunningReplies();
     pump();
 }
 
@@ -294,8 +281,7 @@ void CoverFetcher::requestImage(const CoverJob& job, const QString& fileName)
 void CoverFetcher::onImageReply(QNetworkReply* reply, const CoverJob& job)
 {
     reply->deleteLater();
-    const bool unreachable = hostUnreachable(reply);
-    if (unreachable)
+    if (hostUnreachable(reply))
         onServerUnreachable(reply->errorString());
     const QByteArray body = boundedBody(reply, maxImageBytes);
     const QString coverPath = isPng(body) ? saveCover(job, body) : QString();
@@ -311,8 +297,6 @@ void CoverFetcher::onImageReply(QNetworkReply* reply, const CoverJob& job)
         ++m_done;
         jobEnded();
     }
-    if (unreachable)
-        abortRunningReplies();
     pump();
 }
 

@@ -97,10 +97,10 @@ private:
     // Every request: our headers, the time-out and a bound on the body.
     QNetworkReply* get(const QUrl& url, qint64 maxBytes);
     // The server's host could not be resolved or refused the connection:
-    // every game still waiting is given up at once, and no request goes out
-    // until the user asks again.
+    // every game still waiting is given up at once (requests under way meet
+    // the same answer within moments), and no request goes out until the
+    // user asks again.
     void onServerUnreachable(const QString& reason);
-    void abortRunningReplies();
     void recordCovers();
 
     QUrl m_server;

@@ -138,8 +138,7 @@ void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& database, 
     if (stopping())
         return;
     m_inFlight.remove(downloadKey(database, kind));
-    const bool unreachable = hostUnreachable(reply);
-    if (unreachable) {
+    if (hostUnreachable(reply)) {
         onServerUnreachable(reply->errorString());
     } else if (reply->error() != QNetworkReply::NoError) {
         // Downloads cut short because the server went missing were reported once.
@@ -165,12 +164,8 @@ void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& database, 
             qWarning().noquote() << "Metadata DAT" << kind << database << "not cached: it has broken entries";
         }
     }
-    if (unreachable) {
-        // Each aborted download runs this handler again, quietly.
-        const QList<QNetworkReply*> running = m_inFlight.values();
-        for (QNetworkReply* other : running)
-            other->abort();
-    }
+    // Downloads already under way meet the same refusal within moments and
+    // end here quietly; none starts after it.
     processReadySystems();
     finishIfDone();
 }
