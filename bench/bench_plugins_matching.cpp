@@ -203,7 +203,8 @@ int main(int argc, char** argv)
         }
         const QByteArray id = system.id;
         const int all = int(games.size());
-        std::printf("-- %s: %d games, %d of them in the database\n", id.constData(), all, present);
+        std::printf("%s dump names, %d of them in the database: %d games (target: none)\n", id.constData(),
+                    present, all);
         report(qPrintable(
                    QString("metadata %1 games in the database matched to their own record").arg(system.id)),
                100.0 * metadataRight / present, "%", ">= 95");
