@@ -4,10 +4,13 @@
 #include "library/library_export.h"
 
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace vesmira {
 
@@ -45,6 +48,14 @@ public:
     bool setCoverPath(const QString& path, const QString& coverPath);
     // Writes every non-empty field of the metadata into the game's row.
     bool setMetadata(const GameMetadata& metadata);
+    // Batches of the cover and metadata services, each in one transaction
+    // with one prepared statement (gamelibrary_batch.cpp). A row that already
+    // holds every value a record brings is not written; the records that
+    // changed a row are appended to *written (not null). False, with nothing
+    // of the batch kept, when it could not be written.
+    bool writeCoverBatch(const QList<QPair<QString, QString>>& batch,
+                         QList<QPair<QString, QString>>* written);
+    bool writeMetadataBatch(const QList<GameMetadata>& batch, QList<GameMetadata>* written);
     // Drops every game whose file is gone; always true.
     bool removeMissingFiles();
 
@@ -63,6 +74,11 @@ private:
     static GameRecord fromQuery(const QSqlQuery& query, const Columns& columns);
     bool exec(const QString& sql);
     QSqlQuery prepared(const QString& sql) const;
+    // Runs sql once per record of a batch, bound by bind, in one
+    // transaction; the indexes of the records that changed a row go to
+    // *changed. Rolls the whole batch back on any failure.
+    bool writeBatch(const QString& sql, qsizetype count,
+                    const std::function<void(QSqlQuery&, qsizetype)>& bind, QList<qsizetype>* changed);
 
     QSqlDatabase m_db;
     QString m_name;

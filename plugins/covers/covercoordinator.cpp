@@ -1,5 +1,7 @@
 #include "plugins/covers/covercoordinator.h"
 
+#include "foundation/paths.h"
+#include "foundation/threadstop.h"
 #include "library/gamelibrary.h"
 #include "library/gamelistmodel.h"
 #include "library/selectedgame.h"
@@ -30,11 +32,13 @@ CoverCoordinator::CoverCoordinator(const QUrl& server, int requestTimeoutMs, QOb
     if (!server.isValid())
         qWarning("Cover downloads are off: the thumbnail server setting is not an allowed address");
     m_workerThread = new QThread(this);
-    m_fetcher = new CoverFetcher(server, requestTimeoutMs);
+    m_fetcher = new CoverFetcher(server, requestTimeoutMs, paths::libraryDbPath());
     m_fetcher->moveToThread(m_workerThread);
     connect(m_workerThread, &QThread::started, m_fetcher, &CoverFetcher::initialize);
     connect(m_workerThread, &QThread::finished, m_fetcher, &QObject::deleteLater);
     connect(m_fetcher, &CoverFetcher::coverSaved, this, &CoverCoordinator::onCoverSaved,
+            Qt::QueuedConnection);
+    connect(m_fetcher, &CoverFetcher::coversRecorded, this, &CoverCoordinator::onCoversRecorded,
             Qt::QueuedConnection);
     connect(m_fetcher, &CoverFetcher::queueStarted, this, &CoverCoordinator::onQueueStarted,
             Qt::QueuedConnection);
@@ -49,15 +53,7 @@ CoverCoordinator::CoverCoordinator(const QUrl& server, int requestTimeoutMs, QOb
 
 CoverCoordinator::~CoverCoordinator()
 {
-    if (!m_workerThread)
-        return;
-    m_workerThread->quit();
-    if (!m_workerThread->wait(shutdownWaitMs)) {
-        // Destroying a running thread would abort the process; let it finish
-        // on its own instead.
-        qWarning("The cover download thread did not stop in time");
-        m_workerThread->setParent(nullptr);
-    }
+    stopThread(m_workerThread, shutdownWaitMs, "The cover download thread");
 }
 
 double CoverCoordinator::coverProgress() const
@@ -101,20 +97,15 @@ void CoverCoordinator::applyPending(GameLibrary* library, GameListModel* model, 
 {
     if (m_pending.isEmpty())
         return;
+    // The worker has written these rows already; here only what the user
+    // sees follows them.
     const QList<QPair<QString, QString>> batch = std::exchange(m_pending, {});
-    // One transaction per batch: a commit per cover costs far more than the write.
-    const bool grouped = library && library->beginTransaction();
     for (const auto& [romPath, coverPath] : batch) {
-        if (library)
-            library->setCoverPath(romPath, coverPath);
         if (model)
             model->updateCover(romPath, coverPath);
     }
-    if (grouped)
-        library->commitTransaction();
     if (selected && library) {
         for (const auto& [romPath, coverPath] : batch) {
-            // Once, after every write of the batch, is enough.
             if (selected->path() == romPath) {
                 selected->load(library->gameByPath(romPath));
                 break;
@@ -126,10 +117,15 @@ void CoverCoordinator::applyPending(GameLibrary* library, GameListModel* model, 
     emit applied();
 }
 
-void CoverCoordinator::onCoverSaved(const QString& romPath, const QString& coverPath)
+void CoverCoordinator::onCoverSaved()
 {
-    m_pending.append({romPath, coverPath});
     ++m_saved;
+}
+
+void CoverCoordinator::onCoversRecorded(const QStringList& romPaths, const QStringList& coverPaths)
+{
+    for (qsizetype i = 0; i < romPaths.size() && i < coverPaths.size(); ++i)
+        m_pending.append({romPaths.at(i), coverPaths.at(i)});
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }

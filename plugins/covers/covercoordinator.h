@@ -16,19 +16,20 @@ namespace vesmira {
 class CoverFetcher;
 
 // The cover service on the GUI thread: hands games to the fetcher on its
-// worker thread, counts the run, and writes saved covers into the library in
+// worker thread and counts the run. The worker records saved covers in the
+// library itself; what it recorded reaches the list and the details pane in
 // batches (200 ms after the first cover of a batch), so that a run over a
-// large library touches the database, the list and the details pane only a
-// few times a second.
+// large library touches them only a few times a second.
 class CoverCoordinator : public QObject, public ICoverService
 {
     Q_OBJECT
 public:
-    // Starts the worker thread at once, with the server of the settings store.
+    // Starts the worker thread at once, with the server of the settings
+    // store; the worker records covers in the program's library file.
     explicit CoverCoordinator(QObject* parent = nullptr);
     // The same with a given server and request time-out.
     CoverCoordinator(const QUrl& server, int requestTimeoutMs, QObject* parent = nullptr);
-    // Stops the worker thread; covers not yet written stay on disk only.
+    // Stops the worker thread, waiting a bounded time.
     ~CoverCoordinator() override;
 
     bool fetchingCovers() const override { return m_running; }
@@ -48,7 +49,8 @@ signals:
     void statusChanged(const QString& text);
 
 private:
-    void onCoverSaved(const QString& romPath, const QString& coverPath);
+    void onCoverSaved();
+    void onCoversRecorded(const QStringList& romPaths, const QStringList& coverPaths);
     void onQueueStarted(int count);
     void onProgress(int done, int total);
     void onQueueFinished();

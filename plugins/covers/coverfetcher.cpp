@@ -1,7 +1,7 @@
 #include "plugins/covers/coverfetcher.h"
 
+#include "core/systemdatabases.h"
 #include "foundation/atomicfile.h"
-
 #include "foundation/http.h"
 #include "foundation/paths.h"
 #include "plugins/covers/thumbnailserver.h"
@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 
 namespace vesmira {
 
@@ -31,13 +32,44 @@ bool succeeded(const QNetworkReply* reply)
            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
 }
 
+// No name of this run will reach a host that cannot be found or turns
+// every connection away; waiting for each request's time-out only delays
+// the answer.
+bool hostUnreachable(const QNetworkReply* reply)
+{
+    return reply->error() == QNetworkReply::HostNotFoundError ||
+           reply->error() == QNetworkReply::ConnectionRefusedError;
+}
+
+// The body of a good reply, or empty when it is larger than maxBytes.
+QByteArray boundedBody(QNetworkReply* reply, qint64 maxBytes)
+{
+    if (!succeeded(reply) || reply->bytesAvailable() > maxBytes)
+        return {};
+    return reply->read(maxBytes);
+}
+
 } // namespace
 
-CoverFetcher::CoverFetcher(const QUrl& server, int requestTimeoutMs)
-    : m_server(server), m_requestTimeoutMs(requestTimeoutMs)
-{}
+CoverFetcher::CoverFetcher(const QUrl& server, int requestTimeoutMs, const QString& databasePath)
+    : m_server(server), m_requestTimeoutMs(requestTimeoutMs), m_databasePath(databasePath),
+      m_recordTimer(new QTimer(this))
+{
+    m_recordTimer->setSingleShot(true);
+    m_recordTimer->setInterval(writeDelayMs);
+    connect(m_recordTimer, &QTimer::timeout, this, &CoverFetcher::recordCovers);
+}
 
-CoverFetcher::~CoverFetcher() = default;
+CoverFetcher::~CoverFetcher()
+{
+    // Replies still running end quietly, before the containers they use go.
+    for (QNetworkReply* reply : std::as_const(m_replies))
+        reply->disconnect(this);
+    delete m_network;
+    m_network = nullptr;
+    recordCovers();
+    m_library.close();
+}
 
 void CoverFetcher::initialize()
 {
@@ -47,6 +79,7 @@ void CoverFetcher::initialize()
 
 void CoverFetcher::fetchGame(const QString& romPath, const QString& title, const QString& systemId)
 {
+    m_serverUnreachable = false;
     enqueue({romPath, title, systemId});
     pump();
 }
@@ -54,6 +87,7 @@ void CoverFetcher::fetchGame(const QString& romPath, const QString& title, const
 void CoverFetcher::fetchMissing(const QStringList& romPaths, const QStringList& titles,
                                 const QStringList& systemIds)
 {
+    m_serverUnreachable = false;
     for (qsizetype i = 0; i < romPaths.size(); ++i)
         enqueue({romPaths.at(i), titles.value(i), systemIds.value(i)});
     if (m_total >= 1) {
@@ -100,6 +134,8 @@ void CoverFetcher::pump()
     }
     if (m_inFlight != 0 || !m_listingRequests.isEmpty())
         return;
+    // The library learns of the last covers before the run is reported over.
+    recordCovers();
     if (m_running) {
         m_running = false;
         emit progress(m_done, m_total);
@@ -112,9 +148,9 @@ void CoverFetcher::pump()
 
 void CoverFetcher::startJob(CoverJob job)
 {
-    const QStringList folders = systemDatabaseNames(job.systemId);
+    const QStringList folders = systemDatabaseNames(job.systemId, job.romPath);
     if (job.folderIndex < 0 || job.folderIndex >= folders.size() || job.kindIndex < 0 ||
-        job.kindIndex >= kindCount || !m_server.isValid()) {
+        job.kindIndex >= kindCount || !m_server.isValid() || m_serverUnreachable) {
         giveUp(job);
         return;
     }
@@ -157,16 +193,40 @@ void CoverFetcher::giveUp(const CoverJob& job)
 {
     emit fetchFailed(job.romPath, noCoverReason);
     ++m_done;
-    if (m_running)
+    jobEnded();
+}
+
+void CoverFetcher::jobEnded()
+{
+    if (m_running && m_progressPace.due(m_done, m_total))
         emit progress(m_done, m_total);
 }
 
-QNetworkReply* CoverFetcher::get(const QUrl& url)
+QNetworkReply* CoverFetcher::get(const QUrl& url, qint64 maxBytes)
 {
     initialize();
     QNetworkRequest request = http::getRequest(url);
     request.setTransferTimeout(m_requestTimeoutMs);
-    return http::get(m_network, request);
+    QNetworkReply* reply = http::get(m_network, request);
+    m_replies.insert(reply);
+    // A server that keeps sending must not fill memory: the reply ends as a
+    // failure of that name once it passes the bound.
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [reply, maxBytes](qint64 received, qint64 expected) {
+                if (received > maxBytes || expected > maxBytes)
+                    reply->abort();
+            });
+    return reply;
+}
+
+void CoverFetcher::onServerUnreachable(const QString& reason)
+{
+    if (m_serverUnreachable)
+        return;
+    m_serverUnreachable = true;
+    qWarning().noquote() << "Cover downloads stopped:" << m_server.host()
+                         << "cannot be reached (" + reason +
+                                "); it is asked again on the next scan or from a game's cover button";
 }
 
 void CoverFetcher::requestListing(const QString& folder, const QString& kindFolder)
@@ -174,8 +234,9 @@ void CoverFetcher::requestListing(const QString& folder, const QString& kindFold
     const QString key = thumbnailDirKey(folder, kindFolder);
     m_listingRequests.insert(key);
     ++m_inFlight;
-    QNetworkReply* reply = get(thumbnailUrl(m_server, folder, kindFolder, QString()));
+    QNetworkReply* reply = get(thumbnailUrl(m_server, folder, kindFolder, QString()), maxListingBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
+        m_replies.remove(reply);
         m_listingRequests.remove(key);
         --m_inFlight;
         onListingReply(reply, key);
@@ -185,14 +246,16 @@ void CoverFetcher::requestListing(const QString& folder, const QString& kindFold
 void CoverFetcher::onListingReply(QNetworkReply* reply, const QString& key)
 {
     reply->deleteLater();
-    if (succeeded(reply)) {
-        ThumbnailListing listing = parseThumbnailListing(reply->readAll());
+    if (hostUnreachable(reply)) {
+        onServerUnreachable(reply->errorString());
+    } else if (!m_serverUnreachable) {
+        // A reply cut short because the server went missing says nothing
+        // about the folder; any other answer does, for the program run.
+        ThumbnailListing listing = parseThumbnailListing(boundedBody(reply, maxListingBytes));
         if (listing.isEmpty())
             m_failedDirs.insert(key);
         else
             m_listings.insert(key, std::move(listing));
-    } else {
-        m_failedDirs.insert(key);
     }
     const QList<CoverJob> waiting = m_waitingJobs.take(key);
     for (const CoverJob& job : waiting)
@@ -204,9 +267,11 @@ void CoverFetcher::requestImage(const CoverJob& job, const QString& fileName)
 {
     ++m_inFlight;
     m_activePaths.insert(job.romPath);
-    const QString folder = systemDatabaseNames(job.systemId).at(job.folderIndex);
-    QNetworkReply* reply = get(thumbnailUrl(m_server, folder, thumbnailKindFolder(job.kindIndex), fileName));
+    const QString folder = systemDatabaseNames(job.systemId, job.romPath).at(job.folderIndex);
+    QNetworkReply* reply =
+        get(thumbnailUrl(m_server, folder, thumbnailKindFolder(job.kindIndex), fileName), maxImageBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, job] {
+        m_replies.remove(reply);
         m_activePaths.remove(job.romPath);
         --m_inFlight;
         onImageReply(reply, job);
@@ -216,18 +281,55 @@ void CoverFetcher::requestImage(const CoverJob& job, const QString& fileName)
 void CoverFetcher::onImageReply(QNetworkReply* reply, const CoverJob& job)
 {
     reply->deleteLater();
-    // An aborted reply (time-out) is closed: only a good one is read.
-    const QByteArray body = succeeded(reply) ? reply->readAll() : QByteArray();
+    if (hostUnreachable(reply))
+        onServerUnreachable(reply->errorString());
+    const QByteArray body = boundedBody(reply, maxImageBytes);
     const QString coverPath = isPng(body) ? saveCover(job, body) : QString();
     if (coverPath.isEmpty()) {
         advanceJob(job);
     } else {
         emit coverSaved(job.romPath, coverPath);
+        m_unrecorded.append({job.romPath, coverPath});
+        if (m_unrecorded.size() >= writeBatchSize)
+            recordCovers();
+        else if (!m_recordTimer->isActive())
+            m_recordTimer->start();
         ++m_done;
-        if (m_running)
-            emit progress(m_done, m_total);
+        jobEnded();
     }
     pump();
+}
+
+void CoverFetcher::recordCovers()
+{
+    m_recordTimer->stop();
+    if (m_unrecorded.isEmpty())
+        return;
+    const QList<QPair<QString, QString>> batch = std::exchange(m_unrecorded, {});
+    if (m_databasePath.isEmpty())
+        return;
+    if (!m_libraryOpen) {
+        m_libraryOpen =
+            m_library.open(m_databasePath, QStringLiteral("vesmira-covers-%1").arg(quintptr(this), 0, 16));
+        if (!m_libraryOpen) {
+            qWarning().noquote() << "Saved covers could not be recorded: the library" << m_databasePath
+                                 << "does not open";
+            return;
+        }
+    }
+    QList<QPair<QString, QString>> changed;
+    if (!m_library.writeCoverBatch(batch, &changed)) {
+        qWarning().noquote() << "Saved covers could not be recorded in the library" << m_databasePath;
+        return;
+    }
+    if (changed.isEmpty())
+        return;
+    QStringList romPaths, coverPaths;
+    for (const auto& [romPath, coverPath] : changed) {
+        romPaths << romPath;
+        coverPaths << coverPath;
+    }
+    emit coversRecorded(romPaths, coverPaths);
 }
 
 QString CoverFetcher::saveCover(const CoverJob& job, const QByteArray& png) const

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "foundation/progressthrottle.h"
+#include "library/gamelibrary.h"
 #include "plugins/covers/thumbnailnames.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,6 +15,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace vesmira {
 
@@ -21,15 +25,17 @@ struct CoverJob
     QString romPath; // the key
     QString title;
     QString systemId;
-    int folderIndex = 0; // into systemDatabaseNames(systemId)
+    int folderIndex = 0; // into systemDatabaseNames(systemId, romPath)
     int kindIndex = 0;   // 0 box art, 1 title screen, 2 snapshot
 };
 
 // The cover worker: finds a game's image on the thumbnail server (box art,
-// else a title screen, else a snapshot, in each of the system's folders) and
-// saves it as "<covers folder>/<system id>/<ROM base name>.png". Lives on its
-// own thread without a parent; work comes in as queued calls, results go out
-// as signals. Folder listings are fetched once per program run and kept.
+// else a title screen, else a snapshot, in each of the system's folders, the
+// ROM's own variant first) and saves it as "<covers folder>/<system id>/<ROM
+// base name>.png". Saved covers are recorded in the library in batches on
+// this thread's own database connection. Lives on its own thread without a
+// parent; work comes in as queued calls, results go out as signals. Folder
+// listings are fetched once per program run and kept.
 class CoverFetcher : public QObject
 {
     Q_OBJECT
@@ -38,23 +44,38 @@ public:
     // The network stack gives up on a stalled server only after minutes; a
     // run must end well before that.
     static constexpr int defaultRequestTimeoutMs = 30000;
+    // The largest listings on the server run to a few MiB and box art to a
+    // few hundred KiB: a body beyond these is no listing or image of ours.
+    static constexpr qint64 maxListingBytes = 32LL * 1024 * 1024;
+    static constexpr qint64 maxImageBytes = 8LL * 1024 * 1024;
+    // Saved covers wait at most this long, or for this many more, before
+    // they are written to the library together.
+    static constexpr int writeDelayMs = 200;
+    static constexpr int writeBatchSize = 64;
 
-    // An invalid server gives up every game without asking anyone.
-    explicit CoverFetcher(const QUrl& server, int requestTimeoutMs = defaultRequestTimeoutMs);
+    // An invalid server gives up every game without asking anyone. Saved
+    // covers are recorded in the library file at databasePath; an empty path
+    // records nothing.
+    explicit CoverFetcher(const QUrl& server, int requestTimeoutMs = defaultRequestTimeoutMs,
+                          const QString& databasePath = {});
     ~CoverFetcher() override;
 
 public slots:
     // Creates the network access manager on the fetcher's thread.
     void initialize();
-    // One game; joins an announced run, else is fetched quietly.
+    // One game; joins an announced run, else is fetched quietly. Asked for
+    // by the user, it also tries a server that was unreachable.
     void fetchGame(const QString& romPath, const QString& title, const QString& systemId);
-    // Starts or extends the announced run. When none of the games can be
-    // taken and nothing else is under way, queueFinished() follows at once,
-    // so that a caller waiting for the run is never left waiting.
+    // Starts or extends the announced run, and tries a server that was
+    // unreachable again. When none of the games can be taken and nothing else
+    // is under way, queueFinished() follows at once, so that a caller waiting
+    // for the run is never left waiting.
     void fetchMissing(const QStringList& romPaths, const QStringList& titles, const QStringList& systemIds);
 
 signals:
     void coverSaved(const QString& romPath, const QString& coverPath);
+    // A batch written to the library: the games whose stored cover changed.
+    void coversRecorded(const QStringList& romPaths, const QStringList& coverPaths);
     void fetchFailed(const QString& romPath, const QString& reason);
     void queueStarted(int count);
     void queueFinished();
@@ -66,16 +87,25 @@ private:
     void startJob(CoverJob job);
     void advanceJob(CoverJob job);
     void giveUp(const CoverJob& job);
+    void jobEnded();
     void requestListing(const QString& folder, const QString& kindFolder);
     void onListingReply(QNetworkReply* reply, const QString& key);
     void requestImage(const CoverJob& job, const QString& fileName);
     void onImageReply(QNetworkReply* reply, const CoverJob& job);
     // Writes the image atomically; the cover file's path, or empty on failure.
     QString saveCover(const CoverJob& job, const QByteArray& png) const;
-    QNetworkReply* get(const QUrl& url);
+    // Every request: our headers, the time-out and a bound on the body.
+    QNetworkReply* get(const QUrl& url, qint64 maxBytes);
+    // The server's host could not be resolved or refused the connection:
+    // every game still waiting is given up at once (requests under way meet
+    // the same answer within moments), and no request goes out until the
+    // user asks again.
+    void onServerUnreachable(const QString& reason);
+    void recordCovers();
 
     QUrl m_server;
     int m_requestTimeoutMs;
+    QString m_databasePath;
     QNetworkAccessManager* m_network = nullptr;
     QList<CoverJob> m_queue;
     QSet<QString> m_queuedPaths;
@@ -84,11 +114,18 @@ private:
     QHash<QString, QList<CoverJob>> m_waitingJobs;
     QHash<QString, ThumbnailListing> m_listings;
     QSet<QString> m_failedDirs;
+    QSet<QNetworkReply*> m_replies;
+    bool m_serverUnreachable = false;
     int m_inFlight = 0;
     int m_total = 0;
     int m_done = 0;
     bool m_running = false;
     QSet<QString> m_countedPaths;
+    ProgressThrottle m_progressPace;
+    QList<QPair<QString, QString>> m_unrecorded; // ROM path, cover file
+    QTimer* m_recordTimer = nullptr;
+    GameLibrary m_library;
+    bool m_libraryOpen = false;
 };
 
 } // namespace vesmira

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace vesmira {
 
 namespace {
@@ -20,16 +22,39 @@ const QRegularExpression& trailingRegionTag()
     return pattern;
 }
 
-const QRegularExpression& pngLink()
+// A link's target: everything up to the quote that opened it.
+const QRegularExpression& linkTarget()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(href=["']([^"']+\.png)["'])"),
+    static const QRegularExpression pattern(QStringLiteral(R"re(href\s*=\s*(?:"([^"]*)"|'([^']*)'))re"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
+const QRegularExpression& bracketedTag()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\([^)]*\)|\[[^\]]*\])"));
+    return pattern;
+}
+
+const QRegularExpression& blankRun()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\s+)"));
+    return pattern;
+}
+
+// Attribute values may carry the few entities HTML writes for "&" and quotes.
+QString decodeEntities(QString text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    text.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
 constexpr int maxTrailingTags = 6;
-// A prefix match never picks a key this long: no real game name comes close.
-constexpr qsizetype maxKeyLength = 10000;
 
 QString baseKey(const QString& name)
 {
@@ -54,13 +79,33 @@ QString thumbnailBaseTitle(const QString& name)
     return text.trimmed();
 }
 
+QString thumbnailBareKey(const QString& key)
+{
+    QString bare = key;
+    bare.remove(bracketedTag());
+    return bare.replace(blankRun(), QStringLiteral(" ")).trimmed();
+}
+
+void ThumbnailListing::add(const QString& key, const QString& fileName)
+{
+    QStringList& names = byKey[key];
+    if (names.isEmpty()) {
+        QStringList& keys = keysByBare[thumbnailBareKey(key)];
+        keys.insert(std::lower_bound(keys.begin(), keys.end(), key), key);
+    }
+    names.append(fileName);
+}
+
 ThumbnailListing parseThumbnailListing(const QByteArray& page)
 {
     ThumbnailListing listing;
     const QString text = QString::fromUtf8(page);
-    auto links = pngLink().globalMatch(text);
+    auto links = linkTarget().globalMatch(text);
     while (links.hasNext()) {
-        const QString link = links.next().captured(1);
+        const QRegularExpressionMatch match = links.next();
+        const QString link = decodeEntities(match.hasCaptured(1) ? match.captured(1) : match.captured(2));
+        if (!link.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+            continue;
         const QString name =
             QUrl::fromPercentEncoding(link.mid(link.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
         if (name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) ||
@@ -68,7 +113,7 @@ ThumbnailListing parseThumbnailListing(const QByteArray& page)
             continue;
         const QString key = baseKey(name);
         if (!key.isEmpty())
-            listing[key].append(name);
+            listing.add(key, name);
     }
     return listing;
 }
@@ -81,17 +126,19 @@ QString chooseThumbnailName(const QString& title, const QString& romPath, const 
     const QString key = baseKey(text);
     if (key.isEmpty())
         return {};
-    const auto exact = listing.constFind(key);
-    if (exact != listing.constEnd())
+    const auto exact = listing.byKey.constFind(key);
+    if (exact != listing.byKey.constEnd())
         return bestThumbnailName(*exact);
-    auto best = listing.constEnd();
-    for (auto it = listing.constBegin(); it != listing.constEnd(); ++it) {
-        if (it.key().size() >= maxKeyLength || !it.key().startsWith(key))
-            continue;
-        if (best == listing.constEnd() || it.key().size() < best.key().size())
-            best = it;
-    }
-    return best == listing.constEnd() ? QString() : bestThumbnailName(*best);
+    // Region, language and revision tags that the trailing cut left in place
+    // ("(USA, Europe, Brazil) (En)") still name the same game; a sequel's
+    // number or a subtitle does not. A wrong cover is worse than none.
+    const QString bare = thumbnailBareKey(key);
+    if (bare.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString& variant : listing.keysByBare.value(bare))
+        names += listing.byKey.value(variant);
+    return bestThumbnailName(names);
 }
 
 int scoreThumbnailName(const QString& name)

@@ -12,24 +12,43 @@
 // functions, safe on any thread.
 namespace vesmira {
 
-// Base key (the lower-case base title) -> the file names sharing it, ".png"
-// included and in page order, as they must be requested from the server.
-// Ordered, so that the same listing always gives the same choice.
-using ThumbnailListing = QMap<QString, QStringList>;
+// One folder listing, indexed. Both maps are ordered, so that the same
+// listing always gives the same choice.
+struct ThumbnailListing
+{
+    // Base key (the lower-case base title) -> the file names sharing it,
+    // ".png" included and in page order, as they must be requested.
+    QMap<QString, QStringList> byKey;
+    // Bare key (the base key without any bracketed tag) -> the base keys
+    // that reduce to it, in key order.
+    QMap<QString, QStringList> keysByBare;
+
+    bool isEmpty() const { return byKey.isEmpty(); }
+    void add(const QString& key, const QString& fileName);
+};
 
 // The name without ".png", "_" read as a blank, bracketed tags removed, and
 // up to six trailing region, revision or version tags cut off.
 QString thumbnailBaseTitle(const QString& name);
 
-// The index of every ".png" link of an HTML folder listing. Links whose last
+// A base key without any parenthesised or bracketed tag, blanks collapsed:
+// "sonic the hedgehog (usa, europe) (en)" -> "sonic the hedgehog".
+QString thumbnailBareKey(const QString& key);
+
+// The index of every ".png" link of an HTML folder listing. A link's target
+// is read whole within the quote that encloses it (names hold the other
+// quote, "Bram Stoker's Dracula"), percent-encoded or not. Links whose last
 // segment starts with "." or decodes to something holding a path separator
 // are left out: a name from the server must stay one file name in its folder.
 ThumbnailListing parseThumbnailListing(const QByteArray& page);
 
 // The file name of the listing that fits the game best: the title (or, when
 // empty, the ROM file's name without its last extension) spelled as the
-// server spells names, then its key; an exact key, else the shortest key that
-// begins with it. Empty when none fits.
+// server spells names, then its key. An exact key first; else the names
+// whose key differs from the game's only in bracketed tags. A name that goes
+// on with anything else (a number, a subtitle, another word) is another game
+// and never taken. Among the names taken, the best score wins, the first in
+// key and page order on a tie. Empty when none fits.
 QString chooseThumbnailName(const QString& title, const QString& romPath, const ThumbnailListing& listing);
 
 // Preference of one variant: US, world and European releases first, bad or

@@ -4,15 +4,11 @@
 #include <QStringList>
 #include <QUrl>
 
-// The thumbnail server's layout: which folders hold a system's images, the
-// three kinds of image, and where the server is. Pure functions, except
-// thumbnailServerFromSettings(), which reads the settings store.
+// The thumbnail server's layout: the three kinds of image, their folders and
+// where the server is; a system's own folder names are core/systemdatabases.h.
+// Pure functions, except thumbnailServerFromSettings(), which reads the
+// settings store.
 namespace vesmira {
-
-// The server's folder names for a system id of the core table, in the order
-// they are tried; empty for an unknown id. The first name is also the
-// system's metadata database name.
-QStringList systemDatabaseNames(const QString& systemId);
 
 // 0 box art, 1 title screen, 2 in-game snapshot; any other index box art.
 QString thumbnailKindFolder(int kindIndex);

@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vesmira {
 
 bool DatInfo::isEmpty() const
@@ -31,15 +33,46 @@ QString datKeyForKind(const QString& kind)
     return kind;
 }
 
-QStringList splitGameBlocks(const QString& text)
+namespace {
+
+// Whether the line starting at pos opens a game block ("game (" after
+// optional blanks). No entry inside a block starts that way, so such a line
+// while a block is still open means that block was broken.
+bool opensGameBlock(const QString& text, qsizetype pos)
 {
-    QStringList blocks;
+    const qsizetype size = text.size();
+    while (pos < size && (text.at(pos) == QLatin1Char(' ') || text.at(pos) == QLatin1Char('\t')))
+        ++pos;
+    if (text.mid(pos, 4).compare(QLatin1String("game"), Qt::CaseInsensitive) != 0)
+        return false;
+    pos += 4;
+    while (pos < size && text.at(pos).isSpace() && text.at(pos) != QLatin1Char('\n'))
+        ++pos;
+    return pos < size && text.at(pos) == QLatin1Char('(');
+}
+
+// The next word "game" at or after pos that no letter or digit precedes.
+qsizetype nextGameWord(const QString& text, qsizetype pos)
+{
+    qsizetype hit = text.indexOf(QLatin1String("game"), pos, Qt::CaseInsensitive);
+    while (hit > 0 && text.at(hit - 1).isLetterOrNumber())
+        hit = text.indexOf(QLatin1String("game"), hit + 4, Qt::CaseInsensitive);
+    return hit;
+}
+
+} // namespace
+
+DatBlocks splitGameBlocks(const QString& text)
+{
+    DatBlocks blocks;
+    const auto skip = [&blocks](qsizetype at) {
+        if (blocks.skipped++ == 0)
+            blocks.firstSkippedAt = at;
+    };
     const qsizetype size = text.size();
     qsizetype pos = 0;
     while (pos < size) {
-        qsizetype hit = text.indexOf(QLatin1String("game"), pos, Qt::CaseInsensitive);
-        while (hit > 0 && text.at(hit - 1).isLetterOrNumber())
-            hit = text.indexOf(QLatin1String("game"), hit + 4, Qt::CaseInsensitive);
+        const qsizetype hit = nextGameWord(text, pos);
         if (hit < 0)
             break;
         const qsizetype open = text.indexOf(QLatin1Char('('), hit);
@@ -47,10 +80,21 @@ QStringList splitGameBlocks(const QString& text)
             break;
         int depth = 0;
         bool inQuote = false;
+        bool broken = false;
         qsizetype close = -1;
+        qsizetype resume = -1;
         for (qsizetype i = open; i < size; ++i) {
             const QChar c = text.at(i);
-            if (c == QLatin1Char('"')) {
+            if (c == QLatin1Char('\n')) {
+                // A value never runs over the end of its line.
+                if (inQuote)
+                    broken = true;
+                inQuote = false;
+                if (depth > 0 && opensGameBlock(text, i + 1)) {
+                    resume = i + 1;
+                    break;
+                }
+            } else if (c == QLatin1Char('"')) {
                 inQuote = !inQuote;
             } else if (!inQuote && c == QLatin1Char('(')) {
                 ++depth;
@@ -59,10 +103,19 @@ QStringList splitGameBlocks(const QString& text)
                 break;
             }
         }
-        if (close < 0)
+        if (close >= 0 && !broken) {
+            blocks.bodies << text.mid(open + 1, close - open - 1);
+            pos = close + 1;
+        } else if (close >= 0) {
+            skip(hit);
+            pos = close + 1;
+        } else if (resume >= 0) {
+            skip(hit);
+            pos = resume;
+        } else {
+            skip(hit);
             break;
-        blocks << text.mid(open + 1, close - open - 1);
-        pos = close + 1;
+        }
     }
     return blocks;
 }
@@ -132,13 +185,14 @@ QString datField(const QString& body, const QString& key)
     return quoted.isEmpty() ? firstCapture(body, fieldPattern(key, false)) : quoted;
 }
 
-void parseDat(DatIndex& index, const QByteArray& bytes, const QString& kind)
+DatParseResult parseDat(DatIndex& index, const QByteArray& bytes, const QString& kind, const QString& source)
 {
     static const QRegularExpression crcPattern(QStringLiteral(R"(\bcrc\s+([0-9A-Fa-f]{8}))"),
                                                QRegularExpression::CaseInsensitiveOption);
-    int count = 0;
-    const QStringList blocks = splitGameBlocks(QString::fromUtf8(bytes));
-    for (const QString& body : blocks) {
+    DatParseResult result;
+    const QString text = QString::fromUtf8(bytes);
+    const DatBlocks blocks = splitGameBlocks(text);
+    for (const QString& body : blocks.bodies) {
         QString rawName = datQuotedField(body, QStringLiteral("name"));
         if (rawName.isEmpty())
             rawName = datQuotedField(body, QStringLiteral("comment"));
@@ -154,20 +208,42 @@ void parseDat(DatIndex& index, const QByteArray& bytes, const QString& kind)
         // A name without Latin letters or digits has the empty key; filing
         // it would hand its metadata to every other such game.
         const QString titleKey = normalizeTitleKey(rawName);
-        if (!titleKey.isEmpty())
-            mergeInto(index.byTitle[titleKey], info);
+        if (!titleKey.isEmpty()) {
+            auto record = index.byTitle.find(titleKey);
+            if (record == index.byTitle.end()) {
+                record = index.byTitle.insert(titleKey, DatInfo());
+                QStringList& keys = index.titleKeysByNearKey[nearTitleKey(rawName)];
+                keys.insert(std::lower_bound(keys.begin(), keys.end(), titleKey), titleKey);
+            }
+            mergeInto(*record, info);
+        }
         const QString crc = firstCapture(body, crcPattern).toUpper();
         if (!crc.isEmpty())
             mergeInto(index.byCrc[crc], info);
-        ++count;
+        ++result.entries;
     }
-    qInfo().noquote() << "Metadata DAT" << kind << "parsed" << count << "entries";
+    result.skipped = blocks.skipped;
+    qInfo().noquote() << "Metadata DAT" << kind << "parsed" << result.entries << "entries";
+    if (!result.clean()) {
+        const qsizetype line = text.left(blocks.firstSkippedAt).count(QLatin1Char('\n')) + 1;
+        qWarning().noquote() << "Metadata DAT" << (source.isEmpty() ? kind : source) << "skipped"
+                             << result.skipped << "broken game entries, the first at line" << line;
+    }
+    return result;
 }
 
 QString normalizeTitleKey(const QString& title)
 {
     static const QRegularExpression notKeyChars(QStringLiteral("[^a-z0-9]+"));
     return cleanRomTitle(title).toLower().remove(notKeyChars);
+}
+
+QString nearTitleKey(const QString& title)
+{
+    static const QRegularExpression versionMarks(
+        QStringLiteral(R"((\s+(v\d+(\.\d+)*[a-z]?|rev\s*([a-z]|\d+)(\.\d+)*))+\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return normalizeTitleKey(cleanRomTitle(title).remove(versionMarks));
 }
 
 } // namespace vesmira

@@ -1,64 +1,65 @@
 #include "plugins/metadata/metadatacoordinator.h"
 
+#include "foundation/paths.h"
+#include "foundation/threadstop.h"
 #include "library/gamelibrary.h"
 #include "library/gamelistmodel.h"
 #include "library/selectedgame.h"
 #include "plugins/metadata/metadatafetcher.h"
 #include "plugins/metadata/metadataserver.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace vesmira {
 
 namespace {
 
-constexpr unsigned long shutdownWaitMs = 3000;
+constexpr int shutdownWaitMs = 3000;
 constexpr int flushDelayMs = 200;
+// One slice of a batch on the GUI thread stays well inside a frame; the
+// rest follows once the event loop has drawn.
+constexpr qint64 sliceBudgetMs = 8;
 
 } // namespace
 
 MetadataCoordinator::MetadataCoordinator(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<GameMetadata>("vesmira::GameMetadata");
+    qRegisterMetaType<QList<GameMetadata>>("QList<vesmira::GameMetadata>");
     const QString base = metadata::baseFromSettings();
     if (base.isEmpty())
         qWarning("The metadata server setting is not an https address; metadata downloads are off");
-    workerThread = new QThread(this);
-    fetcher = new MetadataFetcher(base);
-    fetcher->moveToThread(workerThread);
-    connect(workerThread, &QThread::started, fetcher, &MetadataFetcher::initialize);
-    connect(workerThread, &QThread::finished, fetcher, &QObject::deleteLater);
-    connect(fetcher, &MetadataFetcher::metadataSaved, this, &MetadataCoordinator::onMetadataSaved,
+    m_workerThread = new QThread(this);
+    m_fetcher = new MetadataFetcher(base, paths::libraryDbPath());
+    m_fetcher->moveToThread(m_workerThread);
+    connect(m_workerThread, &QThread::started, m_fetcher, &MetadataFetcher::initialize);
+    connect(m_workerThread, &QThread::finished, m_fetcher, &QObject::deleteLater);
+    connect(m_fetcher, &MetadataFetcher::metadataRecorded, this, &MetadataCoordinator::onMetadataRecorded,
             Qt::QueuedConnection);
-    connect(fetcher, &MetadataFetcher::queueStarted, this, &MetadataCoordinator::onQueueStarted,
+    connect(m_fetcher, &MetadataFetcher::queueStarted, this, &MetadataCoordinator::onQueueStarted,
             Qt::QueuedConnection);
-    connect(fetcher, &MetadataFetcher::progress, this, &MetadataCoordinator::onProgress,
+    connect(m_fetcher, &MetadataFetcher::progress, this, &MetadataCoordinator::onProgress,
             Qt::QueuedConnection);
-    connect(fetcher, &MetadataFetcher::queueFinished, this, &MetadataCoordinator::onQueueFinished,
+    connect(m_fetcher, &MetadataFetcher::queueFinished, this, &MetadataCoordinator::onQueueFinished,
             Qt::QueuedConnection);
-    flushTimer.setInterval(flushDelayMs);
-    flushTimer.setSingleShot(true);
-    connect(&flushTimer, &QTimer::timeout, this, &MetadataCoordinator::flushRequested);
-    workerThread->start(QThread::InheritPriority);
+    m_flushTimer.setInterval(flushDelayMs);
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, &MetadataCoordinator::flushRequested);
+    m_workerThread->start(QThread::InheritPriority);
 }
 
 MetadataCoordinator::~MetadataCoordinator()
 {
     // The fetcher is deleted only once its thread has finished, so it is
     // still there to be told.
-    fetcher->requestStop();
-    workerThread->quit();
-    if (!workerThread->wait(shutdownWaitMs)) {
-        // A database file is still being parsed; that ends in bounded time,
-        // and a running thread must never be destroyed.
-        qWarning("Waiting for the metadata worker to stop");
-        workerThread->wait();
-    }
+    m_fetcher->requestStop();
+    stopThread(m_workerThread, shutdownWaitMs, "The metadata worker");
 }
 
 void MetadataCoordinator::fetchMissingMetadata(const QList<GameRecord>& games)
 {
-    if (running || !fetcher)
+    if (m_running || !m_fetcher)
         return;
     QStringList paths, titles, systemIds, crcs;
     for (const GameRecord& game : games) {
@@ -72,60 +73,74 @@ void MetadataCoordinator::fetchMissingMetadata(const QList<GameRecord>& games)
     }
     if (paths.isEmpty())
         return;
-    running = true;
-    done = 0;
-    total = int(paths.size());
+    m_running = true;
+    m_done = 0;
+    m_total = int(paths.size());
     emit progressChanged();
-    QMetaObject::invokeMethod(fetcher, "fetchMissing", Qt::QueuedConnection, Q_ARG(QStringList, paths),
+    QMetaObject::invokeMethod(m_fetcher, "fetchMissing", Qt::QueuedConnection, Q_ARG(QStringList, paths),
                               Q_ARG(QStringList, titles), Q_ARG(QStringList, systemIds),
                               Q_ARG(QStringList, crcs));
 }
 
+void MetadataCoordinator::retryServer()
+{
+    if (m_fetcher)
+        QMetaObject::invokeMethod(m_fetcher, "retryServer", Qt::QueuedConnection);
+}
+
 void MetadataCoordinator::applyPending(GameLibrary* library, GameListModel* model, SelectedGame* selected)
 {
-    if (pending.isEmpty())
+    if (m_applied >= m_pending.size())
         return;
-    const QList<GameMetadata> batch = std::exchange(pending, {});
-    // One commit for the batch instead of one per game.
-    const bool grouped = library && library->beginTransaction();
-    for (const GameMetadata& meta : batch) {
-        if (library)
-            library->setMetadata(meta);
+    // The worker has written these rows already; here only what the user
+    // sees follows them, a slice at a time.
+    QElapsedTimer clock;
+    clock.start();
+    bool selectedChanged = false;
+    const qsizetype first = m_applied;
+    while (m_applied < m_pending.size() && (m_applied == first || clock.elapsed() < sliceBudgetMs)) {
+        const GameMetadata& meta = m_pending.at(m_applied++);
         if (model)
             model->updateMetadata(meta);
-        if (selected && library && selected->path() == meta.path)
-            selected->load(library->gameByPath(meta.path));
+        if (selected && selected->path() == meta.path)
+            selectedChanged = true;
     }
-    if (grouped)
-        library->commitTransaction();
+    if (m_applied >= m_pending.size()) {
+        m_pending.clear();
+        m_applied = 0;
+    } else {
+        QTimer::singleShot(0, this, &MetadataCoordinator::flushRequested);
+    }
+    if (selectedChanged && library)
+        selected->load(library->gameByPath(selected->path()));
     emit applied();
 }
 
-void MetadataCoordinator::onMetadataSaved(const GameMetadata& meta)
+void MetadataCoordinator::onMetadataRecorded(const QList<GameMetadata>& changed)
 {
-    pending.append(meta);
-    if (!flushTimer.isActive())
-        flushTimer.start();
+    m_pending.append(changed);
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
 }
 
 void MetadataCoordinator::onQueueStarted(int count)
 {
-    running = true;
-    done = 0;
-    total = count;
+    m_running = true;
+    m_done = 0;
+    m_total = count;
     emit progressChanged();
 }
 
 void MetadataCoordinator::onProgress(int doneCount, int totalCount)
 {
-    done = doneCount;
-    total = totalCount;
+    m_done = doneCount;
+    m_total = totalCount;
     emit progressChanged();
 }
 
 void MetadataCoordinator::onQueueFinished()
 {
-    running = false;
+    m_running = false;
     emit progressChanged();
     emit finished();
 }

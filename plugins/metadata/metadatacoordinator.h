@@ -14,23 +14,29 @@ namespace vesmira {
 class MetadataFetcher;
 
 // The library's metadata service: sends the games that lack details to the
-// fetcher on its worker thread and writes what comes back into the library
-// in batches, 200 ms after the first result of a batch. GUI thread only.
+// fetcher on its worker thread. The worker writes what changes a game to
+// the library itself; here the list and the details pane follow, in batches
+// 200 ms after the first result of a batch and in slices short enough to
+// keep the window drawing. GUI thread only.
 class MetadataCoordinator : public QObject, public IMetadataService
 {
     Q_OBJECT
 public:
     // Reads the database server from the settings store and starts the
-    // worker thread.
+    // worker thread, which writes to the program's library file.
     explicit MetadataCoordinator(QObject* parent = nullptr);
-    // Stops the worker (CRC and processing end early), then waits for its thread.
+    // Stops the worker (CRC and processing end early), then waits for its
+    // thread a bounded time.
     ~MetadataCoordinator() override;
 
-    bool fetchingMetadata() const override { return running; }
-    int metadataDone() const override { return done; }
-    int metadataTotal() const override { return total; }
+    bool fetchingMetadata() const override { return m_running; }
+    int metadataDone() const override { return m_done; }
+    int metadataTotal() const override { return m_total; }
     void fetchMissingMetadata(const QList<GameRecord>& games) override;
     void applyPending(GameLibrary* library, GameListModel* model, SelectedGame* selected) override;
+    // The user asked again (a rescan): a server found unreachable is tried
+    // on the next run.
+    void retryServer();
 
 signals:
     void progressChanged();
@@ -39,18 +45,19 @@ signals:
     void finished();
 
 private:
-    void onMetadataSaved(const GameMetadata& meta);
+    void onMetadataRecorded(const QList<GameMetadata>& changed);
     void onQueueStarted(int count);
     void onProgress(int doneCount, int totalCount);
     void onQueueFinished();
 
-    MetadataFetcher* fetcher = nullptr;
-    QThread* workerThread = nullptr;
-    QTimer flushTimer;
-    QList<GameMetadata> pending;
-    bool running = false;
-    int done = 0;
-    int total = 0;
+    MetadataFetcher* m_fetcher = nullptr;
+    QThread* m_workerThread = nullptr;
+    QTimer m_flushTimer;
+    QList<GameMetadata> m_pending;
+    qsizetype m_applied = 0; // entries of m_pending already shown
+    bool m_running = false;
+    int m_done = 0;
+    int m_total = 0;
 };
 
 } // namespace vesmira

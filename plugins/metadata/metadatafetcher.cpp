@@ -1,14 +1,12 @@
 #include "plugins/metadata/metadatafetcher.h"
 
+#include "core/systemdatabases.h"
 #include "foundation/atomicfile.h"
-
 #include "foundation/http.h"
 #include "plugins/metadata/datmatch.h"
 #include "plugins/metadata/metadataserver.h"
-#include "plugins/metadata/systemdatabases.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -18,171 +16,278 @@ namespace vesmira {
 
 namespace {
 
-QString downloadKey(const QString& systemId, const QString& kind)
+QString downloadKey(const QString& database, const QString& kind)
 {
-    return systemId + QLatin1Char('|') + kind;
+    return database + QLatin1Char('|') + kind;
+}
+
+// Every other file of the run goes to the same host: once it cannot be
+// found or turns connections away, waiting for each download's time-out
+// only keeps the user looking at "Looking up…".
+bool hostUnreachable(const QNetworkReply* reply)
+{
+    return reply->error() == QNetworkReply::HostNotFoundError ||
+           reply->error() == QNetworkReply::ConnectionRefusedError;
 }
 
 } // namespace
 
-MetadataFetcher::MetadataFetcher(const QString& base, QObject* parent) : QObject(parent), serverBase(base) {}
+MetadataFetcher::MetadataFetcher(const QString& base, const QString& databasePath, QObject* parent)
+    : QObject(parent), m_serverBase(base), m_databasePath(databasePath)
+{}
 
 MetadataFetcher::~MetadataFetcher()
 {
     // Replies still running end while this object is whole, and quietly.
-    stopRequested.store(true);
-    delete network;
+    m_stopRequested.store(true);
+    for (QNetworkReply* reply : std::as_const(m_inFlight))
+        reply->disconnect(this);
+    delete m_network;
+    m_network = nullptr;
+    m_library.close();
 }
 
 void MetadataFetcher::initialize()
 {
-    if (!network)
-        network = new QNetworkAccessManager(this);
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+}
+
+void MetadataFetcher::retryServer()
+{
+    m_serverUnreachable = false;
 }
 
 void MetadataFetcher::fetchMissing(const QStringList& paths, const QStringList& runTitles,
                                    const QStringList& runSystems, const QStringList& runCrcs)
 {
-    if (running || paths.isEmpty() || stopping())
+    if (m_running || paths.isEmpty() || stopping())
         return;
     initialize();
-    romPaths = paths;
-    titles = runTitles;
-    systemIds = runSystems;
-    crcs = runCrcs;
-    queuedBySystem.clear();
-    done = 0;
-    total = int(romPaths.size());
-    running = true;
-    emit queueStarted(total);
+    m_romPaths = paths;
+    m_titles = runTitles;
+    m_systemIds = runSystems;
+    m_crcs = runCrcs;
+    m_queuedBySystem.clear();
+    m_systemOrder.clear();
+    m_done = 0;
+    m_total = int(m_romPaths.size());
+    m_running = true;
+    emit queueStarted(m_total);
 
-    QSet<QString> systems;
-    for (int i = 0; i < total; ++i) {
-        const QString systemId = systemIds.value(i);
-        queuedBySystem[systemId].append(i);
-        systems.insert(systemId);
+    for (int i = 0; i < m_total; ++i) {
+        const QString systemId = m_systemIds.value(i);
+        QList<int>& positions = m_queuedBySystem[systemId];
+        if (positions.isEmpty())
+            m_systemOrder << systemId;
+        positions.append(i);
     }
-    for (const QString& systemId : std::as_const(systems)) {
-        if (indexes.contains(systemId)) {
-            processSystem(systemId);
-            continue;
+    for (const QString& systemId : std::as_const(m_systemOrder)) {
+        for (const QString& database : systemDatabaseNames(systemId)) {
+            if (m_indexes.contains(database))
+                continue;
+            for (const QString& kind : metadataKinds())
+                startDownload(database, kind);
         }
-        for (const QString& kind : metadataKinds())
-            startDownload(systemId, kind);
-        if (allKindsDone(systemId))
-            processSystem(systemId);
     }
+    processReadySystems();
     finishIfDone();
 }
 
-void MetadataFetcher::startDownload(const QString& systemId, const QString& kind)
+void MetadataFetcher::startDownload(const QString& database, const QString& kind)
 {
-    const QString database = metadata::databaseName(systemId);
-    if (database.isEmpty()) {
-        processSystem(systemId);
-        return;
-    }
-    const QString key = downloadKey(systemId, kind);
-    if (inFlight.contains(key) || loadCachedDat(systemId, kind, database))
+    const QString key = downloadKey(database, kind);
+    if (m_inFlight.contains(key) || loadCachedDat(database, kind) || m_serverUnreachable)
         return;
 
-    const QUrl url = metadata::datUrl(serverBase, database, kind);
+    const QUrl url = metadata::datUrl(m_serverBase, database, kind);
     if (!url.isValid()) {
-        qWarning().noquote() << "Metadata download failed" << kind << systemId << "no usable server address";
+        qWarning().noquote() << "Metadata download failed" << kind << database << "no usable server address";
         return;
     }
-    inFlight.insert(key);
     QNetworkRequest request = http::getRequest(url);
-    request.setTransferTimeout(transferTimeoutMs);
-    QNetworkReply* reply = http::get(network, request);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    QNetworkReply* reply = http::get(m_network, request);
+    m_inFlight.insert(key, reply);
     // Refuse an endless body before it fills memory.
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 expected) {
-        if (received > maxDatBytes || expected > maxDatBytes)
+        if (received > m_maxDatBytes || expected > m_maxDatBytes)
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, systemId, kind] { onDatReply(reply, systemId, kind); });
+            [this, reply, database, kind] { onDatReply(reply, database, kind); });
 }
 
-bool MetadataFetcher::loadCachedDat(const QString& systemId, const QString& kind, const QString& database)
+bool MetadataFetcher::loadCachedDat(const QString& database, const QString& kind)
 {
     const QFileInfo info(metadata::datCachePath(kind, database));
-    if (!info.exists() || info.lastModified().daysTo(QDateTime::currentDateTime()) > cacheDays ||
-        info.size() > maxDatBytes)
+    if (!info.isFile() || info.lastModified().daysTo(QDateTime::currentDateTime()) > cacheDays ||
+        info.size() > m_maxDatBytes)
         return false;
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    parseDat(indexes[systemId], file.readAll(), kind);
-    return true;
+    // A copy that does not parse whole is fetched again; what it held is
+    // used meanwhile.
+    return parseDat(m_indexes[database], file.readAll(), kind, info.filePath()).clean();
 }
 
-void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& systemId, const QString& kind)
+void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& database, const QString& kind)
 {
     reply->deleteLater();
     if (stopping())
         return;
-    inFlight.remove(downloadKey(systemId, kind));
-    if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "Metadata download failed" << kind << systemId << reply->errorString()
-                             << reply->request().url().toString();
-    } else if (reply->bytesAvailable() > maxDatBytes) {
+    m_inFlight.remove(downloadKey(database, kind));
+    if (hostUnreachable(reply)) {
+        onServerUnreachable(reply->errorString());
+    } else if (reply->error() != QNetworkReply::NoError) {
+        // Downloads cut short because the server went missing were reported once.
+        if (!m_serverUnreachable)
+            qWarning().noquote() << "Metadata download failed" << kind << database << reply->errorString()
+                                 << reply->request().url().toString();
+    } else if (reply->bytesAvailable() > m_maxDatBytes) {
         // A body that arrived whole before the progress check could abort it.
-        qWarning().noquote() << "Metadata download failed" << kind << systemId << "body too large"
+        qWarning().noquote() << "Metadata download failed" << kind << database << "body too large"
                              << reply->request().url().toString();
     } else {
+        m_serverUnreachable = false;
         const QByteArray body = reply->readAll();
-        const QString database = metadata::databaseName(systemId);
-        if (!database.isEmpty()) {
-            const QString cachePath = metadata::datCachePath(kind, database);
+        const QString cachePath = metadata::datCachePath(kind, database);
+        if (parseDat(m_indexes[database], body, kind, reply->request().url().toString()).clean()) {
             // A cut write must never replace a good copy: the whole body or nothing.
             QString error;
             if (!writeFileAtomically(cachePath, body, &error))
                 qWarning().noquote() << "Metadata cache write failed" << error;
+        } else {
+            // Kept for two weeks, a damaged file would hide its lost entries
+            // that long; it is fetched again on the next start instead.
+            qWarning().noquote() << "Metadata DAT" << kind << database << "not cached: it has broken entries";
         }
-        parseDat(indexes[systemId], body, kind);
     }
-    if (allKindsDone(systemId))
-        processSystem(systemId);
+    // Downloads already under way meet the same refusal within moments and
+    // end here quietly; none starts after it.
+    processReadySystems();
     finishIfDone();
 }
 
-bool MetadataFetcher::allKindsDone(const QString& systemId) const
+void MetadataFetcher::onServerUnreachable(const QString& reason)
 {
-    for (const QString& kind : metadataKinds()) {
-        if (inFlight.contains(downloadKey(systemId, kind)))
-            return false;
+    if (m_serverUnreachable)
+        return;
+    m_serverUnreachable = true;
+    qWarning().noquote() << "Metadata downloads stopped: the server cannot be reached (" + reason +
+                                "); it is asked again after the next scan";
+}
+
+bool MetadataFetcher::databasesSettled(const QString& systemId) const
+{
+    for (const QString& database : systemDatabaseNames(systemId)) {
+        for (const QString& kind : metadataKinds()) {
+            if (m_inFlight.contains(downloadKey(database, kind)))
+                return false;
+        }
     }
     return true;
 }
 
+void MetadataFetcher::processReadySystems()
+{
+    for (const QString& systemId : QStringList(m_systemOrder)) {
+        if (stopping())
+            return;
+        if (m_queuedBySystem.contains(systemId) && databasesSettled(systemId))
+            processSystem(systemId);
+    }
+}
+
 void MetadataFetcher::processSystem(const QString& systemId)
 {
-    const QList<int> positions = queuedBySystem.take(systemId);
-    const DatIndex index = indexes.value(systemId);
+    const QList<int> positions = m_queuedBySystem.take(systemId);
+    if (positions.isEmpty())
+        return;
+    const QStringList databases = systemDatabaseNames(systemId);
+    const bool indexed = std::any_of(databases.cbegin(), databases.cend(), [this](const QString& database) {
+        return m_indexes.contains(database);
+    });
+    if (!databases.isEmpty() && !indexed && m_serverUnreachable) {
+        // Nothing to match against and no server to ask: these games are
+        // looked up on a later run rather than kept waiting now.
+        m_done += int(positions.size());
+        reportProgress();
+        return;
+    }
     for (const int i : positions) {
         if (stopping())
             return;
-        ++done;
-        const QString path = romPaths.value(i);
-        QString crc = crcs.value(i);
+        ++m_done;
+        const QString path = m_romPaths.value(i);
+        QString crc = m_crcs.value(i);
         if (crc.isEmpty())
-            crc = fileCrc32(path, &stopRequested);
+            crc = fileCrc32(path, &m_stopRequested);
         if (stopping())
             return;
-        const DatInfo info = matchEntry(index, path, titles.value(i), crc);
+        QList<const DatIndex*> indexes;
+        for (const QString& database : systemDatabaseNames(systemId, path)) {
+            const auto index = m_indexes.constFind(database);
+            if (index != m_indexes.constEnd())
+                indexes << &*index;
+        }
+        const DatInfo info = matchEntry(indexes, path, m_titles.value(i), crc);
         const GameMetadata meta{path,           info.title,     info.year,    info.genre,  info.developer,
                                 info.publisher, info.franchise, info.players, info.rating, crc};
-        if (!info.isEmpty() || !crc.isEmpty())
+        if (!info.isEmpty() || !crc.isEmpty()) {
             emit metadataSaved(meta);
-        emit progress(done, total);
+            record(meta);
+        }
+        reportProgress();
     }
+    writeRecords();
+}
+
+void MetadataFetcher::record(const GameMetadata& meta)
+{
+    if (m_databasePath.isEmpty())
+        return;
+    if (m_unrecorded.isEmpty())
+        m_unrecordedAge.start();
+    m_unrecorded.append(meta);
+    if (m_unrecorded.size() >= recordBatchSize || m_unrecordedAge.elapsed() >= recordDelayMs)
+        writeRecords();
+}
+
+void MetadataFetcher::writeRecords()
+{
+    if (m_unrecorded.isEmpty())
+        return;
+    const QList<GameMetadata> batch = std::exchange(m_unrecorded, {});
+    if (!m_libraryOpen) {
+        m_libraryOpen =
+            m_library.open(m_databasePath, QStringLiteral("vesmira-metadata-%1").arg(quintptr(this), 0, 16));
+        if (!m_libraryOpen) {
+            qWarning().noquote() << "Metadata could not be recorded: the library" << m_databasePath
+                                 << "does not open";
+            return;
+        }
+    }
+    QList<GameMetadata> changed;
+    if (!m_library.writeMetadataBatch(batch, &changed)) {
+        qWarning().noquote() << "Metadata could not be recorded in the library" << m_databasePath;
+        return;
+    }
+    if (!changed.isEmpty())
+        emit metadataRecorded(changed);
+}
+
+void MetadataFetcher::reportProgress()
+{
+    if (m_progressPace.due(m_done, m_total))
+        emit progress(m_done, m_total);
 }
 
 void MetadataFetcher::finishIfDone()
 {
-    if (running && inFlight.isEmpty() && queuedBySystem.isEmpty()) {
-        running = false;
+    if (m_running && m_inFlight.isEmpty() && m_queuedBySystem.isEmpty()) {
+        m_running = false;
         emit queueFinished();
     }
 }

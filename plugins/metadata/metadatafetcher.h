@@ -1,12 +1,14 @@
 #pragma once
 
+#include "foundation/progressthrottle.h"
+#include "library/gamelibrary.h"
 #include "library/gamerecord.h"
 #include "plugins/metadata/datparser.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,11 +19,12 @@ class QNetworkReply;
 
 namespace vesmira {
 
-// The metadata plug-in's worker: for one run of ROMs it gets each system's
-// database files (fresh cache copy or download), indexes them once per
-// program run, matches every ROM and reports one GameMetadata per ROM.
-// Lives on the coordinator's worker thread: work arrives as queued calls,
-// results leave as queued signals.
+// The metadata plug-in's worker: for one run of ROMs it gets the database
+// files of each system's databases (fresh cache copy or download), indexes
+// them once per program run, matches every ROM and reports one GameMetadata
+// per ROM. What changes a game is written to the library here, in batches on
+// this thread's own database connection. Lives on the coordinator's worker
+// thread: work arrives as queued calls, results leave as queued signals.
 class MetadataFetcher : public QObject
 {
     Q_OBJECT
@@ -32,19 +35,25 @@ public:
     static constexpr qint64 defaultMaxDatBytes = 64LL * 1024 * 1024;
     // A cache copy older than this many calendar days is downloaded again.
     static constexpr qint64 cacheDays = 14;
+    // Results are written to the library in batches of at most this many, or
+    // of what came within this time.
+    static constexpr int recordBatchSize = 512;
+    static constexpr qint64 recordDelayMs = 200;
 
     // serverBase: "https://host[:port]" (see metadata::serverBase); empty
-    // means no server, so every download fails.
-    explicit MetadataFetcher(const QString& serverBase, QObject* parent = nullptr);
+    // means no server, so every download fails. databasePath: the library
+    // file the results are written to; empty writes nothing.
+    explicit MetadataFetcher(const QString& serverBase, const QString& databasePath = {},
+                             QObject* parent = nullptr);
     ~MetadataFetcher() override;
 
     // Before the first run only (tests shorten them).
-    void setTransferTimeout(int ms) { transferTimeoutMs = ms; }
-    void setMaxDatBytes(qint64 bytes) { maxDatBytes = bytes; }
+    void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+    void setMaxDatBytes(qint64 bytes) { m_maxDatBytes = bytes; }
 
     // Any thread: ends CRC computation and the run's processing soon; the
     // fetcher is finished with after this.
-    void requestStop() { stopRequested.store(true); }
+    void requestStop() { m_stopRequested.store(true); }
 
 public slots:
     void initialize();
@@ -52,38 +61,61 @@ public slots:
     // is active or when romPaths is empty.
     void fetchMissing(const QStringList& romPaths, const QStringList& titles, const QStringList& systemIds,
                       const QStringList& crcs);
+    // The user asked again (a rescan): a server found unreachable is tried
+    // on the next run.
+    void retryServer();
 
 signals:
+    // The result for one ROM, whether or not it changes the library.
     void metadataSaved(const vesmira::GameMetadata& meta);
+    // A batch written to the library: the results that changed a game.
+    void metadataRecorded(const QList<vesmira::GameMetadata>& changed);
     void queueStarted(int count);
     void queueFinished();
     void progress(int done, int total);
 
 private:
-    void startDownload(const QString& systemId, const QString& kind);
-    bool loadCachedDat(const QString& systemId, const QString& kind, const QString& database);
-    void onDatReply(QNetworkReply* reply, const QString& systemId, const QString& kind);
-    bool allKindsDone(const QString& systemId) const;
+    void startDownload(const QString& database, const QString& kind);
+    bool loadCachedDat(const QString& database, const QString& kind);
+    void onDatReply(QNetworkReply* reply, const QString& database, const QString& kind);
+    // The server's host could not be resolved or refused the connection:
+    // the run stops waiting for it, and it is not asked again until the
+    // user asks or a download succeeds.
+    void onServerUnreachable(const QString& reason);
+    bool databasesSettled(const QString& systemId) const;
+    void processReadySystems();
     void processSystem(const QString& systemId);
+    void record(const GameMetadata& meta);
+    void writeRecords();
+    void reportProgress();
     void finishIfDone();
-    bool stopping() const { return stopRequested.load(std::memory_order_relaxed); }
+    bool stopping() const { return m_stopRequested.load(std::memory_order_relaxed); }
 
-    QNetworkAccessManager* network = nullptr;
-    QHash<QString, DatIndex> indexes;
-    QHash<QString, QList<int>> queuedBySystem;
-    QStringList romPaths;
-    QStringList titles;
-    QStringList systemIds;
-    QStringList crcs;
-    QSet<QString> inFlight; // "<system>|<kind>"
-    int done = 0;
-    int total = 0;
-    bool running = false;
+    QNetworkAccessManager* m_network = nullptr;
+    QHash<QString, DatIndex> m_indexes; // by database name
+    QStringList m_systemOrder;          // the run's systems, in order of first appearance
+    QHash<QString, QList<int>> m_queuedBySystem;
+    QStringList m_romPaths;
+    QStringList m_titles;
+    QStringList m_systemIds;
+    QStringList m_crcs;
+    QHash<QString, QNetworkReply*> m_inFlight; // "<database>|<kind>"
+    int m_done = 0;
+    int m_total = 0;
+    bool m_running = false;
+    bool m_serverUnreachable = false;
+    ProgressThrottle m_progressPace;
 
-    QString serverBase;
-    int transferTimeoutMs = defaultTransferTimeoutMs;
-    qint64 maxDatBytes = defaultMaxDatBytes;
-    std::atomic_bool stopRequested{false};
+    QString m_serverBase;
+    int m_transferTimeoutMs = defaultTransferTimeoutMs;
+    qint64 m_maxDatBytes = defaultMaxDatBytes;
+    std::atomic_bool m_stopRequested{false};
+
+    QString m_databasePath;
+    GameLibrary m_library;
+    bool m_libraryOpen = false;
+    QList<GameMetadata> m_unrecorded;
+    QElapsedTimer m_unrecordedAge;
 };
 
 } // namespace vesmira

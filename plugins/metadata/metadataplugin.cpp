@@ -27,6 +27,11 @@ void MetadataPlugin::attach(LibraryController* library, EmulationController*)
         apply();
         library->setStatus(QStringLiteral("Metadata update finished"));
     });
+    // A scan or import is the user asking again; selecting a game is not.
+    connect(library, &LibraryController::scanningChanged, coordinator, [library, coordinator] {
+        if (library->scanning())
+            coordinator->retryServer();
+    });
 }
 
 } // namespace vesmira

@@ -8,8 +8,7 @@ vesmira_test(tst_metadatacoordinator SOURCES tst_metadatacoordinator.cpp metadat
 # The module as the program loads it: no metadata objects linked in here.
 vesmira_test(tst_metadataplugin SOURCES tst_metadataplugin.cpp metadatafixture.h
     LIBS VesmiraApp VesmiraPlay Qt6::Network ENV SDL_VIDEO_DRIVER=dummy)
-target_sources(tst_metadataplugin PRIVATE ${PROJECT_SOURCE_DIR}/plugins/metadata/metadataserver.cpp
-    ${PROJECT_SOURCE_DIR}/plugins/metadata/systemdatabases.cpp)
+target_sources(tst_metadataplugin PRIVATE ${PROJECT_SOURCE_DIR}/plugins/metadata/metadataserver.cpp)
 target_compile_definitions(tst_metadataplugin PRIVATE
     VESMIRA_METADATA_PLUGIN="$<TARGET_FILE:VesmiraPluginMetadata>")
 add_dependencies(tst_metadataplugin VesmiraPluginMetadata)

@@ -6,7 +6,6 @@
 #include "app/settingskeys.h"
 #include "foundation/paths.h"
 #include "plugins/metadata/metadataserver.h"
-#include "plugins/metadata/systemdatabases.h"
 #include "support/httpstestserver.h"
 
 #include <QDateTime>

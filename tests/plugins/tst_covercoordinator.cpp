@@ -59,8 +59,12 @@ void TestCoverCoordinator::init()
     QString error;
     QVERIFY2(thumbs->start(&error), qPrintable(error));
     QDir(paths::coversDir()).removeRecursively();
-    QFile::remove(folder.filePath("games.sqlite"));
-    QVERIFY(library.open(folder.filePath("games.sqlite"), "covers-test"));
+    // The coordinator's worker records covers in the program's library file.
+    const QString database = paths::libraryDbPath();
+    for (const QString& suffix : {"", "-wal", "-shm"})
+        QFile::remove(database + suffix);
+    QVERIFY(QDir().mkpath(QFileInfo(database).path()));
+    QVERIFY(library.open(database, "covers-test"));
     coversAtFinish.clear();
 }
 

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkInterface>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <memory>
 
@@ -62,6 +64,12 @@ private slots:
     void quietFetchReportsOnlyItsOutcome_data();
     void quietFetchReportsOnlyItsOutcome();
     void runWithNoAcceptedGameEndsAtOnce();
+    void looksInTheRomsOwnVariantFirst_data();
+    void looksInTheRomsOwnVariantFirst();
+    void boundsWhatAReplyMayHold_data();
+    void boundsWhatAReplyMayHold();
+    void followsNoRedirectToAnotherHost();
+    void unreachableServerEndsTheRunUntilAskedAgain();
 
 private:
     void makeFetcher(int timeoutMs = CoverFetcher::defaultRequestTimeoutMs);
@@ -344,6 +352,127 @@ void TestCoverFetcher::runWithNoAcceptedGameEndsAtOnce()
     QCOMPARE(refused.log, (QStringList{"started 1", "progress 0/1", "failed /r/z.sfc: No box art found",
                                        "progress 1/1", "progress 1/1", "finished"}));
     QVERIFY(thumbs->server.requests().isEmpty());
+}
+
+void TestCoverFetcher::looksInTheRomsOwnVariantFirst_data()
+{
+    QTest::addColumn<QString>("romPath");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow(".gb: Game Boy") << "/roms/gb/Dual Hero.gb" << gbFolder;
+    QTest::newRow(".gbc: Game Boy Color") << "/roms/gb/Dual Hero.gbc" << gbcFolder;
+    QTest::newRow("capital extension") << "/roms/gb/Dual Hero.GB" << gbFolder;
+}
+
+void TestCoverFetcher::looksInTheRomsOwnVariantFirst()
+{
+    // Both databases hold a game of this name; each has its own box art.
+    QFETCH(QString, romPath);
+    QFETCH(QString, folder);
+    thumbs->addFolder(gbFolder, boxarts, {{"Dual Hero (USA).png", pngBytes("gb")}});
+    thumbs->addFolder(gbcFolder, boxarts, {{"Dual Hero (USA).png", pngBytes("gbc")}});
+    makeFetcher();
+    Recorder record(fetcher.get());
+    fetcher->fetchMissing({romPath}, {"Dual Hero"}, {"gb"});
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+    QCOMPARE(thumbs->requestedPaths(),
+             (QStringList{listingPath(folder, boxarts), imagePath(folder, boxarts, "Dual Hero (USA).png")}));
+    QCOMPARE(readFile(record.saved.at(0).at(1).toString()), pngBytes(folder == gbFolder ? "gb" : "gbc"));
+}
+
+void TestCoverFetcher::boundsWhatAReplyMayHold_data()
+{
+    QTest::addColumn<bool>("listingTooLarge");
+    QTest::newRow("box art larger than any image") << false;
+    QTest::newRow("box-art listing larger than any listing") << true;
+}
+
+void TestCoverFetcher::boundsWhatAReplyMayHold()
+{
+    // What goes past the bound fails that kind; the title screen follows.
+    QFETCH(bool, listingTooLarge);
+    const QString name = "Endless (USA).png";
+    thumbs->addFolder(snesFolder, boxarts, {{name, pngBytes("box")}});
+    if (listingTooLarge) {
+        const QByteArray page = listingPage({name});
+        thumbs->server.setResponse(listingPath(snesFolder, boxarts), 200,
+                                   page + QByteArray(CoverFetcher::maxListingBytes, ' '));
+    } else {
+        thumbs->server.setResponse(imagePath(snesFolder, boxarts, name), 200,
+                                   pngBytes("huge") + QByteArray(CoverFetcher::maxImageBytes, 'x'));
+    }
+    thumbs->addFolder(snesFolder, titles, {{name, pngBytes("title")}});
+    makeFetcher();
+    Recorder record(fetcher.get());
+    fetcher->fetchMissing({"/r/Endless.sfc"}, {"Endless"}, {"snes"});
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 20000);
+    QCOMPARE(record.saved.size(), 1);
+    QCOMPARE(readFile(coverFile("snes", "Endless")), pngBytes("title"));
+}
+
+void TestCoverFetcher::followsNoRedirectToAnotherHost()
+{
+    // A thumbnail server on this machine over plain http sends the listing
+    // elsewhere, also over plain http: that host is never contacted.
+    QHostAddress elsewhere;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
+            elsewhere = address;
+            break;
+        }
+    }
+    if (elsewhere.isNull())
+        QSKIP("This machine has no address outside the loopback network");
+    QTcpServer other;
+    QVERIFY(other.listen(elsewhere, 0));
+    int contacts = 0;
+    connect(&other, &QTcpServer::newConnection, this, [&] { ++contacts; });
+
+    HttpsTestServer local(HttpsTestServer::Scheme::Http);
+    QVERIFY2(local.start(), qPrintable(local.errorString()));
+    const QString base = QStringLiteral("http://%1:%2").arg(elsewhere.toString()).arg(other.serverPort());
+    for (const QString& kind : {boxarts, titles, snaps})
+        local.setRedirect(listingPath(snesFolder, kind), QUrl(base + listingPath(snesFolder, kind)));
+    fetcher = std::make_unique<CoverFetcher>(local.url(QString()));
+    fetcher->initialize();
+    Recorder record(fetcher.get());
+    fetcher->fetchMissing({"/r/Away.sfc"}, {"Away"}, {"snes"});
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+    QCOMPARE(local.requests().size(), 3);
+    QCOMPARE(record.saved.size(), 0);
+    QCOMPARE(texts(record.failed), QStringList{"/r/Away.sfc"});
+    QVERIFY(!QFile::exists(coverFile("snes", "Away")));
+    QCOMPARE(contacts, 0);
+}
+
+void TestCoverFetcher::unreachableServerEndsTheRunUntilAskedAgain()
+{
+    // The server's port turns connections away: the first refusal ends the
+    // whole run, and says nothing about the folders it asked for.
+    const quint16 port = thumbs->server.port();
+    const QUrl root = thumbs->root();
+    thumbs.reset();
+    fetcher = std::make_unique<CoverFetcher>(root);
+    fetcher->initialize();
+    Recorder record(fetcher.get());
+    QStringList roms, names;
+    for (int i = 0; i < 6; ++i) {
+        roms << QString("/r/Back %1.sfc").arg(i);
+        names << QString("Back %1").arg(i);
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Cover downloads stopped: 127.0.0.1 cannot be reached"));
+    fetcher->fetchMissing(roms, names, QStringList(6, "snes"));
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+    QCOMPARE(record.failed.size(), 6);
+    QCOMPARE(record.progress.last(), (QList<QVariant>{6, 6}));
+
+    // Back again where it was: the user's next request finds it.
+    thumbs = std::make_unique<ThumbnailServer>();
+    QVERIFY2(thumbs->server.start(port), qPrintable(thumbs->server.errorString()));
+    thumbs->addFolder(snesFolder, boxarts, {{"Back 0 (USA).png", pngBytes("back")}});
+    fetcher->fetchGame(roms.at(0), names.at(0), "snes");
+    QTRY_COMPARE_WITH_TIMEOUT(record.saved.size(), 1, 10000);
+    QCOMPARE(readFile(coverFile("snes", "Back 0")), pngBytes("back"));
 }
 
 VESMIRA_TEST_MAIN(TestCoverFetcher)

@@ -1,3 +1,5 @@
+#include "core/coreregistry.h"
+#include "core/systemdatabases.h"
 #include "plugins/covers/thumbnailnames.h"
 #include "plugins/covers/thumbnailserver.h"
 #include "support/testenvironment.h"
@@ -15,7 +17,10 @@ private slots:
     void score();
     void choose_data();
     void choose();
+    void choosesTheSameWhateverThePageOrder();
+    void serverTable_data();
     void serverTable();
+    void serverLayout();
     void serverSetting_data();
     void serverSetting();
 };
@@ -65,13 +70,23 @@ void TestCoverNames::listingParse()
                             "<a href=\"back%5Cslash.png\">backslash</a>"
                             "<a href=\"%28USA%29.png\">no key</a>"
                             "<a href=\"notes.txt\">t</a>"
-                            "<a href=\"Caf%C3%A9%20Racer%20(Europe).png\">z</a>";
+                            "<a href=\"Caf%C3%A9%20Racer%20(Europe).png\">z</a>"
+                            // Apostrophes as servers write them: raw inside double
+                            // quotes, encoded, or as an entity.
+                            "<a href=\"Bram%20Stoker's%20Dracula%20(USA).png\">d</a>"
+                            "<a href=\"King's Quest (USA).png\">k</a>"
+                            "<a href='Rock%27n%20Roll%20(Japan).png'>r</a>"
+                            "<a href=\"Hogan&#39;s Alley (World).png\">h</a>";
     const ThumbnailListing listing = parseThumbnailListing(page);
-    const ThumbnailListing expected{
+    const QMap<QString, QStringList> expected{
         {QStringLiteral("star runner"), {"Star Runner (USA).PNG", "Star Runner (Japan).png"}},
         {QStringLiteral("café racer"), {"Café Racer (Europe).png"}},
+        {QStringLiteral("bram stoker's dracula"), {"Bram Stoker's Dracula (USA).png"}},
+        {QStringLiteral("king's quest"), {"King's Quest (USA).png"}},
+        {QStringLiteral("rock'n roll"), {"Rock'n Roll (Japan).png"}},
+        {QStringLiteral("hogan's alley"), {"Hogan's Alley (World).png"}},
     };
-    QCOMPARE(listing, expected);
+    QCOMPARE(listing.byKey, expected);
     QVERIFY(parseThumbnailListing("<a href=\"readme.txt\">r</a><a href=\"x.png.bak\">b</a>").isEmpty());
 }
 
@@ -118,9 +133,26 @@ void TestCoverNames::choose_data()
     QTest::newRow("bad dump loses") << "Bad Dump"
                                     << "/r/a.sfc"
                                     << "Bad Dump (Japan).png";
-    QTest::newRow("shortest longer key") << "Cave Diver"
-                                         << "/r/a.sfc"
-                                         << "Cave Diver DX (USA).png";
+    // A longer name is another game unless what it adds is only tags.
+    QTest::newRow("longer names are other games") << "Cave Diver"
+                                                  << "/r/a.sfc"
+                                                  << "";
+    QTest::newRow("sequel beside the game's own tagged name")
+        << "Sonic The Hedgehog"
+        << "/r/a.md"
+        << "Sonic The Hedgehog (USA, Europe, Brazil) (En).png";
+    QTest::newRow("only the sequel") << "Strider"
+                                     << "/r/a.md"
+                                     << "";
+    QTest::newRow("tags that differ from the listing's") << ""
+                                                         << "/r/Mortal Kombat (Europe) (En,Fr).md"
+                                                         << "Mortal Kombat (World) (En,Ja).png";
+    QTest::newRow("best score among the tagged variants") << "California Games"
+                                                          << "/r/a.md"
+                                                          << "California Games (USA, Europe) (En).png";
+    QTest::newRow("apostrophe in the name") << "Bram Stoker's Dracula"
+                                            << "/r/a.md"
+                                            << "Bram Stoker's Dracula (USA) (En).png";
     QTest::newRow("colon spelled as the server does") << "Part: Two"
                                                       << "/r/a.sfc"
                                                       << "Part_ Two (USA).png";
@@ -141,20 +173,94 @@ void TestCoverNames::choose()
     QFETCH(QString, romPath);
     QFETCH(QString, chosen);
     QByteArray page;
-    for (const char* name : {"Star Runner (Europe) (Rev 1).png", "Star Runner (USA).png",
-                             "Star Runner (Japan).png", "Twin Bee (USA).png", "Twin Bee (USA) (Rev 1).png",
-                             "Bad Dump (USA) [b].png", "Bad Dump (Japan).png", "Cave Diver Deluxe (USA).png",
-                             "Cave Diver DX (USA).png", "Part_ Two (USA).png"})
-        page += QByteArray("<a href=\"") + QUrl::toPercentEncoding(name) + "\">n</a>\n";
+    for (const char* name : {"Star Runner (Europe) (Rev 1).png",
+                             "Star Runner (USA).png",
+                             "Star Runner (Japan).png",
+                             "Twin Bee (USA).png",
+                             "Twin Bee (USA) (Rev 1).png",
+                             "Bad Dump (USA) [b].png",
+                             "Bad Dump (Japan).png",
+                             "Cave Diver Deluxe (USA).png",
+                             "Cave Diver DX (USA).png",
+                             "Part_ Two (USA).png",
+                             "Sonic The Hedgehog 2 (World).png",
+                             "Sonic The Hedgehog (USA, Europe, Brazil) (En).png",
+                             "Sonic The Hedgehog 3 (USA).png",
+                             "Strider II (Europe).png",
+                             "Mortal Kombat 3 (USA).png",
+                             "Mortal Kombat (World) (En,Ja).png",
+                             "California Games II (Europe) (En).png",
+                             "California Games (Japan) (En).png",
+                             "California Games (USA, Europe) (En).png",
+                             "Bram Stoker's Dracula (USA) (En).png"})
+        page += QByteArray("<a href=\"") + QUrl::toPercentEncoding(name, "()'") + "\">n</a>\n";
     QCOMPARE(chooseThumbnailName(title, romPath, parseThumbnailListing(page)), chosen);
+}
+
+void TestCoverNames::choosesTheSameWhateverThePageOrder()
+{
+    // Two variants of equal score under different keys: the first key wins,
+    // whichever comes first on the page.
+    const QStringList names{"Twin Bee (Korea) (En).png", "Twin Bee (Japan) (En).png", "Twin Bee 2 (USA).png"};
+    QStringList reversed = names;
+    std::reverse(reversed.begin(), reversed.end());
+    for (const QStringList& order : {names, reversed}) {
+        QByteArray page;
+        for (const QString& name : order)
+            page += "<a href=\"" + QUrl::toPercentEncoding(name, "()") + "\">n</a>\n";
+        QCOMPARE(chooseThumbnailName("Twin Bee", "/r/a.sfc", parseThumbnailListing(page)),
+                 QString("Twin Bee (Japan) (En).png"));
+    }
+}
+
+void TestCoverNames::serverTable_data()
+{
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("romPath");
+    QTest::addColumn<QStringList>("folders");
+    const QString gb = "Nintendo - Game Boy", gbc = "Nintendo - Game Boy Color";
+    const QString ngp = "SNK - Neo Geo Pocket", ngpc = "SNK - Neo Geo Pocket Color";
+    const QString ws = "Bandai - WonderSwan", wsc = "Bandai - WonderSwan Color";
+    QTest::newRow("table order") << "gb"
+                                 << "" << QStringList{gbc, gb};
+    QTest::newRow(".gb") << "gb"
+                         << "/r/Tetris (World).gb" << QStringList{gb, gbc};
+    QTest::newRow(".GB") << "gb"
+                         << "/r/TETRIS.GB" << QStringList{gb, gbc};
+    QTest::newRow(".gbc") << "gb"
+                          << "/r/Tetris DX (World).gbc" << QStringList{gbc, gb};
+    QTest::newRow("other extension") << "gb"
+                                     << "/r/tetris.zip" << QStringList{gbc, gb};
+    QTest::newRow(".ngp") << "ngp"
+                          << "/r/a.ngp" << QStringList{ngp, ngpc};
+    QTest::newRow(".ngc") << "ngp"
+                          << "/r/a.ngc" << QStringList{ngpc, ngp};
+    QTest::newRow(".ws") << "wswan"
+                         << "/r/a.ws" << QStringList{ws, wsc};
+    QTest::newRow(".wsc") << "wswan"
+                          << "/r/a.wsc" << QStringList{wsc, ws};
+    QTest::newRow("one database") << "snes"
+                                  << "/r/a.sfc"
+                                  << QStringList{"Nintendo - Super Nintendo Entertainment System"};
+    QTest::newRow("letter case of the id counts") << "SNES"
+                                                  << "/r/a.sfc" << QStringList{};
+    QTest::newRow("no id") << ""
+                           << "/r/a.sfc" << QStringList{};
 }
 
 void TestCoverNames::serverTable()
 {
-    QCOMPARE(systemDatabaseNames("gb"), (QStringList{"Nintendo - Game Boy Color", "Nintendo - Game Boy"}));
-    QCOMPARE(systemDatabaseNames("snes"), QStringList{"Nintendo - Super Nintendo Entertainment System"});
-    QVERIFY(systemDatabaseNames("SNES").isEmpty());
-    QVERIFY(systemDatabaseNames("").isEmpty());
+    QFETCH(QString, system);
+    QFETCH(QString, romPath);
+    QFETCH(QStringList, folders);
+    QCOMPARE(systemDatabaseNames(system, romPath), folders);
+    QCOMPARE(systemDatabaseNames(system), systemDatabaseNames(system, QString()));
+    for (const CoreDescriptor& core : CoreRegistry::uniqueBySystem())
+        QVERIFY2(!systemDatabaseNames(core.system).isEmpty(), qPrintable(core.system));
+}
+
+void TestCoverNames::serverLayout()
+{
     QCOMPARE(thumbnailKindFolder(1), QStringLiteral("Named_Titles"));
     QCOMPARE(thumbnailKindFolder(7), QStringLiteral("Named_Boxarts"));
     // Names are set decoded and sent encoded.

@@ -1,3 +1,4 @@
+#include "foundation/paths.h"
 #include "library/gamelibrary.h"
 #include "library/gamelistmodel.h"
 #include "library/selectedgame.h"
@@ -6,6 +7,8 @@
 #include "support/testenvironment.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace vesmira;
@@ -13,14 +16,14 @@ using test::datGame;
 
 namespace {
 
-const QString gbDatabase = "Nintendo - Game Boy Color";
+const QString snesDatabase = "Nintendo - Super Nintendo Entertainment System";
 
 GameRecord game(const QString& path, const QString& title, const QString& crc = {})
 {
     GameRecord record;
     record.path = path;
     record.title = title;
-    record.system = "gb";
+    record.system = "snes";
     record.crc = crc;
     return record;
 }
@@ -41,12 +44,14 @@ private slots:
     void cleanup();
     void countsARunAndDropsRequestsMeanwhile();
     void writesOneBatchPerWindow();
+    void reloadsOnlyTheSelectedPathExactly();
     void finishWritesAtOnceAndTheTimerFindsNothing();
     void stopsWhileADownloadHangs();
     void stopsALongCrcAtShutdown();
 
 private:
     QVariant roleOf(const QString& path, int role) const;
+    qint64 dataVersion() const;
     QList<GameRecord> addGames(int count);
 
     test::MetadataServer server;
@@ -61,7 +66,12 @@ void TestMetadataCoordinator::initTestCase()
     // The coordinator reads its server from the settings: never the real one.
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
-    QVERIFY(library.open(dir.filePath("library.sqlite"), "metadata-test"));
+    // The coordinator's worker writes to the program's library file.
+    QVERIFY(QDir().mkpath(QFileInfo(paths::libraryDbPath()).path()));
+    QVERIFY(library.open(paths::libraryDbPath(), "metadata-test"));
+    QSqlDatabase observer = QSqlDatabase::addDatabase("QSQLITE", "metadata-observer");
+    observer.setDatabaseName(paths::libraryDbPath());
+    QVERIFY(observer.open());
 }
 
 void TestMetadataCoordinator::init()
@@ -73,7 +83,7 @@ void TestMetadataCoordinator::init()
             datGame(QString("Real Title %1 (USA)").arg(i), "genre", QString("Genre %1").arg(i), crcOf(i));
     test::clearMetadataCache();
     for (const QString& kind : test::allKinds)
-        QVERIFY(test::writeCacheFile(kind, gbDatabase, kind == "genre" ? genres : QByteArray()));
+        QVERIFY(test::writeCacheFile(kind, snesDatabase, kind == "genre" ? genres : QByteArray()));
 }
 
 void TestMetadataCoordinator::cleanup()
@@ -97,7 +107,7 @@ QList<GameRecord> TestMetadataCoordinator::addGames(int count)
 {
     QList<GameRecord> games;
     for (int i = 0; i < count; ++i) {
-        games << game(dir.filePath(QString("roms/Game %1.gbc").arg(i)), QString("Game %1").arg(i), crcOf(i));
+        games << game(dir.filePath(QString("roms/Game %1.sfc").arg(i)), QString("Game %1").arg(i), crcOf(i));
         library.upsertGame(games.last());
         library.setMetadata({games.last().path, {}, {}, {}, {}, {}, {}, {}, {}, crcOf(i)});
     }
@@ -113,7 +123,7 @@ void TestMetadataCoordinator::countsARunAndDropsRequestsMeanwhile()
     QSignalSpy finished(&coordinator, &MetadataCoordinator::finished);
 
     // Complete records are not sent; franchise, players and rating do not count.
-    GameRecord complete = game(dir.filePath("done.gbc"), "Done");
+    GameRecord complete = game(dir.filePath("done.sfc"), "Done");
     complete.year = "1990";
     complete.genre = "Action";
     complete.developer = "Dev";
@@ -122,14 +132,14 @@ void TestMetadataCoordinator::countsARunAndDropsRequestsMeanwhile()
     QVERIFY(!coordinator.fetchingMetadata());
     QCOMPARE(progress.count(), 0);
 
-    const QList<GameRecord> run{complete, game(dir.filePath("a.gbc"), "A"), game(dir.filePath("b.gbc"), "B")};
+    const QList<GameRecord> run{complete, game(dir.filePath("a.sfc"), "A"), game(dir.filePath("b.sfc"), "B")};
     coordinator.fetchMissingMetadata(run);
     QVERIFY(coordinator.fetchingMetadata());
     QCOMPARE(coordinator.metadataTotal(), 2);
     QCOMPARE(coordinator.metadataDone(), 0);
     QCOMPARE(progress.count(), 1);
 
-    coordinator.fetchMissingMetadata({game(dir.filePath("c.gbc"), "C")});
+    coordinator.fetchMissingMetadata({game(dir.filePath("c.sfc"), "C")});
     QCOMPARE(coordinator.metadataTotal(), 2);
 
     QVERIFY(finished.wait(10000));
@@ -138,7 +148,7 @@ void TestMetadataCoordinator::countsARunAndDropsRequestsMeanwhile()
     QCOMPARE(coordinator.metadataTotal(), 2);
 
     // The same request after the end starts the next run.
-    coordinator.fetchMissingMetadata({game(dir.filePath("c.gbc"), "C")});
+    coordinator.fetchMissingMetadata({game(dir.filePath("c.sfc"), "C")});
     QVERIFY(coordinator.fetchingMetadata());
     QCOMPARE(coordinator.metadataTotal(), 1);
     QVERIFY(finished.wait(10000));
@@ -169,19 +179,42 @@ void TestMetadataCoordinator::writesOneBatchPerWindow()
     QCOMPARE(selected.title(), QString("Real Title 7"));
     QCOMPARE(selected.genre(), QString("Genre 7"));
 
-    // Still lacking year, developer and publisher: a later run writes again,
-    // in a window of its own. A path differing in letter case is another game.
+    // Still lacking year, developer and publisher, every game is looked up
+    // again, and finds what it holds: no row is written, nothing is shown.
+    const qint64 version = dataVersion();
+    QSignalSpy finished(&coordinator, &MetadataCoordinator::finished);
+    coordinator.fetchMissingMetadata(library.allGames());
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!applied.wait(500));
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(dataVersion(), version);
+}
+
+void TestMetadataCoordinator::reloadsOnlyTheSelectedPathExactly()
+{
+    // A path differing in letter case is another game.
+    const QList<GameRecord> games = addGames(5);
     GameRecord other = games.at(3);
     other.path = other.path.toLower();
     other.title = "Unchanged";
     selected.load(other);
-    changed.clear();
-    QVERIFY(library.allGames().size() == 50);
+    MetadataCoordinator coordinator;
+    connect(&coordinator, &MetadataCoordinator::flushRequested, this,
+            [&] { coordinator.applyPending(&library, &model, &selected); });
+    QSignalSpy applied(&coordinator, &MetadataCoordinator::applied);
+    QSignalSpy changed(&selected, &SelectedGame::changed);
     coordinator.fetchMissingMetadata(library.allGames());
     QVERIFY(applied.wait(10000));
-    QCOMPARE(applied.count(), 2);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(selected.title(), QString("Unchanged"));
+}
+
+qint64 TestMetadataCoordinator::dataVersion() const
+{
+    // Seen from a connection of its own, this moves with every commit that
+    // any other connection makes.
+    QSqlQuery query(QSqlDatabase::database("metadata-observer"));
+    return query.exec("PRAGMA data_version") && query.next() ? query.value(0).toLongLong() : -1;
 }
 
 void TestMetadataCoordinator::finishWritesAtOnceAndTheTimerFindsNothing()
@@ -206,10 +239,10 @@ void TestMetadataCoordinator::finishWritesAtOnceAndTheTimerFindsNothing()
 void TestMetadataCoordinator::stopsWhileADownloadHangs()
 {
     test::clearMetadataCache();
-    server.serveAllKinds(gbDatabase, {200, {}, {}, 0, true});
+    server.serveAllKinds(snesDatabase, {200, {}, {}, 0, true});
     auto coordinator = std::make_unique<MetadataCoordinator>();
     QSignalSpy finished(coordinator.get(), &MetadataCoordinator::finished);
-    coordinator->fetchMissingMetadata({game(dir.filePath("hang.gbc"), "Hang")});
+    coordinator->fetchMissingMetadata({game(dir.filePath("hang.sfc"), "Hang")});
     QTRY_VERIFY_WITH_TIMEOUT(server.requestCount() >= 1, 10000);
     // Shutdown neither waits for the server nor leaves the thread running.
     coordinator.reset();

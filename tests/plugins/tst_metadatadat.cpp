@@ -1,8 +1,8 @@
 #include "core/coreregistry.h"
+#include "core/systemdatabases.h"
 #include "plugins/metadata/datmatch.h"
 #include "plugins/metadata/datparser.h"
 #include "plugins/metadata/metadataserver.h"
-#include "plugins/metadata/systemdatabases.h"
 #include "support/testenvironment.h"
 
 #include <QFile>
@@ -48,6 +48,7 @@ private slots:
     void mapsSystemsAndServerAddresses_data();
     void mapsSystemsAndServerAddresses();
     void everyCoreSystemHasADatabase();
+    void matchesTheSameWhateverTheFileOrder();
 
 private:
     QTemporaryDir dir;
@@ -57,28 +58,42 @@ void TestMetadataDat::splitsGameBlocks_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("blocks");
-    QTest::newRow("empty") << "" << QStringList{};
-    QTest::newRow("no game word") << R"d(clrmamepro ( name "x" ))d" << QStringList{};
-    QTest::newRow("one block") << R"d(game ( name "A" ))d" << QStringList{R"d( name "A" )d"};
-    QTest::newRow("word inside another word") << R"d(endgame ( name "A" ) xgame ( x ))d" << QStringList{};
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("firstSkippedAt");
+    QTest::newRow("empty") << "" << QStringList{} << 0 << -1;
+    QTest::newRow("no game word") << R"d(clrmamepro ( name "x" ))d" << QStringList{} << 0 << -1;
+    QTest::newRow("one block") << R"d(game ( name "A" ))d" << QStringList{R"d( name "A" )d"} << 0 << -1;
+    QTest::newRow("word inside another word")
+        << R"d(endgame ( name "A" ) xgame ( x ))d" << QStringList{} << 0 << -1;
     QTest::newRow("any letter case after a blank")
-        << "x GAME ( a 1 )\nGame(b 2)" << QStringList{" a 1 ", "b 2"};
+        << "x GAME ( a 1 )\nGame(b 2)" << QStringList{" a 1 ", "b 2"} << 0 << -1;
     QTest::newRow("header naming Game takes the next block")
-        << "clrmamepro ( name \"Some Game DAT\" )\ngame ( name \"A\" )" << QStringList{R"d( name "A" )d"};
+        << "clrmamepro ( name \"Some Game DAT\" )\ngame ( name \"A\" )" << QStringList{R"d( name "A" )d"} << 0
+        << -1;
     QTest::newRow("parenthesis in quotes and nested roms")
         << R"d(game ( name "A (USA)" rom ( name "a.nes" crc 0000000A ) rom ( crc 0000000B ) ))d"
-        << QStringList{R"d( name "A (USA)" rom ( name "a.nes" crc 0000000A ) rom ( crc 0000000B ) )d"};
-    QTest::newRow("unbalanced quote runs to the end and is dropped")
-        << "game ( name \"A ) game ( name \"B\" )" << QStringList{};
+        << QStringList{R"d( name "A (USA)" rom ( name "a.nes" crc 0000000A ) rom ( crc 0000000B ) )d"} << 0
+        << -1;
+    QTest::newRow("quote left open: only that block goes")
+        << "game (\n\tname \"A )\n)\ngame (\n\tname \"B\"\n)\n"
+        << QStringList{"\n\tname \"B\"\n"} << 1 << 0;
+    QTest::newRow("parenthesis too many: the split resumes at the next block")
+        << "game ( name \"A\" )\ngame (\n\tname \"B\" (\n)\n  game ( name \"C\" )\n"
+        << QStringList{R"d( name "A" )d", R"d( name "C" )d"} << 1 << 18;
     QTest::newRow("unfinished last block dropped")
-        << "game ( name \"A\" )\ngame ( name \"B\"" << QStringList{R"d( name "A" )d"};
+        << "game ( name \"A\" )\ngame ( name \"B\"" << QStringList{R"d( name "A" )d"} << 1 << 18;
 }
 
 void TestMetadataDat::splitsGameBlocks()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, blocks);
-    QCOMPARE(splitGameBlocks(text), blocks);
+    QFETCH(int, skipped);
+    QFETCH(int, firstSkippedAt);
+    const DatBlocks split = splitGameBlocks(text);
+    QCOMPARE(split.bodies, blocks);
+    QCOMPARE(split.skipped, skipped);
+    QCOMPARE(split.firstSkippedAt, qsizetype(firstSkippedAt));
 }
 
 void TestMetadataDat::readsFields_data()
@@ -230,14 +245,19 @@ void TestMetadataDat::parsesLargeAndBrokenFilesInOnePass()
     QCOMPARE(index.byCrc.size(), games);
     QCOMPARE(index.byCrc.value("00009C3F").title, QString("Game 39999"));
 
-    // An unbalanced quote early in a large text drops the rest, once.
-    const QByteArray broken = "game ( name \"A ) " + QByteArray(4 * 1024 * 1024, '(') + big;
+    // A broken block early in a large text costs that block only, and the
+    // walk past it is still one pass.
+    const QByteArray broken = "game ( name \"A ) " + QByteArray(4 * 1024 * 1024, '(') + "\n" + big;
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(QString("Metadata DAT genre parsed %1 entries").arg(games)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Metadata DAT genre.dat skipped 1 broken game entries, the first at line 1");
+    DatIndex rest;
+    QVERIFY(!parseDat(rest, broken, "genre", "genre.dat").clean());
+    QCOMPARE(rest.byTitle.size(), games);
     QTest::ignoreMessage(QtInfoMsg, "Metadata DAT genre parsed 0 entries");
     DatIndex none;
-    parseDat(none, broken, "genre");
+    QVERIFY(parseDat(none, "no blocks here " + QByteArray(1024 * 1024, 'g'), "genre").clean());
     QVERIFY(none.byTitle.isEmpty() && none.byCrc.isEmpty());
-    QTest::ignoreMessage(QtInfoMsg, "Metadata DAT genre parsed 0 entries");
-    parseDat(none, "no blocks here " + QByteArray(1024 * 1024, 'g'), "genre");
 }
 
 void TestMetadataDat::matchesRom_data()
@@ -258,26 +278,40 @@ void TestMetadataDat::matchesRom_data()
                                                     << "Unknown Title"
                                                     << ""
                                                     << "Star Runner";
-    QTest::newRow("prefix of a longer key") << "sr.gb"
-                                            << "Other Ga"
-                                            << ""
-                                            << "Other Game";
-    QTest::newRow("three-letter key never fuzzy") << "x.gb"
-                                                  << "Oth"
-                                                  << ""
-                                                  << "";
-    QTest::newRow("short DAT key is nobody's prefix") << "x.gb"
-                                                      << "Ys Adventure"
-                                                      << ""
-                                                      << "";
-    QTest::newRow("(USA) file prefers a USA title") << "Moon Quest (USA).gb"
-                                                    << "Moon Quest"
-                                                    << ""
-                                                    << "Moon Quest USA Edition";
-    QTest::newRow("(J) file prefers a Japan title") << "Moon Quest (J).gb"
-                                                    << "Moon Quest"
-                                                    << ""
-                                                    << "Moon Quest Japan Edition";
+    // A title that goes on past the game's own, or stops short of it, with
+    // more than version marks is another game.
+    QTest::newRow("start of a longer title") << "sr.gb"
+                                             << "Other Ga"
+                                             << ""
+                                             << "";
+    QTest::newRow("sequel number") << "Ghostbusters III (USA).gb"
+                                   << "Ghostbusters III"
+                                   << ""
+                                   << "";
+    QTest::newRow("letter after the number") << "Super Mario Bros. 2j (Japan).gb"
+                                             << "Super Mario Bros. 2j"
+                                             << ""
+                                             << "";
+    QTest::newRow("subtitle") << "Back to the Future IV.gb"
+                              << "Back to the Future IV"
+                              << ""
+                              << "";
+    QTest::newRow("words the DAT title adds") << "Moon Quest (USA).gb"
+                                              << "Moon Quest"
+                                              << ""
+                                              << "";
+    QTest::newRow("version mark outside brackets") << "pm.gb"
+                                                   << "Pac-Man v1.1"
+                                                   << ""
+                                                   << "Pac-Man";
+    QTest::newRow("version marks on the DAT side: first in key order") << "tb.gb"
+                                                                       << "Twin Bee"
+                                                                       << ""
+                                                                       << "Twin Bee Rev A";
+    QTest::newRow("three-letter key is no near title") << "x.gb"
+                                                       << "Ys v2"
+                                                       << ""
+                                                       << "";
     QTest::newRow("non-Latin title matches nothing")
         << QString::fromUtf8("ドラゴン.gb") << QString::fromUtf8("ドラゴン") << ""
         << "";
@@ -299,7 +333,13 @@ game ( name "Other Game (USA)" genre "Puzzle" rom ( crc deadbeef ) )
 game ( name "Ys" genre "RPG" )
 game ( name "Moon Quest Gold" genre "A" )
 game ( name "Moon Quest USA Edition" genre "B" )
-game ( name "Moon Quest Japan Edition" genre "C" )
+game ( name "Ghostbusters (USA)" genre "Action" )
+game ( name "Ghostbusters II (USA)" genre "Action" )
+game ( name "Super Mario Bros. 2 (USA)" genre "Platform" )
+game ( name "Back to the Future (USA)" genre "Action" )
+game ( name "Pac-Man (USA)" genre "Maze" )
+game ( name "Twin Bee Rev B (Japan)" genre "Shooter" )
+game ( name "Twin Bee Rev A (Japan)" genre "Shooter" )
 game ( name "ドラゴン" genre "RPG" )
 )d")
                                                   .toUtf8()}});
@@ -389,10 +429,28 @@ void TestMetadataDat::everyCoreSystemHasADatabase()
     const QList<CoreDescriptor> systems = CoreRegistry::uniqueBySystem();
     QCOMPARE(systems.size(), 30);
     for (const CoreDescriptor& core : systems)
-        QVERIFY2(!metadata::databaseName(core.system).isEmpty(), qPrintable(core.system));
-    QCOMPARE(metadata::systemDatabaseNames("gb"),
-             QStringList({"Nintendo - Game Boy Color", "Nintendo - Game Boy"}));
-    QVERIFY(metadata::systemDatabaseNames("GB").isEmpty());
+        QVERIFY2(!systemDatabaseNames(core.system).isEmpty(), qPrintable(core.system));
+}
+
+void TestMetadataDat::matchesTheSameWhateverTheFileOrder()
+{
+    // The same entries in opposite orders, with ties for the near step: the
+    // index is ordered, so every answer is the same.
+    QByteArrayList blocks;
+    for (const char* name : {"Pac-Man v1.1 (USA)", "Pac-Man v1.0 (Japan)", "Zaxxon Rev B", "Zaxxon Rev A",
+                             "Dig Dug (USA)", "Dig Dug II (USA)"})
+        blocks << QByteArray("game ( name \"") + name + "\" genre \"" + name + "\" )\n";
+    QByteArrayList reversed = blocks;
+    std::reverse(reversed.begin(), reversed.end());
+    const DatIndex forward = indexOf({{"genre", blocks.join()}});
+    const DatIndex backward = indexOf({{"genre", reversed.join()}});
+    for (const char* title : {"Pac-Man", "Pac-Man v2", "Zaxxon", "Dig Dug", "Dig Dug III"}) {
+        const QString a = matchEntry(forward, "/r/x.nes", title, "00000000").genre;
+        QCOMPARE(matchEntry(backward, "/r/x.nes", title, "00000000").genre, a);
+    }
+    QCOMPARE(matchEntry(forward, "/r/x.nes", "Pac-Man", "00000000").genre, QString("Pac-Man v1.0 (Japan)"));
+    QCOMPARE(matchEntry(forward, "/r/x.nes", "Zaxxon", "00000000").genre, QString("Zaxxon Rev A"));
+    QCOMPARE(matchEntry(forward, "/r/x.nes", "Dig Dug III", "00000000").genre, QString());
 }
 
 VESMIRA_TEST_MAIN(TestMetadataDat)

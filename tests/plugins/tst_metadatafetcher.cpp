@@ -6,14 +6,17 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace vesmira;
 using test::datGame;
 using test::datPath;
+using test::HttpsTestServer;
 using test::MetadataServer;
 
 namespace {
 
-const QString gbDatabase = "Nintendo - Game Boy Color";
+const QString snesDatabase = "Nintendo - Super Nintendo Entertainment System";
 
 struct Run
 {
@@ -72,6 +75,10 @@ private slots:
     void usesADownloadItCannotCache();
     void ignoresCallsWhileRunningOrEmpty();
     void reportsCrcOnlyForASystemWithoutDatabase();
+    void looksUpTheRomsOwnVariantFirst();
+    void skipsABrokenEntryAndKeepsTheFileUncached();
+    void unreachableServerEndsTheRunUntilAskedAgain();
+    void readsNoFifoForTheCrc();
 
 private:
     std::unique_ptr<MetadataFetcher> makeFetcher(const QString& base = {});
@@ -95,8 +102,10 @@ void TestMetadataFetcher::init()
 
 std::unique_ptr<MetadataFetcher> TestMetadataFetcher::makeFetcher(const QString& base)
 {
+    // The class's own transfer time-out: under a loaded machine a TLS
+    // handshake alone can take longer than a short one, and only the test
+    // of the time-out itself needs it short.
     auto fetcher = std::make_unique<MetadataFetcher>(base.isEmpty() ? server.base() : base);
-    fetcher->setTransferTimeout(2000);
     fetcher->initialize();
     return fetcher;
 }
@@ -109,21 +118,21 @@ QString TestMetadataFetcher::writeRom(const QString& name, const QByteArray& byt
 
 void TestMetadataFetcher::downloadsCachesMatchesAndKeepsTheIndex()
 {
-    const QString byCrc = writeRom("sr.gbc", "star runner rom bytes");
+    const QString byCrc = writeRom("sr.sfc", "star runner rom bytes");
     const QString crc = fileCrc32(byCrc);
     QByteArray genre = datGame("Star Runner (USA)", "genre", "Shooter", crc) +
                        datGame("Moon Quest (Europe)", "genre", "Platform");
-    server.serveAllKinds(gbDatabase, {200, {}});
-    server.server.setResponse(datPath("genre", gbDatabase), 200, genre);
-    server.server.setResponse(datPath("developer", gbDatabase), 200,
+    server.serveAllKinds(snesDatabase, {200, {}});
+    server.server.setResponse(datPath("genre", snesDatabase), 200, genre);
+    server.server.setResponse(datPath("developer", snesDatabase), 200,
                               datGame("Moon Quest", "developer", "Lunar"));
 
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     Run run;
-    run.add(byCrc, "sr", "gb");
-    run.add(roms.filePath("Moon Quest (E).gbc"), "Moon Quest", "gb", "0000ABCD"); // stored CRC, no file
-    run.add(roms.filePath("missing.gbc"), "Nothing Like It", "gb");
+    run.add(byCrc, "sr", "snes");
+    run.add(roms.filePath("Moon Quest (E).sfc"), "Moon Quest", "snes", "0000ABCD"); // stored CRC, no file
+    run.add(roms.filePath("missing.sfc"), "Nothing Like It", "snes");
     run.startOn(*fetcher);
     QCOMPARE(record.events, QStringList{"started:3"});
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
@@ -132,17 +141,18 @@ void TestMetadataFetcher::downloadsCachesMatchesAndKeepsTheIndex()
     QCOMPARE(server.requestCount(), 7);
     for (const auto& request : server.server.requests())
         QCOMPARE(request.headers.value("user-agent"), QByteArray("Vesmira/0.1.2"));
-    QCOMPARE(test::readAll(metadata::datCachePath("genre", gbDatabase)), genre);
-    QVERIFY(QFileInfo::exists(metadata::datCachePath("esrb", gbDatabase)));
+    QCOMPARE(test::readAll(metadata::datCachePath("genre", snesDatabase)), genre);
+    QVERIFY(QFileInfo::exists(metadata::datCachePath("esrb", snesDatabase)));
 
+    // Progress goes out a few times a second, and always at the end.
     QCOMPARE(record.events.mid(record.events.size() - 2), QStringList({"progress:3/3", "finished"}));
-    QCOMPARE(record.events.filter(QRegularExpression("^progress:")).size(), 3);
+    QVERIFY(record.events.filter(QRegularExpression("^progress:")).size() <= 3);
     QCOMPARE(record.saved.size(), 2); // the unreadable, unmatched ROM gives nothing
-    const GameMetadata star = record.savedFor("sr.gbc");
+    const GameMetadata star = record.savedFor("sr.sfc");
     QCOMPARE(star.title, QString("Star Runner"));
     QCOMPARE(star.genre, QString("Shooter"));
     QCOMPARE(star.crc, crc);
-    const GameMetadata moon = record.savedFor("Moon Quest (E).gbc");
+    const GameMetadata moon = record.savedFor("Moon Quest (E).sfc");
     QCOMPARE(moon.genre, QString("Platform"));
     QCOMPARE(moon.developer, QString("Lunar"));
     QCOMPARE(moon.crc, QString("0000ABCD"));
@@ -153,9 +163,9 @@ void TestMetadataFetcher::downloadsCachesMatchesAndKeepsTheIndex()
     server.server.clearRequests();
     record.events.clear();
     Run again;
-    again.add(roms.filePath("Moon Quest.gbc"), "Moon Quest", "gb");
+    again.add(roms.filePath("Moon Quest.sfc"), "Moon Quest", "snes");
     again.startOn(*fetcher);
-    QCOMPARE(record.events, QStringList({"started:1", "saved:Moon Quest.gbc", "progress:1/1", "finished"}));
+    QCOMPARE(record.events, QStringList({"started:1", "saved:Moon Quest.sfc", "progress:1/1", "finished"}));
     QCOMPARE(server.requestCount(), 0);
 }
 
@@ -174,69 +184,71 @@ void TestMetadataFetcher::usesTheCacheForFourteenDays()
     QFETCH(bool, downloads);
     const QDateTime modified = QDateTime::currentDateTime().addDays(-ageDays);
     for (const QString& kind : test::allKinds)
-        QVERIFY(test::writeCacheFile(kind, gbDatabase, datGame("Old Title", "genre", "Cached"), modified));
+        QVERIFY(test::writeCacheFile(kind, snesDatabase, datGame("Old Title", "genre", "Cached"), modified));
     const QByteArray fresh = datGame("Old Title", "genre", "Downloaded");
-    server.serveAllKinds(gbDatabase, {200, fresh});
+    server.serveAllKinds(snesDatabase, {200, fresh});
 
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     Run run;
-    run.add(roms.filePath("x.gbc"), "Old Title", "gb");
+    run.add(roms.filePath("x.sfc"), "Old Title", "snes");
     run.startOn(*fetcher);
     QCOMPARE(record.finished(), !downloads);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
     QCOMPARE(server.requestCount(), downloads ? 7 : 0);
-    QCOMPARE(record.savedFor("x.gbc").genre, QString(downloads ? "Downloaded" : "Cached"));
-    QCOMPARE(test::readAll(metadata::datCachePath("genre", gbDatabase)),
+    QCOMPARE(record.savedFor("x.sfc").genre, QString(downloads ? "Downloaded" : "Cached"));
+    QCOMPARE(test::readAll(metadata::datCachePath("genre", snesDatabase)),
              downloads ? fresh : datGame("Old Title", "genre", "Cached"));
 }
 
 void TestMetadataFetcher::processesASystemAfterItsLastReply()
 {
     // Three kinds cached, four downloads: one good, one 404, one slow, one
-    // that never answers and runs into the transfer time-out.
+    // that never answers and runs into the transfer time-out. The time-out
+    // leaves the slow reply seconds to spare, handshake included, however
+    // loaded the machine.
     for (const QString& kind : {"releaseyear", "franchise", "esrb"})
-        QVERIFY(test::writeCacheFile(kind, gbDatabase, datGame("Moon Quest", "releaseyear", "1990")));
+        QVERIFY(test::writeCacheFile(kind, snesDatabase, datGame("Moon Quest", "releaseyear", "1990")));
     const QByteArray developer = datGame("Moon Quest", "developer", "Lunar");
-    server.server.setResponse(datPath("genre", gbDatabase), 404, "not here");
-    server.server.setResponse(datPath("developer", gbDatabase), {200, developer, {}, 300});
-    server.server.setResponse(datPath("publisher", gbDatabase), {200, {}, {}, 0, true});
-    server.server.setResponse(datPath("maxusers", gbDatabase), 200, datGame("Moon Quest", "users", "2"));
+    server.server.setResponse(datPath("genre", snesDatabase), 404, "not here");
+    server.server.setResponse(datPath("developer", snesDatabase), {200, developer, {}, 100});
+    server.server.setResponse(datPath("publisher", snesDatabase), {200, {}, {}, 0, true});
+    server.server.setResponse(datPath("maxusers", snesDatabase), 200, datGame("Moon Quest", "users", "2"));
 
     auto fetcher = makeFetcher();
-    fetcher->setTransferTimeout(500);
+    fetcher->setTransferTimeout(3000);
     Recorder record(*fetcher);
     Run run;
-    run.add(roms.filePath("mq.gbc"), "Moon Quest", "gb");
+    run.add(roms.filePath("mq.sfc"), "Moon Quest", "snes");
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^Metadata download failed genre gb .*" +
-                                            QRegularExpression::escape(datPath("genre", gbDatabase))));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed publisher gb "));
+                         QRegularExpression("^Metadata download failed genre .*" +
+                                            QRegularExpression::escape(datPath("genre", snesDatabase))));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed publisher "));
     run.startOn(*fetcher);
     QCOMPARE(record.events, QStringList{"started:1"});
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
 
     QCOMPARE(server.requestCount(), 4);
-    QCOMPARE(record.events, QStringList({"started:1", "saved:mq.gbc", "progress:1/1", "finished"}));
-    const GameMetadata meta = record.savedFor("mq.gbc");
+    QCOMPARE(record.events, QStringList({"started:1", "saved:mq.sfc", "progress:1/1", "finished"}));
+    const GameMetadata meta = record.savedFor("mq.sfc");
     QCOMPARE(meta.year, QString("1990"));
     QCOMPARE(meta.developer, QString("Lunar"));
     QCOMPARE(meta.players, QString("2"));
     QCOMPARE(meta.genre, QString());
     // Failed kinds leave no cache copy behind; good ones are kept.
-    QVERIFY(!QFileInfo::exists(metadata::datCachePath("genre", gbDatabase)));
-    QVERIFY(!QFileInfo::exists(metadata::datCachePath("publisher", gbDatabase)));
-    QCOMPARE(test::readAll(metadata::datCachePath("developer", gbDatabase)), developer);
+    QVERIFY(!QFileInfo::exists(metadata::datCachePath("genre", snesDatabase)));
+    QVERIFY(!QFileInfo::exists(metadata::datCachePath("publisher", snesDatabase)));
+    QCOMPARE(test::readAll(metadata::datCachePath("developer", snesDatabase)), developer);
 }
 
 void TestMetadataFetcher::retriesASystemThatGotNothing()
 {
-    server.serveAllKinds(gbDatabase, {500, "down"});
+    server.serveAllKinds(snesDatabase, {500, "down"});
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     Run run;
-    const QString rom = writeRom("a.gbc", "abc");
-    run.add(rom, "A Game", "gb");
+    const QString rom = writeRom("a.sfc", "abc");
+    run.add(rom, "A Game", "snes");
     for (int i = 0; i < 7; ++i)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed "));
     run.startOn(*fetcher);
@@ -247,7 +259,7 @@ void TestMetadataFetcher::retriesASystemThatGotNothing()
     QCOMPARE(record.saved.first().title, QString());
 
     record.events.clear();
-    server.serveAllKinds(gbDatabase, {200, datGame("A Game", "genre", "Puzzle")});
+    server.serveAllKinds(snesDatabase, {200, datGame("A Game", "genre", "Puzzle")});
     run.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
     QCOMPARE(server.requestCount(), 14);
@@ -256,20 +268,20 @@ void TestMetadataFetcher::retriesASystemThatGotNothing()
 
 void TestMetadataFetcher::refusesAnOversizedBody()
 {
-    server.serveAllKinds(gbDatabase, {200, datGame("Big", "developer", "Small")});
-    server.server.setResponse(datPath("genre", gbDatabase), 200,
+    server.serveAllKinds(snesDatabase, {200, datGame("Big", "developer", "Small")});
+    server.server.setResponse(datPath("genre", snesDatabase), 200,
                               datGame("Big", "genre", QString(4000, QLatin1Char('x'))));
     auto fetcher = makeFetcher();
     fetcher->setMaxDatBytes(1000);
     Recorder record(*fetcher);
     Run run;
-    run.add(roms.filePath("big.gbc"), "Big", "gb");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed genre gb "));
+    run.add(roms.filePath("big.sfc"), "Big", "snes");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed genre "));
     run.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
-    QVERIFY(!QFileInfo::exists(metadata::datCachePath("genre", gbDatabase)));
-    QCOMPARE(record.savedFor("big.gbc").developer, QString("Small"));
-    QCOMPARE(record.savedFor("big.gbc").genre, QString());
+    QVERIFY(!QFileInfo::exists(metadata::datCachePath("genre", snesDatabase)));
+    QCOMPARE(record.savedFor("big.sfc").developer, QString("Small"));
+    QCOMPARE(record.savedFor("big.sfc").genre, QString());
 
     // An oversized cache copy is not read either: it is fetched again.
     QVERIFY(test::writeCacheFile("genre", "Nintendo - Nintendo 64", QByteArray(2000, ' ')));
@@ -287,29 +299,29 @@ void TestMetadataFetcher::refusesAnOversizedBody()
 void TestMetadataFetcher::usesADownloadItCannotCache()
 {
     // A folder where the genre copy belongs: it can be neither read nor replaced.
-    const QString blocked = metadata::datCachePath("genre", gbDatabase);
+    const QString blocked = metadata::datCachePath("genre", snesDatabase);
     QVERIFY(QDir().mkpath(blocked));
-    server.serveAllKinds(gbDatabase, {200, datGame("Kept", "genre", "Fresh")});
+    server.serveAllKinds(snesDatabase, {200, datGame("Kept", "genre", "Fresh")});
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     Run run;
-    run.add(roms.filePath("kept.gbc"), "Kept", "gb");
+    run.add(roms.filePath("kept.sfc"), "Kept", "snes");
     run.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
-    QCOMPARE(record.savedFor("kept.gbc").genre, QString("Fresh"));
+    QCOMPARE(record.savedFor("kept.sfc").genre, QString("Fresh"));
     QVERIFY(QFileInfo(blocked).isDir());
     QCOMPARE(QDir(QFileInfo(blocked).path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestMetadataFetcher::ignoresCallsWhileRunningOrEmpty()
 {
-    server.serveAllKinds(gbDatabase, {200, datGame("A", "genre", "B"), {}, 200});
+    server.serveAllKinds(snesDatabase, {200, datGame("A", "genre", "B"), {}, 200});
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     fetcher->fetchMissing({}, {}, {}, {});
     QVERIFY(record.events.isEmpty());
     Run run;
-    run.add(roms.filePath("a.gbc"), "A", "gb");
+    run.add(roms.filePath("a.sfc"), "A", "snes");
     run.startOn(*fetcher);
     run.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
@@ -330,6 +342,135 @@ void TestMetadataFetcher::reportsCrcOnlyForASystemWithoutDatabase()
              QStringList({"started:2", "saved:tape.bin", "progress:1/2", "progress:2/2", "finished"}));
     QCOMPARE(record.saved.first().crc, QString("CBF43926"));
     QCOMPARE(server.requestCount(), 0);
+}
+
+void TestMetadataFetcher::looksUpTheRomsOwnVariantFirst()
+{
+    // One system id, two databases that each hold their own near namesakes
+    // and one game both released.
+    const QString gb = "Nintendo - Game Boy";
+    const QString gbc = "Nintendo - Game Boy Color";
+    server.serveAllKinds(gb, {200, {}});
+    server.serveAllKinds(gbc, {200, {}});
+    server.server.setResponse(datPath("genre", gb), 200,
+                              datGame("Mortal Kombat (USA, Europe)", "genre", "GB Fighting") +
+                                  datGame("R-Type (USA, Europe)", "genre", "GB Shooter") +
+                                  datGame("Wario Land II (USA, Europe)", "genre", "GB Platform"));
+    server.server.setResponse(
+        datPath("genre", gbc), 200,
+        datGame("Mortal Kombat 4 (USA, Europe)", "genre", "GBC Fighting") +
+            datGame("R-Type DX (USA, Europe)", "genre", "GBC Shooter") +
+            datGame("Wario Land II (USA, Europe) (SGB Enhanced)", "genre", "GBC Platform") +
+            datGame("Paperboy (USA)", "genre", "GBC Action"));
+    auto fetcher = makeFetcher();
+    Recorder record(*fetcher);
+    Run run;
+    const QStringList files{"Mortal Kombat (USA, Europe).gb", "R-Type DX (USA, Europe).gbc",
+                            "Wario Land II (USA, Europe).gb", "Wario Land II (USA, Europe).gbc",
+                            "Paperboy 2 (USA, Europe).gb",    "Mortal Kombat 4 (USA, Europe).gb"};
+    for (const QString& file : files)
+        run.add(roms.filePath(file), QFileInfo(file).completeBaseName().section(" (", 0, 0), "gb",
+                "00000000");
+    run.startOn(*fetcher);
+    QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
+    QCOMPARE(server.requestCount(), 14);
+    QCOMPARE(record.savedFor(files.at(0)).genre, QString("GB Fighting"));
+    QCOMPARE(record.savedFor(files.at(0)).title, QString("Mortal Kombat"));
+    QCOMPARE(record.savedFor(files.at(1)).genre, QString("GBC Shooter"));
+    QCOMPARE(record.savedFor(files.at(2)).genre, QString("GB Platform"));
+    QCOMPARE(record.savedFor(files.at(3)).genre, QString("GBC Platform"));
+    // A sequel is another game, and the other variant's database still
+    // holds what the own one lacks.
+    QCOMPARE(record.savedFor(files.at(4)).genre, QString());
+    QCOMPARE(record.savedFor(files.at(4)).title, QString());
+    QCOMPARE(record.savedFor(files.at(5)).genre, QString("GBC Fighting"));
+}
+
+void TestMetadataFetcher::skipsABrokenEntryAndKeepsTheFileUncached()
+{
+    // The middle entry has a parenthesis and a quote too many; the ones
+    // around it stay readable, and the file is not kept for two weeks.
+    const QByteArray genre = "clrmamepro (\n\tname \"Nintendo - Game Boy Color\"\n)\n\n" +
+                             datGame("Alpha (USA)", "genre", "First") +
+                             "game (\n\tname \"Broken \"Beta (USA)\"\n\tgenre \"Second\" (\n)\n\n" +
+                             datGame("Gamma (USA)", "genre", "Third");
+    server.serveAllKinds(snesDatabase, {200, {}});
+    server.server.setResponse(datPath("genre", snesDatabase), 200, genre);
+    auto fetcher = makeFetcher();
+    Recorder record(*fetcher);
+    Run run;
+    for (const QString& name : {"Alpha", "Broken Beta", "Gamma"})
+        run.add(roms.filePath(name + ".sfc"), name, "snes", "00000000");
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Metadata DAT \\S+.*genre.* skipped 1 broken game entries, "
+                                            "the first at line 9$"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata DAT genre .* not cached"));
+    run.startOn(*fetcher);
+    QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
+    QCOMPARE(record.savedFor("Alpha.sfc").genre, QString("First"));
+    QCOMPARE(record.savedFor("Broken Beta.sfc").genre, QString());
+    QCOMPARE(record.savedFor("Gamma.sfc").genre, QString("Third"));
+    QVERIFY(!QFileInfo::exists(metadata::datCachePath("genre", snesDatabase)));
+    QVERIFY(QFileInfo::exists(metadata::datCachePath("developer", snesDatabase)));
+}
+
+void TestMetadataFetcher::unreachableServerEndsTheRunUntilAskedAgain()
+{
+    // Nothing listens where the server should be: the run ends without
+    // waiting for time-outs and without reading the ROMs.
+    auto gone = std::make_unique<HttpsTestServer>();
+    QVERIFY2(gone->start(), qPrintable(gone->errorString()));
+    const quint16 port = gone->port();
+    const QString base = gone->url(QString()).toString();
+    gone.reset();
+    auto fetcher = makeFetcher(base);
+    fetcher->setTransferTimeout(60000);
+    Recorder record(*fetcher);
+    Run run;
+    run.add(writeRom("far.sfc", "far away"), "Far Away", "snes");
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Metadata downloads stopped: the server cannot be reached"));
+    run.startOn(*fetcher);
+    QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
+    QCOMPARE(record.saved.size(), 0);
+    QCOMPARE(record.events.mid(record.events.size() - 2), QStringList({"progress:1/1", "finished"}));
+
+    // The server is back, but a run nobody asked for does not try it ...
+    HttpsTestServer back;
+    QVERIFY2(back.start(port), qPrintable(back.errorString()));
+    back.setResponse(datPath("genre", snesDatabase), 200, datGame("Far Away", "genre", "Adventure"));
+    record.events.clear();
+    run.startOn(*fetcher);
+    QCOMPARE(record.events, QStringList({"started:1", "progress:1/1", "finished"}));
+    QCOMPARE(back.requests().size(), 0);
+
+    // ... until the user asks again.
+    QVERIFY(QMetaObject::invokeMethod(fetcher.get(), "retryServer", Qt::DirectConnection));
+    for (int i = 0; i < 6; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed "));
+    record.events.clear();
+    run.startOn(*fetcher);
+    QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
+    QCOMPARE(back.requests().size(), 7);
+    QCOMPARE(record.savedFor("far.sfc").genre, QString("Adventure"));
+}
+
+void TestMetadataFetcher::readsNoFifoForTheCrc()
+{
+    // A ROM name that leads to a FIFO nobody writes: opening it for reading
+    // would wait for ever.
+    const QString fifo = roms.filePath("pipe");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString rom = roms.filePath("Piped (USA).gbc");
+    QVERIFY(QFile::link(fifo, rom));
+    QCOMPARE(fileCrc32(rom), QString());
+
+    auto fetcher = std::make_unique<MetadataFetcher>(QString());
+    Recorder record(*fetcher);
+    Run run;
+    run.add(rom, "Piped", "unknown");
+    run.startOn(*fetcher);
+    QCOMPARE(record.events, QStringList({"started:1", "progress:1/1", "finished"}));
 }
 
 VESMIRA_TEST_MAIN(TestMetadataFetcher)

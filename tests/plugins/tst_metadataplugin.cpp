@@ -7,6 +7,7 @@
 #include "support/testenvironment.h"
 
 #include <QPluginLoader>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -38,6 +39,7 @@ private slots:
     void cleanup();
     void loadsFromAPluginsFolder();
     void fillsTheLibraryAndTheTitleSurvivesARescan();
+    void asksAnUnreachableServerAgainOnlyAfterARescan();
 
 private:
     QObject* coordinator() const;
@@ -149,6 +151,44 @@ void TestMetadataPlugin::fillsTheLibraryAndTheTitleSurvivesARescan()
     QCOMPARE(library->gameLibrary().gameByPath(star).title, QString("Star Runner"));
     QCOMPARE(roleOf(star, GameListModel::TitleRole).toString(), QString("Star Runner"));
     QCOMPARE(server.requestCount(), 7);
+}
+
+void TestMetadataPlugin::asksAnUnreachableServerAgainOnlyAfterARescan()
+{
+    // Nothing listens at the server's address when the first run starts.
+    test::clearMetadataCache();
+    auto gone = std::make_unique<test::HttpsTestServer>();
+    QVERIFY2(gone->start(), qPrintable(gone->errorString()));
+    const quint16 port = gone->port();
+    gone.reset();
+    QSettings settings(settingskeys::org(), settingskeys::app());
+    settings.setValue(metadata::serverHostKey(), QStringLiteral("127.0.0.1:%1").arg(port));
+    const QString roms = folder.filePath("offline");
+    const QString game = roms + "/Far Away (USA).nes";
+    QVERIFY(test::writeRom(game, test::makeNesRom(false)));
+    plugin->attach(library.get(), emu.get());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata downloads stopped"));
+    library->addFolder(roms);
+    QTRY_COMPARE_WITH_TIMEOUT(library->status(), QString("Metadata update finished"), 10000);
+
+    // The server is back. Selecting the game looks it up again at once,
+    // without asking the server ...
+    test::HttpsTestServer back;
+    QVERIFY2(back.start(port), qPrintable(back.errorString()));
+    back.setResponse(datPath("genre", nesDatabase), 200, datGame("Far Away", "genre", "Adventure"));
+    library->setStatus("Ready");
+    library->selectGame(game);
+    QTRY_COMPARE_WITH_TIMEOUT(library->status(), QString("Metadata update finished"), 10000);
+    QCOMPARE(back.requests().size(), 0);
+
+    // ... a rescan does.
+    for (int i = 0; i < 6; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed "));
+    library->setStatus("Ready");
+    library->rescan();
+    QTRY_COMPARE_WITH_TIMEOUT(library->gameLibrary().gameByPath(game).genre, QString("Adventure"), 10000);
+    QCOMPARE(back.requests().size(), 7);
+    settings.setValue(metadata::serverHostKey(), server.host());
 }
 
 VESMIRA_TEST_MAIN(TestMetadataPlugin)

@@ -101,7 +101,7 @@ HttpsTestServer::~HttpsTestServer()
     m_server.reset();
 }
 
-bool HttpsTestServer::start()
+bool HttpsTestServer::start(quint16 port)
 {
     if (m_scheme == Scheme::Https) {
         const Identity& id = serverIdentity();
@@ -120,7 +120,7 @@ bool HttpsTestServer::start()
         m_server = std::make_unique<QTcpServer>();
     }
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &HttpsTestServer::onConnection);
-    if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+    if (!m_server->listen(QHostAddress::LocalHost, port)) {
         m_error = m_server->errorString();
         return false;
     }

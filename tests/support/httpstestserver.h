@@ -57,8 +57,10 @@ public:
     explicit HttpsTestServer(Scheme scheme = Scheme::Https, QObject* parent = nullptr);
     ~HttpsTestServer() override;
 
-    // Listens on 127.0.0.1 at a free port; false with errorString() on failure.
-    bool start();
+    // Listens on 127.0.0.1 at a free port, or at port when given (a test
+    // that brings a server back where one was); false with errorString() on
+    // failure.
+    bool start(quint16 port = 0);
     QString errorString() const { return m_error; }
     quint16 port() const;
     Scheme scheme() const { return m_scheme; }
