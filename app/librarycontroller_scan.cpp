@@ -1,6 +1,7 @@
 #include "app/icoverservice.h"
 #include "app/ilaunchservice.h"
 #include "app/librarycontroller.h"
+#include "core/coreregistry.h"
 #include "foundation/paths.h"
 #include "library/libraryscanworker.h"
 #include "library/romimport.h"
@@ -148,6 +149,12 @@ bool LibraryController::openRom(const QString& path)
     const QString local = localPath(path);
     if (local.isEmpty())
         return false;
+    // Opened from the desktop or the command line, a file no core plays would
+    // otherwise leave no trace at all.
+    if (QFileInfo(local).isFile() && !CoreRegistry::coreForRom(local)) {
+        setStatus(QStringLiteral("No core plays %1.").arg(QFileInfo(local).fileName()));
+        return true;
+    }
     importFile(local, true);
     return true;
 }

@@ -211,6 +211,7 @@ private slots:
         QTest::addColumn<bool>("known");
         QTest::newRow("known") << "Metroid Fusion.gba" << true;
         QTest::newRow("unknown") << "notes.txt" << false;
+        QTest::newRow("archive") << "Collection.zip" << false;
     }
 
     void openRomImportsAndLaunches()
@@ -228,14 +229,18 @@ private slots:
 
         QVERIFY(!controller.openRom(""));
         QVERIFY(controller.openRom(QUrl::fromLocalFile(source).toString()));
-        QCOMPARE(status.count(), 0);
         QVERIFY(!controller.scanning());
         if (!known) {
+            // Said in the status line; nothing else changes.
+            QCOMPARE(status.count(), 1);
+            QCOMPARE(controller.status(), "No core plays " + fileName + ".");
+            QVERIFY(QDir(paths::romsDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
             QCOMPARE(controller.games()->count(), 0);
             QVERIFY(launch.calls.isEmpty());
             QVERIFY(covers.calls.isEmpty());
             return;
         }
+        QCOMPARE(status.count(), 0);
         const QString copied = paths::romsDir() + "/gba/" + fileName;
         QVERIFY(QFileInfo::exists(copied));
         QCOMPARE(controller.games()->count(), 1);
