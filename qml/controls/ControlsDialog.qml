@@ -181,7 +181,7 @@ Dialog {
                             y: 4
                             text: dlg.systemLabel(controls.systemId)
                             textFormat: Text.PlainText
-                            color: Theme.muted
+                            color: Theme.mutedOnLight
                             font.family: Theme.uiFont
                             font.pixelSize: 13
                         }

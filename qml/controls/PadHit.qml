@@ -80,7 +80,7 @@ Item {
         y: hit.compact ? Math.round((hit.height - height) / 2) : hit.height - height - 1
         color: hit.active ? "#1d1d1f" : Qt.rgba(1, 1, 1, 0.94)
         border.width: 1
-        border.color: hit.active ? "#1d1d1f" : Theme.hairline
+        border.color: hit.active ? "#1d1d1f" : Theme.hairlineOnLight
 
         TextMetrics {
             id: captionMetrics
@@ -98,7 +98,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: hit.bindingText
-            color: hit.active ? "#ffffff" : Theme.text
+            color: hit.active ? "#ffffff" : Theme.textOnLight
             font.family: Theme.uiFont
             font.pixelSize: 9
             font.weight: Font.DemiBold

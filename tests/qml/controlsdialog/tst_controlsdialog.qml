@@ -317,12 +317,32 @@ Item {
             tryCompare(dialog, "overlayW", 1200)
         }
 
+        // The pad panel, the caption pills and the yellow listening marks stay
+        // light in the dark mode, and so their texts stay dark.
         function test_darkModeKeepsThePadPanelLight() {
             Theme.mode = "dark"
             openDialog()
             compare(find("specialKeys").color, Qt.color("#1c1c1e"))
             compare(find("padPanel").color, Qt.color("#ececf2"))
             compare(find("deviceSwitch").color, Qt.color("#3a3a3c"))
+            compare(find("padTitle").color, Qt.color("#6e6e73"))
+            const hits = Helpers.hitsUnder(pad())
+            verify(hits.length > 0)
+            for (const hit of hits) {
+                const caption = Helpers.findChild(hit, "caption")
+                if (!caption.visible)
+                    continue
+                compare(Helpers.findChild(hit, "captionText").color, Qt.color("#1d1d1f"), hit.label)
+                compare(caption.border.color, Qt.color("#d5d5dc"), hit.label)
+            }
+            clickOn(find("hotkey102"))
+            const chip = find("hotkey102")
+            compare(chip.color, Qt.color("#ffd60a"))
+            compare(Helpers.findChild(chip, "name").color, Qt.color("#1d1d1f"))
+            compare(Helpers.findChild(chip, "binding").color, Qt.color("#1d1d1f"))
+            waitForRendering(dialog.contentItem)
+            grabImage(root).save(fixture.artefactDir + "/dialog-dark-listening.png")
+            keyClick(Qt.Key_Escape)
         }
     }
 }
