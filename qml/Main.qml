@@ -589,6 +589,10 @@ ApplicationWindow {
         modal: true
         title: qsTr("BIOS missing")
 
+        header: DialogTitle {
+            text: biosDialog.title
+        }
+
         background: Rectangle {
             radius: 12
             color: Theme.window

@@ -17,6 +17,7 @@
 #include "tests/support/testenvironment.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
@@ -31,6 +32,7 @@ class StartDialogsFixture : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
+    Q_PROPERTY(QString artefactDir READ artefactDir CONSTANT)
 
 public:
     StartDialogsFixture(LibraryController* library, EmulationController* emu) : m_library(library), m_emu(emu)
@@ -39,6 +41,14 @@ public:
     bool startFeed() { return m_feed.start(); }
 
     QStringList openedUrls() const { return m_opened; }
+
+    // Where the screenshots are kept.
+    QString artefactDir() const
+    {
+        const QString dir = QStringLiteral(STARTDIALOGS_ARTEFACT_DIR);
+        QDir().mkpath(dir);
+        return dir;
+    }
 
     // A folder of ROMs outside the library, as a user would pick it.
     Q_INVOKABLE QUrl incomingFolder() const

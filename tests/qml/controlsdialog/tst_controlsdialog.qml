@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vesmira 1.0
 import "helpers.js" as Helpers
+import "../dialogframe.js" as Frame
 
 // The controls dialog against the real binding store: opening on the shown
 // system, capturing a key through the application, the hotkey chips, reset,
@@ -10,6 +11,12 @@ Item {
     id: root
     width: 1200
     height: 800
+
+    Rectangle {
+        id: backdrop
+        anchors.fill: parent
+        color: "#ff00ff"
+    }
 
     ControlsDialog {
         id: dialog
@@ -315,6 +322,22 @@ Item {
             root.width = 1200
             root.height = 800
             tryCompare(dialog, "overlayW", 1200)
+        }
+
+        // The bands and the body leave the background's rounded corners and
+        // its border visible all round, in both modes.
+        function test_frame_data() {
+            return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+        }
+        function test_frame(data) {
+            Theme.mode = data.mode
+            dialog.dim = false
+            openDialog()
+            waitForRendering(dialog.contentItem)
+            const image = grabImage(root)
+            image.save(fixture.artefactDir + "/frame-" + data.mode + ".png")
+            compare(Frame.faults(image, root, dialog, backdrop.color), [])
+            dialog.dim = undefined
         }
 
         // The pad panel, the caption pills and the yellow listening marks stay
