@@ -55,7 +55,14 @@ public:
     {
         return m_coversTotal > 0 ? double(m_coversDone) / m_coversTotal : 0.0;
     }
-    void fetchMissingCovers(const QList<GameRecord>&) override {}
+    // Like the cover plug-in, a run over games without covers announces
+    // itself in the library's status, replacing what was there.
+    void fetchMissingCovers(const QList<GameRecord>& games) override
+    {
+        if (m_announceCoverRuns && !games.isEmpty())
+            m_library->setStatus(QStringLiteral("Downloading missing covers\u2026"));
+    }
+    void setAnnounceCoverRuns(bool on) { m_announceCoverRuns = on; }
     void fetchCover(const GameRecord&) override {}
 
     bool fetchingMetadata() const override { return m_metadata; }
@@ -67,6 +74,7 @@ public:
 
 private:
     LibraryController* m_library;
+    bool m_announceCoverRuns = false;
     bool m_covers = false;
     int m_coversDone = 0;
     int m_coversTotal = 0;

@@ -67,6 +67,8 @@ public:
         m_progress.setCovers(fetching, done, total);
     }
 
+    Q_INVOKABLE void announceCoverRuns(bool on) { m_progress.setAnnounceCoverRuns(on); }
+
     Q_INVOKABLE void setMetadata(bool fetching, int done, int total)
     {
         m_progress.setMetadata(fetching, done, total);
