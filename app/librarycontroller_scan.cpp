@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <memory>
+
 namespace vesmira {
 
 void LibraryController::setScanning(bool scanning)
@@ -152,7 +154,19 @@ bool LibraryController::openRom(const QString& path)
     // Opened from the desktop or the command line, a file no core plays would
     // otherwise leave no trace at all.
     if (QFileInfo(local).isFile() && !CoreRegistry::coreForRom(local)) {
-        setStatus(QStringLiteral("No core plays %1.").arg(QFileInfo(local).fileName()));
+        const QString text = QStringLiteral("No core plays %1.").arg(QFileInfo(local).fileName());
+        setStatus(text);
+        // The first scan of the run (under the splash screen) ends with its
+        // own status; say it again once that scan has ended.
+        if (scanning()) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(this, &LibraryController::scanningChanged, this, [this, once, text] {
+                if (scanning())
+                    return;
+                disconnect(*once);
+                setStatus(text);
+            });
+        }
         return true;
     }
     importFile(local, true);

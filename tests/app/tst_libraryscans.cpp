@@ -205,6 +205,23 @@ private slots:
         QCOMPARE(controller.games()->count(), 3);
     }
 
+    // Under the first scan of the run (the splash screen's), the scan's own
+    // result would replace the word at once: it is said again at its end.
+    void openRomOfNoCoreDuringAScan()
+    {
+        const QString source = makeFile(m_outside.filePath("notes.txt"));
+        LibraryController controller(nullptr);
+        controller.rescan();
+        QVERIFY(controller.scanning());
+        QVERIFY(controller.openRom(source));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.scanning(), 20000);
+        QCOMPARE(controller.status(), QString("No core plays notes.txt."));
+        // Only once: a later scan reports as usual.
+        controller.rescan();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.scanning(), 20000);
+        QVERIFY(controller.status().startsWith("Library scan complete"));
+    }
+
     void openRomImportsAndLaunches_data()
     {
         QTest::addColumn<QString>("fileName");
