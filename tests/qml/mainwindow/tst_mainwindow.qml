@@ -302,6 +302,9 @@ TestCase {
         if (!fixture.startGame())
             skip("the nestopia test core is not installed")
         verify(emu.running)
+        // The game's own volume setting raises no volume hint at its start.
+        compare(child("gameCountText").text, emu.hudHint)
+        verify(!emu.hudHint.startsWith("Volume"), emu.hudHint)
         const bar = child("menus")
         tryCompare(bar.itemAt(1), "enabled", true)
         chooseFromMenu(1, "Stop")
