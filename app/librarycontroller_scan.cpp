@@ -1,6 +1,7 @@
 #include "app/icoverservice.h"
 #include "app/ilaunchservice.h"
 #include "app/librarycontroller.h"
+#include "core/coreregistry.h"
 #include "foundation/paths.h"
 #include "library/libraryscanworker.h"
 #include "library/romimport.h"
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
+
+#include <memory>
 
 namespace vesmira {
 
@@ -148,6 +151,24 @@ bool LibraryController::openRom(const QString& path)
     const QString local = localPath(path);
     if (local.isEmpty())
         return false;
+    // Opened from the desktop or the command line, a file no core plays would
+    // otherwise leave no trace at all.
+    if (QFileInfo(local).isFile() && !CoreRegistry::coreForRom(local)) {
+        const QString text = QStringLiteral("No core plays %1.").arg(QFileInfo(local).fileName());
+        setStatus(text);
+        // The first scan of the run (under the splash screen) ends with its
+        // own status; say it again once that scan has ended.
+        if (scanning()) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(this, &LibraryController::scanningChanged, this, [this, once, text] {
+                if (scanning())
+                    return;
+                disconnect(*once);
+                setStatus(text);
+            });
+        }
+        return true;
+    }
     importFile(local, true);
     return true;
 }

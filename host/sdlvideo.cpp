@@ -50,6 +50,24 @@ FitRect fitPicture(int sourceWidth, int sourceHeight, int outputWidth, int outpu
     return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }
 
+WindowSize firstWindowSize(int baseWidth, int baseHeight, int usableWidth, int usableHeight)
+{
+    // Room the window manager's title bar and borders take around the window.
+    constexpr int kFrameWidth = 32;
+    constexpr int kFrameHeight = 64;
+    constexpr int kPreferredScale = 3;
+    const int roomWidth = usableWidth - kFrameWidth;
+    const int roomHeight = usableHeight - kFrameHeight;
+    if (usableWidth <= 0 || usableHeight <= 0 || roomWidth <= 0 || roomHeight <= 0)
+        return {kPreferredScale * baseWidth, kPreferredScale * baseHeight};
+    for (int scale = kPreferredScale; scale >= 1; --scale) {
+        if (scale * baseWidth <= roomWidth && scale * baseHeight <= roomHeight)
+            return {scale * baseWidth, scale * baseHeight};
+    }
+    const FitRect fit = fitPicture(baseWidth, baseHeight, roomWidth, roomHeight);
+    return {fit.width, fit.height};
+}
+
 SdlVideo::~SdlVideo()
 {
     destroy();
@@ -64,7 +82,13 @@ bool SdlVideo::create(const std::string& title, int width, int height)
     destroy();
     width = std::max(width, 160);
     height = std::max(height, 144);
-    window = SDL_CreateWindow(title.c_str(), 3 * width, 3 * height,
+    // A tall picture (two handheld screens) at three times its size would
+    // run off a 1080-line display, menu strip and all.
+    SDL_Rect usable{};
+    if (!SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable))
+        usable = {};
+    const WindowSize size = firstWindowSize(width, height, usable.w, usable.h);
+    window = SDL_CreateWindow(title.c_str(), size.width, size.height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
     if (!window)
         return false;

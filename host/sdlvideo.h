@@ -25,6 +25,17 @@ struct FitRect
 };
 VESMIRA_HOST_EXPORT FitRect fitPicture(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight);
 
+// The play window's first size for a frame of the given base size: three
+// times the base when that fits the display's usable area (less room for the
+// window's frame), else the largest whole multiple that fits, else the base
+// scaled down to fit. An unknown area (0 or less) takes three times the base.
+struct WindowSize
+{
+    int width = 0, height = 0;
+};
+VESMIRA_HOST_EXPORT WindowSize firstWindowSize(int baseWidth, int baseHeight, int usableWidth,
+                                               int usableHeight);
+
 // The play window: shows the core's frames scaled to fit, either from a
 // streaming texture (software frames) or from a framebuffer object the core
 // renders into with OpenGL, draws the overlay and the Game menu bar, and

@@ -113,6 +113,10 @@ bool EmulationController::launch(const QString& romPath, const QString& coreId)
         reportUnsavedProgress();
     }
 
+    // The stored volume goes in before the game begins: the session keeps its
+    // gain, and a new game starts with its own key hint instead of a volume
+    // hint nobody asked for.
+    session.setVolume(volumeSetting);
     paths::ensureUserDirectories();
     const QString folder = coresDir.isEmpty() ? paths::defaultCoresDir() : coresDir;
     QString missing;
@@ -129,7 +133,6 @@ bool EmulationController::launch(const QString& romPath, const QString& coreId)
             session.setAutoSave(autoSaveStateOn);
             session.setUnlimitedSlots(unlimitedSaveSlotsOn);
             session.setAlwaysOnTop(alwaysOnTop);
-            session.setVolume(volumeSetting);
             if (startFullscreenOn)
                 session.setFullscreen(true);
             started = true;

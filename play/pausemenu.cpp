@@ -76,4 +76,13 @@ int hoverSelection(const State& state, int hit)
     return selectionForHit(hit);
 }
 
+bool pointerMoved(State& state, int x, int y)
+{
+    const bool moved = state.pointerSeen && (x != state.pointerX || y != state.pointerY);
+    state.pointerSeen = true;
+    state.pointerX = x;
+    state.pointerY = y;
+    return moved;
+}
+
 } // namespace vesmira::pausemenu

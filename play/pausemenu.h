@@ -26,6 +26,11 @@ struct State
 {
     int page = kMainPage;
     int selection = 0;
+    // The pointer's position on the last paused tick: hovering selects only
+    // when the pointer moves, so a resting pointer leaves the keys in charge.
+    bool pointerSeen = false;
+    int pointerX = 0;
+    int pointerY = 0;
 };
 
 // Keyboard navigation. The sideways move acts only on a slot cell and says
@@ -59,5 +64,9 @@ VESMIRA_PLAY_EXPORT int selectionForHit(int hit);
 // The selection hovering over an overlay item makes on the current page;
 // -1 when the item does not belong to that page.
 VESMIRA_PLAY_EXPORT int hoverSelection(const State& state, int hit);
+
+// Records the pointer's position; true when it moved since the last call
+// (never on the first call after the state was reset).
+VESMIRA_PLAY_EXPORT bool pointerMoved(State& state, int x, int y);
 
 } // namespace vesmira::pausemenu

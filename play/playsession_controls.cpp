@@ -159,6 +159,10 @@ void PlaySession::handlePauseMenuInput(const bool* keys)
     const int click = video.consumeAction();
     if (!paused_)
         return;
+    int x = 0;
+    int y = 0;
+    video.mousePos(x, y);
+    const bool pointerMoved = pausemenu::pointerMoved(pauseMenu_, x, y);
     if (keyEdges_.edge(keys, hotkeys::Up))
         pausemenu::moveUp(pauseMenu_);
     if (keyEdges_.edge(keys, hotkeys::Down))
@@ -179,9 +183,8 @@ void PlaySession::handlePauseMenuInput(const bool* keys)
         activatePauseItem();
         return;
     }
-    int x = 0;
-    int y = 0;
-    video.mousePos(x, y);
+    if (!pointerMoved)
+        return;
     const int hovered = pausemenu::hoverSelection(pauseMenu_, video.hitTest(x, y));
     if (hovered >= 0)
         pauseMenu_.selection = hovered;

@@ -89,15 +89,21 @@ Item {
         height: 56
         visible: root.count > 0 || library.currentSystem !== "all" || library.search.length > 0
 
+        // Ends 16 px before the controls: a long title is cut, never drawn
+        // under them on a narrow window.
         Column {
             anchors.left: parent.left
+            anchors.right: headerControls.left
+            anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
 
             Text {
                 objectName: "viewTitle"
+                width: parent.width
                 text: library.currentSystemName
                 textFormat: Text.PlainText
+                elide: Text.ElideRight
                 color: Theme.text
                 font.family: Theme.uiFont
                 font.pixelSize: 26
@@ -106,6 +112,8 @@ Item {
             }
             Text {
                 objectName: "gameCount"
+                width: parent.width
+                elide: Text.ElideRight
                 text: root.count === 1 ? qsTr("%1 Game").arg(root.count) : qsTr("%1 Games").arg(root.count)
                 color: Theme.muted
                 font.family: Theme.uiFont
@@ -114,6 +122,8 @@ Item {
         }
 
         Row {
+            id: headerControls
+            objectName: "headerControls"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8

@@ -25,7 +25,12 @@ ApplicationWindow {
 
     function showError(message) {
         toast = message
-        toastTimer.restart()
+        // The splash screen covers the toast: a message raised under it (a
+        // ROM from the command line failing to launch) waits for it to close.
+        if (splash.visible)
+            toastTimer.stop()
+        else
+            toastTimer.restart()
     }
 
     function clearSearchText() {
@@ -78,6 +83,17 @@ ApplicationWindow {
         checkable: true
         checked: on
         onTriggered: checked = Qt.binding(() => on)
+    }
+
+    // An item of the Game menu. The menu closes before the action runs: an
+    // action that ends the game disables the menu, and a disabled menu stays
+    // open, greyed, in the middle of its own closing.
+    component GameAction: Action {
+        signal chosen
+        onTriggered: {
+            gameMenu.dismiss()
+            chosen()
+        }
     }
 
     // The plain buttons of the BIOS question: no hover colour, no hand cursor.
@@ -197,23 +213,28 @@ ApplicationWindow {
                 id: gameMenu
                 title: qsTr("Game")
                 enabled: emu.running
+                // A game that ends in its own window takes the open menu with it.
+                onEnabledChanged: {
+                    if (!enabled)
+                        dismiss()
+                }
 
-                Action {
+                GameAction {
                     text: emu.paused ? qsTr("Resume") : qsTr("Pause")
-                    onTriggered: emu.pause()
+                    onChosen: emu.pause()
                 }
-                Action {
+                GameAction {
                     text: qsTr("Reset")
-                    onTriggered: emu.reset()
+                    onChosen: emu.reset()
                 }
-                Action {
+                GameAction {
                     text: qsTr("Screenshot")
-                    onTriggered: emu.screenshot()
+                    onChosen: emu.screenshot()
                 }
                 AppMenuSeparator {}
-                Action {
+                GameAction {
                     text: qsTr("Stop")
-                    onTriggered: emu.stop()
+                    onChosen: emu.stop()
                 }
             }
 
@@ -446,6 +467,7 @@ ApplicationWindow {
 
             Rectangle {
                 id: busyBar
+                objectName: "busyBar"
                 height: parent.height
                 width: busyTrack.width * Math.max(0.02, root.busyProgress)
                 color: Theme.accent
@@ -567,6 +589,10 @@ ApplicationWindow {
         modal: true
         title: qsTr("BIOS missing")
 
+        header: DialogTitle {
+            text: biosDialog.title
+        }
+
         background: Rectangle {
             radius: 12
             color: Theme.window
@@ -618,6 +644,8 @@ ApplicationWindow {
     SplashScreen {
         id: splash
         onClosed: {
+            if (root.toast.length > 0)
+                toastTimer.restart()
             if (!library.setupComplete)
                 setupWizard.open()
             else

@@ -3,7 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The frame of the large dialogs: header, optional pill tabs, body, footer.
-// The owning dialog provides the popup, its background and its border.
+// The owning dialog provides the popup, its background and its border; the
+// bands draw no fill of their own, so that background's rounded corners and
+// border show all round.
 Item {
     id: shell
 
@@ -28,7 +30,7 @@ Item {
             objectName: "header"
             Layout.fillWidth: true
             Layout.preferredHeight: 72
-            color: Theme.window
+            color: "transparent"
 
             RowLayout {
                 anchors.fill: parent
@@ -116,7 +118,7 @@ Item {
             objectName: "footerBand"
             Layout.fillWidth: true
             Layout.preferredHeight: 60
-            color: Theme.window
+            color: "transparent"
 
             Rectangle {
                 anchors.left: parent.left

@@ -11,7 +11,8 @@ Rectangle {
     signal activated(int index)
 
     implicitHeight: 46
-    color: Theme.window
+    // The dialog's background shows through, its border included.
+    color: "transparent"
 
     function labelOf(entry) {
         if (typeof entry === "string")

@@ -42,5 +42,12 @@ QtObject {
     readonly property color menuHover: dark ? "#3a3a3c" : "#e8e8ee"
     readonly property color scrollHandle: dark ? "#c7c7cc" : "#6e6e73"
 
+    // Text and lines on the surfaces that stay light in both modes (the drawn
+    // controllers' panel, their caption pills, the yellow listening marks):
+    // the light mode's own values, so they read the same in the dark mode.
+    readonly property color textOnLight: "#1d1d1f"
+    readonly property color mutedOnLight: "#6e6e73"
+    readonly property color hairlineOnLight: "#d5d5dc"
+
     readonly property string uiFont: "Segoe UI Variable Display"
 }

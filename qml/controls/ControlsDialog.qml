@@ -48,7 +48,10 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(1080, overlayW - 40)
     height: Math.min(700, overlayH - 40)
-    padding: 0
+    // The bands stand 1 px in from the edges, so the background's border
+    // shows all round; the top and bottom bands draw no fill, so its rounded
+    // corners do too.
+    padding: 1
     header: Item {
         height: 0
     }
@@ -181,7 +184,7 @@ Dialog {
                             y: 4
                             text: dlg.systemLabel(controls.systemId)
                             textFormat: Text.PlainText
-                            color: Theme.muted
+                            color: Theme.mutedOnLight
                             font.family: Theme.uiFont
                             font.pixelSize: 13
                         }
@@ -272,7 +275,7 @@ Dialog {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            color: Theme.window
+            color: "transparent"
 
             Rectangle {
                 width: parent.width

@@ -8,7 +8,8 @@ Rectangle {
 
     signal closeClicked
 
-    color: Theme.window
+    // The dialog's background shows through, with its rounded corners.
+    color: "transparent"
 
     Rectangle {
         anchors.bottom: parent.bottom

@@ -24,8 +24,10 @@ Rectangle {
         Text {
             id: nameText
 
+            objectName: "name"
             text: chip.modelData.name
-            color: Theme.text
+            // The yellow of a listening chip stays light in the dark mode.
+            color: chip.active ? Theme.textOnLight : Theme.text
             font.family: Theme.uiFont
             font.pixelSize: 12
         }
@@ -35,7 +37,7 @@ Rectangle {
             objectName: "binding"
             text: chip.modelData.binding
             textFormat: Text.PlainText
-            color: chip.active ? Theme.text : Theme.accent
+            color: chip.active ? Theme.textOnLight : Theme.accent
             font.family: Theme.uiFont
             font.pixelSize: 12
         }

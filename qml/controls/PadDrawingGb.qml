@@ -41,11 +41,12 @@ Item {
             verticalCaptions: false
         }
 
+        // B sits low enough for the caption of Right to pass above it.
         PadHit {
             buttonId: 0
             label: "B"
             x: 132
-            y: 214
+            y: 226
             width: 38
             height: 38
             fill: "#8b2c4a"

@@ -38,11 +38,12 @@ Item {
             verticalCaptions: false
         }
 
+        // B sits low enough for the caption of Right to pass above it.
         PadHit {
             buttonId: 0
             label: "B"
             x: 124
-            y: 196
+            y: 204
             width: 34
             height: 34
             fill: "#eab308"

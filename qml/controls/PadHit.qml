@@ -13,7 +13,8 @@ Item {
     property bool circle: true
     property real fontSize: 12
     property bool showCaption: true
-    // Kept for the drawings that name a side; the pill's place does not depend on it.
+    // Where the caption goes when the button has no room for it: "top",
+    // "left", "right", or anything else for below.
     property string captionSide: "bottom"
 
     readonly property bool active: controls.listening && controls.listeningId === buttonId
@@ -23,6 +24,14 @@ Item {
     // every change of system, device and listening state.
     readonly property string bindingText: captionOf(buttonId, controls.systemId, controls.device, controls.listening)
     readonly property bool captionShown: showCaption && bindingText.length > 0
+    readonly property int captionNaturalWidth: Math.ceil(captionMetrics.advanceWidth) + 8
+    // The caption sits on the face while the face holds it whole and, on a
+    // normal button, below the label (its pixel size, 5 px above the centre,
+    // clear of the 14 px pill); otherwise it goes beside the button on
+    // `captionSide`, and the label keeps the face to itself.
+    readonly property bool captionOutside: captionShown
+                                           && (captionNaturalWidth > width - 4
+                                               || (!compact && label.length > 0 && height < fontSize + 20))
 
     function captionOf(id) {
         return controls.bindingCaption(id)
@@ -59,8 +68,8 @@ Item {
 
         objectName: "faceLabel"
         anchors.centerIn: parent
-        anchors.verticalCenterOffset: hit.captionShown && !hit.compact ? -5 : 0
-        visible: !(hit.compact && hit.captionShown)
+        anchors.verticalCenterOffset: hit.captionShown && !hit.compact && !hit.captionOutside ? -5 : 0
+        visible: !(hit.compact && hit.captionShown && !hit.captionOutside)
         text: hit.label
         color: hit.active ? "#1c1c1e" : hit.textColor
         font.family: Theme.uiFont
@@ -73,14 +82,29 @@ Item {
 
         objectName: "caption"
         visible: hit.captionShown
-        height: hit.compact ? Math.min(14, hit.height - 2) : 14
-        width: Math.min(Math.ceil(captionMetrics.advanceWidth) + 8, Math.max(hit.width - 4, 22))
+        height: hit.compact && !hit.captionOutside ? Math.min(14, hit.height - 2) : 14
+        width: hit.captionOutside ? Math.min(hit.captionNaturalWidth, 72) : Math.min(hit.captionNaturalWidth, Math.max(hit.width - 4, 22))
         radius: height / 2
-        x: Math.round((hit.width - width) / 2)
-        y: hit.compact ? Math.round((hit.height - height) / 2) : hit.height - height - 1
+        x: {
+            if (hit.captionOutside && hit.captionSide === "left")
+                return -width - 2
+            if (hit.captionOutside && hit.captionSide === "right")
+                return hit.width + 2
+            return Math.round((hit.width - width) / 2)
+        }
+        y: {
+            if (hit.captionOutside) {
+                if (hit.captionSide === "top")
+                    return -height - 2
+                if (hit.captionSide === "left" || hit.captionSide === "right")
+                    return Math.round((hit.height - height) / 2)
+                return hit.height + 2
+            }
+            return hit.compact ? Math.round((hit.height - height) / 2) : hit.height - height - 1
+        }
         color: hit.active ? "#1d1d1f" : Qt.rgba(1, 1, 1, 0.94)
         border.width: 1
-        border.color: hit.active ? "#1d1d1f" : Theme.hairline
+        border.color: hit.active ? "#1d1d1f" : Theme.hairlineOnLight
 
         TextMetrics {
             id: captionMetrics
@@ -98,7 +122,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: hit.bindingText
-            color: hit.active ? "#ffffff" : Theme.text
+            color: hit.active ? "#ffffff" : Theme.textOnLight
             font.family: Theme.uiFont
             font.pixelSize: 9
             font.weight: Font.DemiBold

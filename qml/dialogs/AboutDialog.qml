@@ -16,13 +16,21 @@ Dialog {
         return value === undefined || value === null ? "" : String(value)
     }
 
+    readonly property Item overlayItem: Overlay.overlay
+
     title: qsTr("About Vesmira - Retro Game Library")
     modal: true
     width: 460
-    implicitHeight: 620
+    // As high as its rows (a long path wraps to more lines), within the
+    // window; beyond that the body scrolls.
+    height: overlayItem ? Math.min(implicitHeight, overlayItem.height - 36) : implicitHeight
     anchors.centerIn: parent
     padding: 22
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    header: DialogTitle {
+        text: dlg.title
+    }
 
     background: Rectangle {
         radius: 14
@@ -60,67 +68,81 @@ Dialog {
         }
     }
 
-    contentItem: Column {
-        spacing: 10
+    contentItem: Flickable {
+        id: body
+        objectName: "aboutBody"
 
-        Image {
-            objectName: "logo"
-            width: parent.width
-            height: 248
-            source: library.brandLogo
-            sourceSize.height: 496
-            fillMode: Image.PreserveAspectFit
-            smooth: true
-            mipmap: true
-            asynchronous: true
-        }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: qsTr("Retro Game Library")
-            color: Theme.muted
-            font.family: Theme.uiFont
-            font.pixelSize: 14
-        }
-        Text {
-            objectName: "versionLine"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
-            text: qsTr("Version %1").arg(dlg.fact("appVersion") || "0.1.0")
-            color: Theme.muted
-            font.family: Theme.uiFont
-            font.pixelSize: 13
-        }
-        Rectangle {
-            width: parent.width
-            height: 1
-            color: Theme.hairline
-        }
-        FactRow {
-            objectName: "qtRow"
-            label: qsTr("Qt")
-            value: dlg.fact("qtVersion")
-        }
-        FactRow {
-            objectName: "sdlRow"
-            label: qsTr("SDL")
-            value: dlg.fact("sdlVersion")
-        }
-        FactRow {
-            objectName: "coresRow"
-            label: qsTr("Cores")
-            value: dlg.fact("coresDir")
-        }
-        FactRow {
-            objectName: "dataRow"
-            label: qsTr("Data")
-            value: dlg.fact("userDataDir")
-        }
-        FactRow {
-            objectName: "romsRow"
-            label: qsTr("ROM library")
-            value: dlg.fact("romsDir")
+        implicitHeight: facts.implicitHeight
+        contentWidth: width
+        contentHeight: facts.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: AppScrollBar {}
+
+        Column {
+            id: facts
+            width: body.width
+            spacing: 10
+
+            Image {
+                objectName: "logo"
+                width: parent.width
+                height: 248
+                source: library.brandLogo
+                sourceSize.height: 496
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                mipmap: true
+                asynchronous: true
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("Retro Game Library")
+                color: Theme.muted
+                font.family: Theme.uiFont
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "versionLine"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                text: qsTr("Version %1").arg(dlg.fact("appVersion") || "0.1.0")
+                color: Theme.muted
+                font.family: Theme.uiFont
+                font.pixelSize: 13
+            }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Theme.hairline
+            }
+            FactRow {
+                objectName: "qtRow"
+                label: qsTr("Qt")
+                value: dlg.fact("qtVersion")
+            }
+            FactRow {
+                objectName: "sdlRow"
+                label: qsTr("SDL")
+                value: dlg.fact("sdlVersion")
+            }
+            FactRow {
+                objectName: "coresRow"
+                label: qsTr("Cores")
+                value: dlg.fact("coresDir")
+            }
+            FactRow {
+                objectName: "dataRow"
+                label: qsTr("Data")
+                value: dlg.fact("userDataDir")
+            }
+            FactRow {
+                objectName: "romsRow"
+                label: qsTr("ROM library")
+                value: dlg.fact("romsDir")
+            }
         }
     }
 

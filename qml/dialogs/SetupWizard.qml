@@ -14,8 +14,13 @@ Dialog {
     property int step: 0
     // The start-menu shortcut was created during this opening.
     property bool shortcutMade: false
+    // The last import's own result ("Copied …"): the cover download that
+    // follows an import takes the library's status at once.
+    property string importResult: ""
     // The desktop's application menu entry stands in for the start menu here.
     readonly property bool onWindows: Qt.platform.os === "windows" || Qt.platform.os === "linux"
+    // On Linux the button writes the desktop entry of the application menu.
+    readonly property bool applicationMenu: Qt.platform.os === "linux"
     readonly property var stepTitles: [qsTr("Welcome"), qsTr("ROMs"), qsTr("BIOS"), qsTr("Cores")]
     readonly property var stepHints: [qsTr("Import a ROM folder, check BIOS files, and download missing Libretro cores"), qsTr("Choose a folder of ROMs to copy into your library"), qsTr("Copy BIOS dumps you own into the system folder"), qsTr("Download official Libretro cores when they are missing")]
 
@@ -41,7 +46,21 @@ Dialog {
     onAboutToShow: {
         step = 0
         shortcutMade = false
+        importResult = ""
         biosPage.refresh()
+    }
+
+    Connections {
+        target: library
+        function onStatusChanged() {
+            if (library.status.startsWith("Copied"))
+                dlg.importResult = library.status
+        }
+        // Another run of the library's worker makes the last result old news.
+        function onScanningChanged() {
+            if (library.scanning)
+                dlg.importResult = ""
+        }
     }
 
     anchors.centerIn: parent
@@ -110,7 +129,11 @@ Dialog {
                         objectName: "shortcutButton"
                         visible: dlg.onWindows
                         enabled: !dlg.shortcutMade
-                        text: dlg.shortcutMade ? qsTr("Start Menu shortcut created") : qsTr("Create Start Menu shortcut")
+                        text: {
+                            if (dlg.applicationMenu)
+                                return dlg.shortcutMade ? qsTr("Added to application menu") : qsTr("Add to application menu")
+                            return dlg.shortcutMade ? qsTr("Start Menu shortcut created") : qsTr("Create Start Menu shortcut")
+                        }
                         // A failed attempt leaves the button ready for another try.
                         onClicked: dlg.shortcutMade = library.createStartMenuShortcut()
                     }
@@ -166,9 +189,8 @@ Dialog {
                     }
                     Note {
                         objectName: "importNote"
-                        // The import's result text stays until another status replaces it.
-                        visible: library.scanning || library.status.startsWith("Copied")
-                        text: library.status
+                        visible: library.scanning || dlg.importResult.length > 0
+                        text: library.scanning ? library.status : dlg.importResult
                     }
                 }
             }

@@ -206,13 +206,18 @@ Popup {
                 required property int index
                 readonly property real restY: 0.62 * stage.height
                 readonly property real rise: 160 + 28 * (index % 7)
+                // How far along its rise the particle is, 0 to 1. The loop
+                // animates this, not y: a looping animation reads its ends
+                // once, and the splash opens before the window has its size,
+                // so the position stays a binding that follows the stage.
+                property real lifted: 0
 
                 width: 3 + 2 * (index % 4)
                 height: width
                 radius: 1
                 color: index % 3 === 0 ? splash.brandHi : splash.brand
                 x: stage.width / 2 + (index - 9.5) * 22 - width / 2
-                y: restY
+                y: restY - rise * lifted
                 opacity: 0
 
                 SequentialAnimation {
@@ -225,9 +230,9 @@ Popup {
                     ParallelAnimation {
                         NumberAnimation {
                             target: pixel
-                            property: "y"
-                            from: pixel.restY
-                            to: pixel.restY - pixel.rise
+                            property: "lifted"
+                            from: 0
+                            to: 1
                             duration: 1600 + 180 * (pixel.index % 5)
                             easing.type: Easing.OutCubic
                         }
@@ -251,7 +256,7 @@ Popup {
                         }
                     }
                     ScriptAction {
-                        script: pixel.y = Qt.binding(() => pixel.restY)
+                        script: pixel.lifted = 0
                     }
                 }
             }

@@ -15,6 +15,10 @@ Dialog {
     padding: 22
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+    header: DialogTitle {
+        text: dlg.title
+    }
+
     background: Rectangle {
         radius: 14
         color: Theme.window

@@ -205,12 +205,30 @@ private slots:
         QCOMPARE(controller.games()->count(), 3);
     }
 
+    // Under the first scan of the run (the splash screen's), the scan's own
+    // result would replace the word at once: it is said again at its end.
+    void openRomOfNoCoreDuringAScan()
+    {
+        const QString source = makeFile(m_outside.filePath("notes.txt"));
+        LibraryController controller(nullptr);
+        controller.rescan();
+        QVERIFY(controller.scanning());
+        QVERIFY(controller.openRom(source));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.scanning(), 20000);
+        QCOMPARE(controller.status(), QString("No core plays notes.txt."));
+        // Only once: a later scan reports as usual.
+        controller.rescan();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.scanning(), 20000);
+        QVERIFY(controller.status().startsWith("Library scan complete"));
+    }
+
     void openRomImportsAndLaunches_data()
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<bool>("known");
         QTest::newRow("known") << "Metroid Fusion.gba" << true;
         QTest::newRow("unknown") << "notes.txt" << false;
+        QTest::newRow("archive") << "Collection.zip" << false;
     }
 
     void openRomImportsAndLaunches()
@@ -228,14 +246,18 @@ private slots:
 
         QVERIFY(!controller.openRom(""));
         QVERIFY(controller.openRom(QUrl::fromLocalFile(source).toString()));
-        QCOMPARE(status.count(), 0);
         QVERIFY(!controller.scanning());
         if (!known) {
+            // Said in the status line; nothing else changes.
+            QCOMPARE(status.count(), 1);
+            QCOMPARE(controller.status(), "No core plays " + fileName + ".");
+            QVERIFY(QDir(paths::romsDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
             QCOMPARE(controller.games()->count(), 0);
             QVERIFY(launch.calls.isEmpty());
             QVERIFY(covers.calls.isEmpty());
             return;
         }
+        QCOMPARE(status.count(), 0);
         const QString copied = paths::romsDir() + "/gba/" + fileName;
         QVERIFY(QFileInfo::exists(copied));
         QCOMPARE(controller.games()->count(), 1);

@@ -60,6 +60,9 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::newRow("256x224") << 256 << 224 << 768 << 672;
         QTest::newRow("small base clamped") << 100 << 100 << 480 << 432;
+        // The dummy driver's display is 1024 x 768: two screens of a handheld
+        // fit only at their own size.
+        QTest::newRow("tall base fits the display") << 256 << 384 << 256 << 384;
     }
     void windowSize()
     {
@@ -76,6 +79,27 @@ private slots:
         video.destroy();
         QVERIFY(!video.sdlWindow());
         video.destroy(); // harmless twice
+    }
+
+    // Three times the base when it fits the display's usable area (less
+    // room for the window's frame), else the largest whole multiple, else the
+    // base scaled down to fit.
+    void firstWindowSize_data()
+    {
+        QTest::addColumn<QList<int>>("in");  // base w, h, usable w, h
+        QTest::addColumn<QList<int>>("out"); // w, h
+        QTest::newRow("fits three times") << QList<int>{256, 224, 1920, 1050} << QList<int>{768, 672};
+        QTest::newRow("two screens on 1080 lines")
+            << QList<int>{256, 384, 1920, 1050} << QList<int>{512, 768};
+        QTest::newRow("two screens on 768 lines") << QList<int>{256, 384, 1366, 738} << QList<int>{256, 384};
+        QTest::newRow("larger than the display") << QList<int>{1280, 960, 1366, 738} << QList<int>{899, 674};
+        QTest::newRow("display unknown") << QList<int>{256, 384, 0, 0} << QList<int>{768, 1152};
+    }
+    void firstWindowSize()
+    {
+        QFETCH(QList<int>, in);
+        const WindowSize size = vesmira::firstWindowSize(in[0], in[1], in[2], in[3]);
+        QTEST((QList<int>{size.width, size.height}), "out");
     }
 
     void fit_data()

@@ -1,5 +1,7 @@
 #include "foundation/paths.h"
+#include "host/playmenu.h"
 #include "play/emulationcontroller.h"
+#include "play/overlaytexts.h"
 #include "playtestsupport.h"
 #include "support/romgenerator.h"
 #include "support/writefaults.h"
@@ -294,6 +296,56 @@ private slots:
         QVERIFY(emu.launch(writeGameScript("fullscreen.nes", "")));
         QCOMPARE(emu.hudHint(), QString("Fullscreen"));
         QCOMPARE(emu.volume(), 0.5f);
+        emu.stop();
+    }
+
+    // The stored volume reaches the new game without a volume hint of its
+    // own: the game starts with its key hint.
+    void launchShowsTheStartHint()
+    {
+        EmulationController emu;
+        emu.setCoresDir(testCores);
+        emu.setVolume(0.5f);
+        QVERIFY(emu.launch(writeGameScript("volume.nes", "")));
+        QCOMPARE(emu.hudHint(), QString::fromStdString(overlay::startHint()));
+        QCOMPARE(emu.volume(), 0.5f);
+        emu.stop();
+    }
+
+    // Always on Top chosen in the play window's menu is kept for the next
+    // games and the next start.
+    void alwaysOnTopFromThePlayWindowIsSaved()
+    {
+        EmulationController emu;
+        emu.setCoresDir(testCores);
+        QVERIFY(emu.launch(writeGameScript("ontop.nes", "")));
+        int count = 0;
+        SDL_Window** windows = SDL_GetWindows(&count);
+        QVERIFY(windows && count == 1);
+        int width = 0, height = 0;
+        SDL_GetWindowSize(windows[0], &width, &height);
+        SDL_free(windows);
+
+        // Where the drawn menu puts the title and the item.
+        PlayMenu layout;
+        layout.setModelSource([] { return menu::gameMenu(PlayHud{}, false); });
+        layout.rebuild();
+        int index = 0;
+        while (layout.model().submenu[size_t(index)].id != menu::AlwaysOnTop)
+            ++index;
+        const MenuRect title = layout.titleRect();
+        const MenuRect item = layout.itemRect(0, index, width, height);
+        for (const MenuRect& rect : {title, item}) {
+            SDL_Event click{};
+            click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+            click.button.button = SDL_BUTTON_LEFT;
+            click.button.down = true;
+            click.button.x = float(rect.x + rect.width / 2);
+            click.button.y = float(rect.y + rect.height / 2);
+            QVERIFY(SDL_PushEvent(&click));
+        }
+        QSettings settings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+        QTRY_VERIFY_WITH_TIMEOUT((settings.sync(), settings.value("alwaysOnTop").toBool()), 10000);
         emu.stop();
     }
 

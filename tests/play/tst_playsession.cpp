@@ -1,5 +1,6 @@
 #include "foundation/paths.h"
 #include "host/inputbindings.h"
+#include "host/playhud.h"
 #include "host/playmenu.h"
 #include "playtestsupport.h"
 #include "support/writefaults.h"
@@ -24,6 +25,49 @@ int scancodeOf(const QString& name)
         {"Down", 81}, {"Left", 80},  {"Right", 79},   {"Return", 40}, {"Tab", 43},
     };
     return codes.value(name, -1);
+}
+
+// The size of the one play window.
+QSize playWindowSize()
+{
+    int count = 0;
+    SDL_Window** windows = SDL_GetWindows(&count);
+    int width = 0, height = 0;
+    if (windows && count > 0)
+        SDL_GetWindowSize(windows[0], &width, &height);
+    SDL_free(windows);
+    return {width, height};
+}
+
+// A point of the play window on the given pause-panel item of the main page
+// (the panel is laid out below the menu strip).
+QPoint pauseItemPoint(int item)
+{
+    const QSize window = playWindowSize();
+    PlayHud paused;
+    paused.paused = true;
+    const int area = window.height() - PlayMenu::BarHeight;
+    for (int y = 0; y < area; ++y) {
+        if (hud::hitTest(paused, window.width(), area, window.width() / 2, y) == item)
+            return {window.width() / 2, y + PlayMenu::BarHeight + 4};
+    }
+    return {-1, -1};
+}
+
+bool pushPointer(Uint32 type, QPoint at)
+{
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_EVENT_MOUSE_MOTION) {
+        event.motion.x = float(at.x());
+        event.motion.y = float(at.y());
+    } else {
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.down = true;
+        event.button.x = float(at.x());
+        event.button.y = float(at.y());
+    }
+    return SDL_PushEvent(&event);
 }
 
 int slotFileCount(const std::filesystem::path& folder)
@@ -421,6 +465,68 @@ private slots:
                  std::string("Save state not written. Free disk space or check the states folder."));
         QCOMPARE(slotBytes(), before);
         QVERIFY(session.running());
+    }
+
+    // While the pointer rests on the pause panel the arrow keys move the
+    // selection; hovering takes it only when the pointer moves.
+    void pausePanelHoverFollowsPointerMoves()
+    {
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, "still=1\n"));
+        QVERIFY(input.tick(session));
+        const QPoint saveState = pauseItemPoint(1);
+        const QPoint quit = pauseItemPoint(3);
+        QVERIFY(saveState.y() > 0 && quit.y() > 0);
+
+        // Paused with the pointer already resting on a row: Resume stays selected.
+        QVERIFY(pushPointer(SDL_EVENT_MOUSE_MOTION, saveState));
+        QVERIFY(input.tick(session));
+        QVERIFY(input.tick(session, {scancodeOf("P")}));
+        QVERIFY(input.tick(session));
+        QCOMPARE(session.playHud().pauseSelection, 0);
+
+        QVERIFY(input.tick(session, {scancodeOf("Down")}));
+        QVERIFY(input.tick(session, {scancodeOf("Down")}));
+        QVERIFY(input.tick(session));
+        QVERIFY(input.tick(session, {scancodeOf("Down")}));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(input.tick(session));
+        QCOMPARE(session.playHud().pauseSelection, 2);
+
+        QVERIFY(pushPointer(SDL_EVENT_MOUSE_MOTION, quit));
+        QVERIFY(input.tick(session));
+        QCOMPARE(session.playHud().pauseSelection, 3);
+        QVERIFY(input.tick(session, {scancodeOf("Up")}));
+        QVERIFY(input.tick(session));
+        QCOMPARE(session.playHud().pauseSelection, 2);
+        QVERIFY(session.paused());
+    }
+
+    // A click on the play window while the game runs is dropped: it does not
+    // act on the pause panel once the game is paused.
+    void clickWhilePlayingIsDropped()
+    {
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, "still=1\n"));
+        QVERIFY(input.tick(session));
+        const QPoint quit = pauseItemPoint(3);
+        QVERIFY(quit.y() > 0);
+        QVERIFY(pushPointer(SDL_EVENT_MOUSE_BUTTON_DOWN, quit));
+        QVERIFY(input.tick(session));
+        QVERIFY(input.tick(session, {scancodeOf("P")}));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(input.tick(session));
+        QVERIFY(session.running());
+        QVERIFY(session.paused());
+
+        // The same click made while paused quits.
+        QVERIFY(pushPointer(SDL_EVENT_MOUSE_BUTTON_DOWN, quit));
+        QVERIFY(!input.tick(session));
+        QVERIFY(!session.running());
     }
 
     // With the play window's menu open a tick only presents: no frame runs

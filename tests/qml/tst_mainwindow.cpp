@@ -4,6 +4,8 @@
 #include "play/emulationcontroller.h"
 #include "support/romgenerator.h"
 #include "support/testenvironment.h"
+#include "tests/app/recordingservices.h"
+#include "tests/qml/fixturesupport.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -47,6 +49,62 @@ public:
     }
 };
 
+// What the tests reach as "fixture": the plug-ins' progress and launches,
+// played by stand-ins, and a real game on the real NES core.
+class MainWindowFixture : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList launches READ launches NOTIFY launchesChanged)
+
+public:
+    MainWindowFixture(LibraryController* library, EmulationController* emu) : m_library(library), m_emu(emu)
+    {
+        m_launch.fetching = false;
+        m_launch.done = m_launch.total = m_launch.missing = 0;
+        m_launch.launchResult = false;
+        m_library->attachLaunch(&m_launch);
+    }
+    ~MainWindowFixture() override { m_library->attachLaunch(nullptr); }
+
+    QStringList launches() const { return m_launch.calls.filter(QStringLiteral("launchGame")); }
+
+    Q_INVOKABLE void setCores(bool fetching, int done, int total)
+    {
+        m_launch.fetching = fetching;
+        m_launch.done = done;
+        m_launch.total = total;
+        emit m_library->coreProgressChanged();
+    }
+
+    Q_INVOKABLE void setCovers(bool fetching, int done, int total)
+    {
+        m_progress.setCovers(fetching, done, total);
+    }
+
+    Q_INVOKABLE void setMetadata(bool fetching, int done, int total)
+    {
+        m_progress.setMetadata(fetching, done, total);
+    }
+
+    Q_INVOKABLE void clearLaunches()
+    {
+        m_launch.calls.clear();
+        emit launchesChanged();
+    }
+
+    // Plays a generated NES game on the real core; false without the test cores.
+    Q_INVOKABLE bool startGame() { return test::playGeneratedNesGame(m_emu); }
+
+signals:
+    void launchesChanged();
+
+private:
+    LibraryController* m_library;
+    EmulationController* m_emu;
+    test::RecordingLaunch m_launch;
+    test::ProgressStandIn m_progress{m_library};
+};
+
 // Runs the main window's Qt Quick tests against the real application
 // objects on temporary per-user folders, with ROMs generated for the run.
 class MainWindowTestSetup : public QObject
@@ -69,6 +127,7 @@ public slots:
         if (!m_library) {
             m_emu = std::make_unique<EmulationController>();
             m_library = std::make_unique<LibraryController>(m_emu.get());
+            m_fixture = std::make_unique<MainWindowFixture>(m_library.get(), m_emu.get());
             m_controls = std::make_unique<InputBindings>();
             m_updates = std::make_unique<UpdateChecker>();
             writeRoms();
@@ -80,6 +139,7 @@ public slots:
         context->setContextProperty(QStringLiteral("updates"), m_updates.get());
         context->setContextProperty(QStringLiteral("dropper"), &m_dropper);
         context->setContextProperty(QStringLiteral("romFiles"), m_roms);
+        context->setContextProperty(QStringLiteral("fixture"), m_fixture.get());
     }
 
     void cleanupTestCase()
@@ -87,6 +147,7 @@ public slots:
         // Reverse order of construction, as the program does.
         m_updates.reset();
         m_controls.reset();
+        m_fixture.reset();
         m_library.reset();
         m_emu.reset();
     }
@@ -113,6 +174,7 @@ private:
 
     std::unique_ptr<EmulationController> m_emu;
     std::unique_ptr<LibraryController> m_library;
+    std::unique_ptr<MainWindowFixture> m_fixture;
     std::unique_ptr<InputBindings> m_controls;
     std::unique_ptr<UpdateChecker> m_updates;
     Dropper m_dropper;

@@ -6,18 +6,18 @@
 // Only the cover and metadata progress, which needs the network
 // plug-ins, is driven by a stand-in.
 
-#include "app/icoverservice.h"
-#include "app/imetadataservice.h"
 #include "app/librarycontroller.h"
 #include "app/settingskeys.h"
 #include "app/updatechecker.h"
 #include "foundation/paths.h"
 #include "play/emulationcontroller.h"
 #include "tests/app/tst_updatechecker_fixture.h"
+#include "tests/qml/fixturesupport.h"
 #include "tests/support/romgenerator.h"
 #include "tests/support/testenvironment.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
@@ -27,58 +27,28 @@
 
 using namespace vesmira;
 
-namespace {
-
-// The progress the cover and metadata plug-ins report, set by the tests.
-class ProgressStandIn : public ICoverService, public IMetadataService
-{
-public:
-    bool covers = false;
-    int coversDone = 0;
-    int coversTotal = 0;
-    bool metadata = false;
-    int metadataDoneCount = 0;
-    int metadataTotalCount = 0;
-
-    bool fetchingCovers() const override { return covers; }
-    int coverDone() const override { return coversDone; }
-    int coverTotal() const override { return coversTotal; }
-    int coversSaved() const override { return 0; }
-    double coverProgress() const override { return coversTotal > 0 ? double(coversDone) / coversTotal : 0.0; }
-    void fetchMissingCovers(const QList<GameRecord>&) override {}
-    void fetchCover(const GameRecord&) override {}
-
-    bool fetchingMetadata() const override { return metadata; }
-    int metadataDone() const override { return metadataDoneCount; }
-    int metadataTotal() const override { return metadataTotalCount; }
-    void fetchMissingMetadata(const QList<GameRecord>&) override {}
-
-    void applyPending(GameLibrary*, GameListModel*, SelectedGame*) override {}
-};
-
-} // namespace
-
 // What the tests reach as "fixture".
 class StartDialogsFixture : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
+    Q_PROPERTY(QString artefactDir READ artefactDir CONSTANT)
 
 public:
     StartDialogsFixture(LibraryController* library, EmulationController* emu) : m_library(library), m_emu(emu)
-    {
-        m_library->attachCovers(&m_progress);
-        m_library->attachMetadata(&m_progress);
-    }
-    ~StartDialogsFixture() override
-    {
-        m_library->attachCovers(nullptr);
-        m_library->attachMetadata(nullptr);
-    }
+    {}
 
     bool startFeed() { return m_feed.start(); }
 
     QStringList openedUrls() const { return m_opened; }
+
+    // Where the screenshots are kept.
+    QString artefactDir() const
+    {
+        const QString dir = QStringLiteral(STARTDIALOGS_ARTEFACT_DIR);
+        QDir().mkpath(dir);
+        return dir;
+    }
 
     // A folder of ROMs outside the library, as a user would pick it.
     Q_INVOKABLE QUrl incomingFolder() const
@@ -94,18 +64,14 @@ public:
 
     Q_INVOKABLE void setCovers(bool fetching, int done, int total)
     {
-        m_progress.covers = fetching;
-        m_progress.coversDone = done;
-        m_progress.coversTotal = total;
-        emit m_library->coverProgressChanged();
+        m_progress.setCovers(fetching, done, total);
     }
+
+    Q_INVOKABLE void announceCoverRuns(bool on) { m_progress.setAnnounceCoverRuns(on); }
 
     Q_INVOKABLE void setMetadata(bool fetching, int done, int total)
     {
-        m_progress.metadata = fetching;
-        m_progress.metadataDoneCount = done;
-        m_progress.metadataTotalCount = total;
-        emit m_library->metadataProgressChanged();
+        m_progress.setMetadata(fetching, done, total);
     }
 
     // Publishes version 0.2.0 with `notes`. `payload` says what the feed
@@ -132,16 +98,7 @@ public:
 
     // Plays a generated NES game with the real core; false when the test
     // cores are not installed or the launch fails.
-    Q_INVOKABLE bool startGame()
-    {
-        if (test::realCorePath(QStringLiteral("nestopia")).isEmpty())
-            return false;
-        const QString rom = test::testRoot() + QStringLiteral("/play/Running Game.nes");
-        if (!test::writeRom(rom, test::makeNesRom(false)))
-            return false;
-        m_emu->setCoresDir(test::testCoresDir());
-        return m_emu->launch(rom, QStringLiteral("nestopia"));
-    }
+    Q_INVOKABLE bool startGame() { return test::playGeneratedNesGame(m_emu); }
 
     Q_INVOKABLE void stopGame() { m_emu->stop(); }
 
@@ -169,7 +126,7 @@ signals:
 private:
     LibraryController* m_library;
     EmulationController* m_emu;
-    ProgressStandIn m_progress;
+    test::ProgressStandIn m_progress{m_library};
     test::UpdateServer m_feed;
     QStringList m_opened;
 };

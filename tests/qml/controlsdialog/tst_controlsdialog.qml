@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vesmira 1.0
 import "helpers.js" as Helpers
+import "../dialogframe.js" as Frame
 
 // The controls dialog against the real binding store: opening on the shown
 // system, capturing a key through the application, the hotkey chips, reset,
@@ -10,6 +11,12 @@ Item {
     id: root
     width: 1200
     height: 800
+
+    Rectangle {
+        id: backdrop
+        anchors.fill: parent
+        color: "#ff00ff"
+    }
 
     ControlsDialog {
         id: dialog
@@ -317,12 +324,48 @@ Item {
             tryCompare(dialog, "overlayW", 1200)
         }
 
+        // The bands and the body leave the background's rounded corners and
+        // its border visible all round, in both modes.
+        function test_frame_data() {
+            return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+        }
+        function test_frame(data) {
+            Theme.mode = data.mode
+            dialog.dim = false
+            openDialog()
+            waitForRendering(dialog.contentItem)
+            const image = grabImage(root)
+            image.save(fixture.artefactDir + "/frame-" + data.mode + ".png")
+            compare(Frame.faults(image, root, dialog, backdrop.color), [])
+            dialog.dim = undefined
+        }
+
+        // The pad panel, the caption pills and the yellow listening marks stay
+        // light in the dark mode, and so their texts stay dark.
         function test_darkModeKeepsThePadPanelLight() {
             Theme.mode = "dark"
             openDialog()
             compare(find("specialKeys").color, Qt.color("#1c1c1e"))
             compare(find("padPanel").color, Qt.color("#ececf2"))
             compare(find("deviceSwitch").color, Qt.color("#3a3a3c"))
+            compare(find("padTitle").color, Qt.color("#6e6e73"))
+            const hits = Helpers.hitsUnder(pad())
+            verify(hits.length > 0)
+            for (const hit of hits) {
+                const caption = Helpers.findChild(hit, "caption")
+                if (!caption.visible)
+                    continue
+                compare(Helpers.findChild(hit, "captionText").color, Qt.color("#1d1d1f"), hit.label)
+                compare(caption.border.color, Qt.color("#d5d5dc"), hit.label)
+            }
+            clickOn(find("hotkey102"))
+            const chip = find("hotkey102")
+            compare(chip.color, Qt.color("#ffd60a"))
+            compare(Helpers.findChild(chip, "name").color, Qt.color("#1d1d1f"))
+            compare(Helpers.findChild(chip, "binding").color, Qt.color("#1d1d1f"))
+            waitForRendering(dialog.contentItem)
+            grabImage(root).save(fixture.artefactDir + "/dialog-dark-listening.png")
+            keyClick(Qt.Key_Escape)
         }
     }
 }

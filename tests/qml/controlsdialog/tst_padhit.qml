@@ -74,7 +74,10 @@ Item {
         // id 3 "Enter" (Return, shortened) and id 14 has no default.
         function test_layout_data() {
             return [
-                { tag: "26 high is a normal button", w: 40, h: 26, id: 0, shown: true, compact: false, capY: 11, capH: 14, labelOffset: -5 },
+                { tag: "32 high holds a 12 px label and the caption", w: 40, h: 32, id: 0, shown: true, compact: false, capY: 17, capH: 14, labelOffset: -5 },
+                // Too low for both: the caption goes below the button and the
+                // label keeps the face's centre.
+                { tag: "26 high puts the caption below", w: 40, h: 26, id: 0, shown: true, compact: false, outside: true, capY: 28, capH: 14, labelOffset: 0 },
                 { tag: "25 high is compact", w: 40, h: 25, id: 0, shown: true, compact: true, capY: 6, capH: 14 },
                 { tag: "14 high", w: 40, h: 14, id: 0, shown: true, compact: true, capY: 1, capH: 12 },
                 { tag: "caption switched off", w: 40, h: 40, id: 0, showCaption: false, shown: false, labelOffset: 0 },
@@ -96,6 +99,7 @@ Item {
             compare(caption.visible, data.shown)
             if (data.shown) {
                 compare(sized.compact, data.compact)
+                compare(sized.captionOutside, data.outside === true)
                 compare(caption.y, data.capY)
                 compare(caption.height, data.capH)
                 compare(caption.radius, data.capH / 2)
@@ -108,30 +112,42 @@ Item {
             }
         }
 
-        // The pill is the text plus 8 px, at most the button less 4 px but
-        // never narrower than 22 px, and centred even when wider than the button.
-        function test_captionWidth_data() {
+        // The pill is the text plus 8 px. One that the button cannot hold
+        // (wider than the button less 4 px) goes whole beside the button, on
+        // its caption side, 2 px away.
+        function test_captionPlace_data() {
             return [
-                { tag: "short caption", w: 60, id: 0, widest: 56, truncated: false },
-                { tag: "long caption on a narrow button", w: 20, id: 3, widest: 22, truncated: true, x: -1 },
-                { tag: "long caption, button less 4", w: 30, id: 3, widest: 26, truncated: true, x: 2 }
+                { tag: "short caption on the face", w: 60, id: 0, side: "bottom", outside: false },
+                { tag: "wider than the button: below", w: 20, id: 3, side: "bottom", outside: true,
+                  x: w => Math.round((20 - w) / 2), y: 42 },
+                { tag: "above", w: 20, id: 3, side: "top", outside: true, x: w => Math.round((20 - w) / 2), y: -16 },
+                { tag: "left", w: 20, id: 3, side: "left", outside: true, x: w => -w - 2, y: 13 },
+                { tag: "right", w: 20, id: 3, side: "right", outside: true, x: w => 22, y: 13 },
+                { tag: "just fits the button less 4", w: 0, id: 3, side: "top", outside: false }
             ]
         }
 
-        function test_captionWidth(data) {
-            sized.width = data.w
-            sized.height = 40
+        function test_captionPlace(data) {
             sized.buttonId = data.id
+            sized.height = 40
+            sized.captionSide = data.side
             const caption = part(sized, "caption")
             const text = part(sized, "captionText")
-            compare(text.truncated, data.truncated)
-            if (data.truncated) {
-                compare(caption.width, data.widest)
-                compare(caption.x, data.x)
+            const natural = Math.ceil(text.implicitWidth) + 8
+            sized.width = data.w > 0 ? data.w : natural + 4
+            compare(sized.captionOutside, data.outside)
+            verify(!text.truncated)
+            verify(Math.abs(caption.width - natural) <= 1, caption.width + " vs " + natural)
+            compare(part(sized, "faceLabel").visible, true)
+            if (data.outside) {
+                compare(caption.x, data.x(caption.width))
+                compare(caption.y, data.y)
+                compare(part(sized, "faceLabel").anchors.verticalCenterOffset, 0)
             } else {
-                verify(Math.abs(caption.width - 8 - text.implicitWidth) <= 1, caption.width + " vs " + text.implicitWidth)
-                compare(caption.x, Math.round((data.w - caption.width) / 2))
+                compare(caption.x, Math.round((sized.width - caption.width) / 2))
+                compare(caption.y, 40 - 14 - 1)
             }
+            sized.captionSide = "bottom"
         }
 
         function test_looks() {

@@ -58,6 +58,78 @@ Rectangle {
             ]
         }
 
+        // Every drawing on either device: each caption shows its whole text,
+        // leaves the printed label free, and a caption placed beside its
+        // button covers no other button or caption and stays on the pad.
+        function test_captionsOfEveryDrawing_data() {
+            const rows = []
+            for (const style of ["snes", "nes", "gb", "gba", "genesis", "n64", "psx", "sms", "gg", "lynx", "ngp",
+                                 "pce", "atari", "stick", "nds", "psp", "gc", "vb", "wswan"]) {
+                for (const device of ["keyboard", "gamepad"])
+                    rows.push({ tag: style + " " + device, style: style, device: device })
+            }
+            return rows
+        }
+
+        function rectOf(item) {
+            return item.mapToItem(pad, 0, 0, item.width, item.height)
+        }
+
+        function overlaps(a, b) {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+        }
+
+        // The names printed on the plastic under `item`.
+        function printsUnder(item, found) {
+            found = found || []
+            if (item.objectName === "padPrint")
+                found.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                printsUnder(item.children[i], found)
+            return found
+        }
+
+        function test_captionsOfEveryDrawing(data) {
+            controls.device = data.device
+            pad.styleName = data.style
+            waitForRendering(pad)
+            grabImage(root).save(fixture.artefactDir + "/captions-" + data.style + "-" + data.device + ".png")
+            const hits = Helpers.hitsUnder(pad)
+            const prints = printsUnder(pad)
+            for (const hit of hits) {
+                const caption = Helpers.findChild(hit, "caption")
+                if (!caption.visible)
+                    continue
+                const what = hit.label + " (" + hit.bindingText + ")"
+                verify(!Helpers.findChild(hit, "captionText").truncated, what + " caption cut")
+                const pill = rectOf(caption)
+                verify(pill.x >= 0 && pill.y >= 0 && pill.x + pill.width <= pad.width
+                       && pill.y + pill.height <= pad.height, what + " caption off the pad")
+                const label = Helpers.findChild(hit, "faceLabel")
+                if (label.visible && hit.label.length > 0) {
+                    const top = (hit.height - label.contentHeight) / 2 + label.anchors.verticalCenterOffset
+                    const free = caption.y >= top + label.contentHeight - 1 || caption.y + caption.height <= top + 1
+                                 || caption.x >= hit.width || caption.x + caption.width <= 0
+                    verify(free, what + " caption covers its label")
+                }
+                if (!hit.captionOutside)
+                    continue
+                for (const print of prints) {
+                    const ink = print.mapToItem(pad, 0, 0, print.contentWidth, print.contentHeight)
+                    verify(!overlaps(pill, ink), what + " caption covers the print " + print.text)
+                }
+                for (const other of hits) {
+                    if (other === hit)
+                        continue
+                    verify(!overlaps(pill, rectOf(other)), what + " caption covers " + other.label)
+                    const otherCaption = Helpers.findChild(other, "caption")
+                    if (otherCaption.visible)
+                        verify(!overlaps(pill, rectOf(otherCaption)), what + " caption covers the caption of "
+                                                                          + other.label)
+                }
+            }
+        }
+
         function test_pads(data) {
             pad.styleName = data.tag
             waitForRendering(pad)

@@ -36,6 +36,9 @@ TestCase {
             { tag: "menuBorder", dark: "#48484a", light: "#dcdce3" },
             { tag: "menuHover", dark: "#3a3a3c", light: "#e8e8ee" },
             { tag: "scrollHandle", dark: "#c7c7cc", light: "#6e6e73" },
+            { tag: "textOnLight", dark: "#1d1d1f", light: "#1d1d1f" },
+            { tag: "mutedOnLight", dark: "#6e6e73", light: "#6e6e73" },
+            { tag: "hairlineOnLight", dark: "#d5d5dc", light: "#d5d5dc" },
             // Translucent roles: white or black at a given opacity.
             { tag: "hoverFill", dark: Qt.rgba(1, 1, 1, 0.10), light: Qt.rgba(0, 0, 0, 0.08) },
             { tag: "chipFill", dark: Qt.rgba(1, 1, 1, 0.06), light: Qt.rgba(0, 0, 0, 0.04) },

@@ -50,7 +50,11 @@ Item {
             return [
                 { tag: "empty", title: "", initial: "?" },
                 { tag: "lower case", title: "zelda", initial: "Z" },
-                { tag: "digit", title: "1942", initial: "1" }
+                { tag: "digit", title: "1942", initial: "1" },
+                // A character outside the basic plane is two UTF-16 units; half
+                // of one draws as a replacement sign.
+                { tag: "emoji", title: "\u{1F47E} Invaders", initial: "\u{1F47E}" },
+                { tag: "accented", title: "\u00e9lite", initial: "\u00c9" }
             ]
         }
 

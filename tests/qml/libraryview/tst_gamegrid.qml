@@ -79,6 +79,28 @@ Item {
             verify(!list.visible)
         }
 
+        // At the window's least width with the details pane open the grid is
+        // 395 px wide: a long title is cut before the sort and view controls.
+        function test_longTitleElidesBeforeTheControls_data() {
+            return [{ tag: "grid", mode: "grid" }, { tag: "list", mode: "list" }]
+        }
+        function test_longTitleElidesBeforeTheControls(data) {
+            const title = Helpers.findChild(games, "viewTitle")
+            const controls = Helpers.findChild(games, "headerControls")
+            verify(controls !== null, "no header controls")
+            library.viewMode = data.mode
+            library.currentSystem = "nes"
+            compare(title.text, "Nintendo Entertainment System")
+            verify(!title.truncated)
+            root.width = 395
+            tryVerify(() => !isPolishScheduled(controls))
+            verify(title.truncated)
+            const titleRight = title.mapToItem(header, title.width, 0).x
+            verify(titleRight <= controls.x - 8, "title ends at " + titleRight + ", controls start at " + controls.x)
+            root.width = 1000
+            verify(!title.truncated)
+        }
+
         function test_searchFilters() {
             library.search = "mario"
             tryCompare(grid, "count", 2)

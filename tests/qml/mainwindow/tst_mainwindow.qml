@@ -47,12 +47,27 @@ TestCase {
         tryCompare(menu, "opened", false)
     }
 
+    // When the splash screen closed after the window opened.
+    property real splashClosedAt: 0
+
+    SignalSpy {
+        id: checkingSpy
+        target: updates
+        signalName: "checkingChanged"
+    }
+
     function initTestCase() {
         main = mainComponent.createObject(testCase)
         verify(main)
-        // The splash stand-in runs the first scan and steps aside; with an
-        // empty library the setup wizard follows.
-        tryCompare(child("splash"), "opened", false, 20000)
+        const splash = child("splash")
+        verify(splash.visible)
+        splash.closed.connect(() => testCase.splashClosedAt = Date.now())
+        // As a ROM from the command line that fails to launch reports it:
+        // while the splash screen still covers the window.
+        library.errorOccurred("Core rejected ROM")
+        // The splash runs the first scan and steps aside; with an empty
+        // library the setup wizard follows.
+        tryCompare(splash, "opened", false, 20000)
         const wizard = child("setupWizard")
         tryCompare(wizard, "opened", true)
         wizard.close()
@@ -61,6 +76,16 @@ TestCase {
 
     function cleanupTestCase() {
         main.destroy()
+    }
+
+    // A message raised under the splash screen is shown its full time
+    // once the splash has gone.
+    function test_0_toastRaisedUnderTheSplashWaitsForIt() {
+        verify(splashClosedAt > 0)
+        compare(main.toast, "Core rejected ROM")
+        tryCompare(main, "toast", "", 12000)
+        const shown = Date.now() - splashClosedAt
+        verify(shown >= 5900, "shown " + shown + " ms after the splash closed")
     }
 
     function test_1_windowOpensMaximised() {
@@ -166,14 +191,41 @@ TestCase {
         compare(menuRow(0, "Rescan Library").enabled, true)
     }
 
-    function test_6_biosQuestionCancelLaunchesNothing() {
+    // A button of the BIOS question by its label.
+    function biosButton(text) {
+        const row = child("biosDialog").footer.children[0]
+        for (let i = 0; i < row.children.length; ++i) {
+            if (row.children[i].text === text)
+                return row.children[i]
+        }
+        fail("no BIOS button " + text)
+    }
+
+    function askForBios() {
         const dialog = child("biosDialog")
         library.confirmLaunch("/roms/none.bin", "nocore", "This system needs a BIOS file.")
         tryCompare(dialog, "opened", true)
         compare(dialog.message, "This system needs a BIOS file.")
         compare(dialog.romPath, "/roms/none.bin")
-        keyClick(Qt.Key_Escape)
+        return dialog
+    }
+
+    function test_6_biosQuestion_data() {
+        return [
+            { tag: "Escape", key: Qt.Key_Escape, launches: [] },
+            { tag: "Cancel", button: "Cancel", launches: [] },
+            { tag: "Play anyway", button: "Play anyway", launches: ["launchGame /roms/none.bin nocore true"] },
+        ]
+    }
+    function test_6_biosQuestion(data) {
+        fixture.clearLaunches()
+        const dialog = askForBios()
+        if (data.key)
+            keyClick(data.key)
+        else
+            mouseClick(biosButton(data.button))
         tryCompare(dialog, "opened", false)
+        compare(fixture.launches, data.launches)
         compare(emu.running, false)
     }
 
@@ -184,11 +236,88 @@ TestCase {
         verify(!child("busyTrack").visible)
     }
 
+    // Counters of the running downloads, core downloads first; the bar shows
+    // their progress and never less than 2 % of the width.
+    function test_7_busyFooter_data() {
+        return [
+            { tag: "cores", cores: [2, 8], text: "Downloading cores  2 / 8", progress: 0.25 },
+            { tag: "covers", covers: [3, 10], text: "Downloading missing covers  3 / 10", progress: 0.3 },
+            { tag: "metadata", metadata: [1, 4], text: "Updating titles and metadata  1 / 4", progress: 0.25 },
+            { tag: "covers at zero", covers: [0, 10], text: "Downloading missing covers  0 / 10", progress: 0.02 },
+            { tag: "metadata before its total", metadata: [0, 0], text: "Updating titles and metadata  0 / 0",
+              progress: 0.02 },
+            { tag: "cores before covers", cores: [1, 2], covers: [3, 10], text: "Downloading cores  1 / 2",
+              progress: 0.5 },
+            { tag: "covers before metadata", covers: [5, 10], metadata: [1, 4],
+              text: "Downloading missing covers  5 / 10", progress: 0.5 },
+        ]
+    }
+    function test_7_busyFooter(data) {
+        if (data.cores)
+            fixture.setCores(true, data.cores[0], data.cores[1])
+        if (data.covers)
+            fixture.setCovers(true, data.covers[0], data.covers[1])
+        if (data.metadata)
+            fixture.setMetadata(true, data.metadata[0], data.metadata[1])
+        const track = child("busyTrack")
+        compare(child("statusText").text, data.text)
+        verify(track.visible)
+        tryCompare(child("statusBar"), "height", 38)
+        tryCompare(child("busyBar"), "width", track.width * data.progress)
+
+        fixture.setCores(false, 0, 0)
+        fixture.setCovers(false, 0, 0)
+        fixture.setMetadata(false, 0, 0)
+        compare(child("statusText").text, library.status)
+        verify(!track.visible)
+        tryCompare(child("statusBar"), "height", 26)
+    }
+
+    // The automatic update check waits 1800 ms after the wizard closes.
+    function test_8_updateCheckFollowsTheWizard() {
+        const wizard = child("setupWizard")
+        wizard.open()
+        tryCompare(wizard, "opened", true)
+        checkingSpy.clear()
+        wizard.close()
+        const closed = Date.now()
+        compare(checkingSpy.count, 0)
+        // Without a feed address the check begins and ends at once.
+        checkingSpy.wait(6000)
+        const waited = Date.now() - closed
+        verify(waited >= 1700, "checked " + waited + " ms after the wizard closed")
+    }
+
     function test_8_updateOutcomesReachTheToast() {
         // No feed address is configured, so the manual check fails at once.
         chooseFromMenu(0, "Check for Updates…")
         compare(main.toast, "Update feed URL is invalid.")
         updates.upToDate()
         compare(main.toast, "Vesmira is up to date (0.1.2).")
+    }
+
+    // Stop in the Game menu ends the game and closes the menu, which is
+    // greyed out once no game runs.
+    function test_9_gameMenuStopClosesTheMenu() {
+        if (!fixture.startGame())
+            skip("the nestopia test core is not installed")
+        verify(emu.running)
+        // The game's own volume setting raises no volume hint at its start.
+        compare(child("gameCountText").text, emu.hudHint)
+        verify(!emu.hudHint.startsWith("Volume"), emu.hudHint)
+        const bar = child("menus")
+        tryCompare(bar.itemAt(1), "enabled", true)
+        chooseFromMenu(1, "Stop")
+        compare(emu.running, false)
+        verify(!bar.itemAt(1).enabled)
+        verify(!bar.menuAt(1).visible)
+
+        // A game that ends in its own window closes the open menu too.
+        verify(fixture.startGame())
+        tryCompare(bar.itemAt(1), "enabled", true)
+        mouseClick(bar.itemAt(1))
+        tryCompare(bar.menuAt(1), "opened", true)
+        emu.stop()
+        tryCompare(bar.menuAt(1), "visible", false)
     }
 }

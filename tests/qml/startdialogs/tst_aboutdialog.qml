@@ -78,6 +78,40 @@ TestCase {
         verify(data.contentWidth <= dialog.availableWidth)
     }
 
+    // Where an item's bottom edge and the footer's top edge lie in the window.
+    function bottomOf(item) {
+        return item.mapToItem(null, 0, item.height).y
+    }
+
+    // Every row stands above the footer: the dialog grows with its rows, and
+    // within a low window the body scrolls instead.
+    function test_rowsStayAboveTheFooter_data() {
+        return [
+            { tag: "short paths", height: 800, path: "/home/someone/data" },
+            { tag: "long path", height: 800, path: "/home/someone/" + "a-very-long-folder-name".repeat(12) },
+            { tag: "long path in a low window", height: 560,
+              path: "/home/someone/" + "a-very-long-folder-name".repeat(12) },
+        ]
+    }
+    function test_rowsStayAboveTheFooter(data) {
+        testCase.height = data.height
+        tryCompare(dialog.overlayItem, "height", data.height)
+        openDialog()
+        const info = library.aboutInfo()
+        info.userDataDir = data.path
+        dialog.info = info
+        // The body, when it scrolls, is scrolled to its end.
+        const body = findChild(dialog, "aboutBody")
+        tryVerify(() => !isPolishScheduled(dialog.contentItem))
+        verify(dialog.height <= data.height - 36, "dialog " + dialog.height + " high")
+        const footerTop = dialog.footer.mapToItem(null, 0, 0).y
+        if (body && body.contentHeight > body.height)
+            body.contentY = body.contentHeight - body.height
+        const rows = findChild(dialog, "romsRow")
+        verify(bottomOf(rows) <= footerTop, "last row ends at " + bottomOf(rows) + ", footer at " + footerTop)
+        testCase.height = 800
+    }
+
     function test_closes_data() {
         return [{ tag: "Close button" }, { tag: "Escape" }, { tag: "press outside" }]
     }

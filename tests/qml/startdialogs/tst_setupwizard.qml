@@ -85,16 +85,16 @@ TestCase {
         }
     }
 
-    // The shortcut is the desktop's application menu entry; a success
-    // disables the button until the wizard opens again.
+    // The shortcut is the desktop's application menu entry, and the button
+    // says so; a success disables it until the wizard opens again.
     function test_shortcutButtonCreatesTheMenuEntry() {
         var button = child("shortcutButton")
         compare(button.enabled, true)
-        compare(button.text, "Create Start Menu shortcut")
+        compare(button.text, "Add to application menu")
         click("shortcutButton")
         compare(wizard.shortcutMade, true)
         compare(button.enabled, false)
-        compare(button.text, "Start Menu shortcut created")
+        compare(button.text, "Added to application menu")
         wizard.close()
         tryCompare(wizard, "visible", false)
         openWizard()
@@ -131,6 +131,8 @@ TestCase {
     }
 
     function test_importLocksTheWizardUntilItEnds() {
+        // The cover download that follows the import takes the library's status.
+        fixture.announceCoverRuns(true)
         const gamesBefore = library.games.count
         clickTab(1)
         const chooser = child("wizardImport")
@@ -152,7 +154,9 @@ TestCase {
         verify(wizard.opened)
 
         tryCompare(library, "scanning", false, 20000)
+        fixture.announceCoverRuns(false)
         verify(library.games.count >= gamesBefore + 2, library.games.count)
+        compare(library.status, "Downloading missing covers…")
         const note = child("importNote")
         compare(note.visible, true)
         verify(note.text.startsWith("Copied 2 file(s)"), note.text)

@@ -152,6 +152,36 @@ TestCase {
         closedSpy.wait(3000)
     }
 
+    // Opened before the window has its size, the rising particles fly over
+    // the stage as it is once sized: each within its band above the resting
+    // line at 62 % of the stage's height.
+    function test_particlesFollowTheStageSize() {
+        splash.width = 300
+        splash.height = 200
+        splash.open()
+        tryCompare(splash, "opened", true)
+        const pixels = child("pixels")
+        tryVerify(() => pixels.itemAt(0).opacity > 0, 3000, "particles rise")
+        splash.width = 900
+        splash.height = 600
+        const stage = child("stage")
+        compare(stage.height, 600)
+        tryVerify(() => {
+            let shown = 0
+            for (let i = 0; i < pixels.count; ++i) {
+                const pixel = pixels.itemAt(i)
+                if (pixel.opacity < 0.05)
+                    continue
+                if (pixel.y > 0.62 * stage.height + 1 || pixel.y < 0.62 * stage.height - pixel.rise - 1)
+                    return false
+                ++shown
+            }
+            return shown >= 3
+        }, 5000, "particles within their bands on the sized stage")
+        splash.skip()
+        closedSpy.wait(3000)
+    }
+
     function test_downloadStartingWhileSettlingDoesNotHold() {
         const settle = child("settle")
         const startDownload = function () {
