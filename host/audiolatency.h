@@ -26,6 +26,39 @@ inline constexpr std::int64_t queueLimitBytes(int sampleRate, std::size_t batchF
     return std::max(byTime, byBatch);
 }
 
+// The level the queue is kept at while the game plays: half the cap, room for
+// a device that takes its sound in large pulls and for a tick that runs
+// several frames at once. Playback starts (and starts again after the queue
+// ran dry) with this much silence queued.
+inline constexpr std::int64_t kTargetVideoFrames = kQueuedVideoFrames / 2;
+
+inline constexpr std::int64_t targetLevelBytes(int sampleRate)
+{
+    return std::int64_t(std::max(sampleRate, 0)) * kBytesPerFrame * kTargetVideoFrames / kNominalVideoRate;
+}
+
+// The sound card plays by its own clock, not by the one the frames are paced
+// by; over a long game the two drift apart far enough to drain or overfill
+// any fixed queue. So the playback speed is steered towards the target level,
+// at most half a percent from the core's own: a pitch change of under a tenth
+// of a semitone, too small to hear.
+inline constexpr double kMaxSpeedChange = 0.005;
+// Smaller changes of the steered speed are not passed on.
+inline constexpr double kSpeedStep = 0.0001;
+// The level is averaged over about this long, so that single pulls of the
+// device do not make the pitch wobble.
+inline constexpr double kLevelAverageSeconds = 0.5;
+
+// Playback speed for an average level: the core's own at the target, faster
+// when fuller (up to kMaxSpeedChange at the cap), slower when emptier.
+inline constexpr double playbackSpeed(double averageLevelBytes, double targetBytes)
+{
+    if (!(targetBytes > 0.0))
+        return 1.0;
+    const double error = std::clamp((averageLevelBytes - targetBytes) / targetBytes, -1.0, 1.0);
+    return 1.0 + kMaxSpeedChange * error;
+}
+
 // SDL reports -1 when it cannot tell; that never clears.
 inline constexpr bool shouldClearQueue(int queuedBytes, int sampleRate, std::size_t batchFrames)
 {

@@ -16,6 +16,9 @@ namespace vesmira {
 // stream on the default playback device, with the user's volume applied in
 // software. Sound is dropped while muted or fast-forwarding; when the stream
 // falls far behind, what waits in it is dropped so latency stays bounded.
+// While the device plays, the queue is held near a target level: playback
+// starts behind that much silence, and its speed is steered within half a
+// percent so that the device's clock and the game's never drift apart.
 class VESMIRA_HOST_EXPORT SdlAudio
 {
 public:
@@ -42,12 +45,19 @@ public:
     SDL_AudioStream* stream() const { return stream_; }
 
 private:
+    void prime();
+    void steer(int queuedBytes, std::size_t count);
+
     SDL_AudioStream* stream_ = nullptr;
+    std::uint32_t m_device = 0;
     float gain_ = 1.0f;
     bool muted_ = false;
     bool skip_ = false;
     std::vector<std::int16_t> scratch_;
     int sampleRate_ = 0;
+    double m_averageLevel = 0.0; // bytes queued, averaged over kLevelAverageSeconds
+    double m_speed = 1.0;
+    std::size_t m_framesSinceSteer = 0;
 };
 
 } // namespace vesmira

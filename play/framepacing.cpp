@@ -32,11 +32,13 @@ int FrameSchedule::framesDue(std::int64_t nowNs, bool fastForward)
     }
     if (nowNs < nextFrameNs)
         return 0;
-    if (nowNs - nextFrameNs > periodNs)
+    const std::int64_t due = periodNs > 0 ? (nowNs - nextFrameNs) / periodNs + 1 : 1;
+    if (due > kMaxCatchUpFrames || periodNs <= 0) {
         nextFrameNs = nowNs + periodNs;
-    else
-        nextFrameNs += periodNs;
-    return 1;
+        return 1;
+    }
+    nextFrameNs += due * periodNs;
+    return static_cast<int>(due);
 }
 
 TickPlan planTick(FrameSchedule& schedule, std::int64_t nowNs, bool paused, bool fastForward)

@@ -190,7 +190,7 @@ bool PlaySession::tick()
             end();
             return false;
         }
-        video.present();
+        presentWindow();
         return true;
     }
 
@@ -224,8 +224,15 @@ bool PlaySession::tick()
         }
     }
     if (plan.present)
-        video.present();
+        presentWindow();
     return true;
+}
+
+void PlaySession::presentWindow()
+{
+    video.present();
+    if (m_presentWait)
+        m_presentWait();
 }
 
 bool PlaySession::runFrameSafely()

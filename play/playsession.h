@@ -88,6 +88,12 @@ public:
     // Where the hotkeys and the menu keys read the keyboard (SDL's state
     // array of kScanCount entries, or null when there is none).
     void setKeyboardSource(std::function<const bool*()> source);
+    // Called after every present of the play window: tests and measurements
+    // stand in here for a display that holds each present until its next
+    // refresh.
+    void setPresentWait(std::function<void()> wait) { m_presentWait = std::move(wait); }
+    // The sound output, whose stream a measurement may play on its own clock.
+    const SdlAudio& soundOutput() const { return audio; }
     // The overlay model last handed to the window.
     const PlayHud& playHud() const { return hud_; }
     // Frames the core ran in this session.
@@ -101,6 +107,7 @@ private:
     bool runFrameSafely();
     void setError(const std::string& text);
     std::int64_t now() const { return clock_(); }
+    void presentWindow();
     const bool* keyboard() const { return keyboardSource_(); }
 
     void handleHotkeys();
@@ -169,6 +176,7 @@ private:
 
     std::function<std::int64_t()> clock_;
     std::function<const bool*()> keyboardSource_;
+    std::function<void()> m_presentWait;
 };
 
 } // namespace vesmira

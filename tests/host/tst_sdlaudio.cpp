@@ -1,3 +1,4 @@
+#include "host/audiolatency.h"
 #include "host/sdlaudio.h"
 #include "support/testenvironment.h"
 
@@ -193,6 +194,52 @@ private slots:
         audio.setSkip(false);
         audio.push(batch.data(), 735);
         QCOMPARE(queued(audio), 2940);
+    }
+
+    // A sound card whose clock runs apart from the clock the frames are paced
+    // by, played for ten simulated minutes: after the first second the device
+    // never finds the queue short and the latency cap never drops it.
+    void queueHoldsWhenDeviceClockDiffers_data()
+    {
+        QTest::addColumn<double>("drift");
+        QTest::newRow("same clock") << 0.0;
+        QTest::newRow("device 0.1% fast") << 0.001;
+        QTest::newRow("device 0.1% slow") << -0.001;
+        QTest::newRow("device 0.3% fast") << 0.003;
+        QTest::newRow("device 0.3% slow") << -0.003;
+    }
+    void queueHoldsWhenDeviceClockDiffers()
+    {
+        QFETCH(double, drift);
+        constexpr int kRate = 44100;
+        constexpr int kBatch = 735; // one 60 Hz frame
+        constexpr int kPull = 1024; // what a device takes at a time
+        SdlAudio audio;
+        QVERIFY(audio.open(kRate));
+        // The test plays the device: the stream leaves the dummy device and is
+        // drained on a simulated clock.
+        SDL_UnbindAudioStream(audio.stream());
+
+        const auto batch = silence(kBatch);
+        std::vector<int16_t> played(kPull * 2);
+        const double frameNs = 1e9 / 60.0;
+        const double pullNs = 1e9 * kPull / kRate / (1.0 + drift);
+        const auto limit = vesmira::audio::queueLimitBytes(kRate, kBatch);
+        double pushAt = 0.0, pullAt = 0.0;
+        int underruns = 0, clears = 0;
+        while (pushAt < 600e9) {
+            if (pushAt <= pullAt) {
+                clears += queued(audio) > limit;
+                audio.push(batch.data(), kBatch);
+                pushAt += frameNs;
+                continue;
+            }
+            const int got = SDL_GetAudioStreamData(audio.stream(), played.data(), kPull * 4);
+            underruns += pullAt >= 1e9 && got < kPull * 4;
+            pullAt += pullNs;
+        }
+        QCOMPARE(underruns, 0);
+        QCOMPARE(clears, 0);
     }
 
     void closedStreamIgnoresPushesAndKeepsSettings()

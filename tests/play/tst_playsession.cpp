@@ -8,6 +8,7 @@
 #include <SDL3/SDL.h>
 
 #include <chrono>
+#include <cmath>
 
 using namespace vesmira;
 using namespace vesmira::test;
@@ -149,6 +150,37 @@ private slots:
         QVERIFY(session.framesRun() <= before + 2);
     }
 
+    // The play window presents with VSync. On a 60 Hz display that holds
+    // every present until its next refresh, a game made for 60.0988 fps still
+    // runs at its own rate for a simulated minute, and the window shows a new
+    // picture at every refresh.
+    void displayRefreshDoesNotSetTheRate()
+    {
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY2(start(session, "still=1\nfps=60.0988\nwidth=64\nheight=64\n"), session.lastError().c_str());
+        // The refresh is kept on the injected clock, not by SDL's own wait.
+        SDL_Window** windows = SDL_GetWindows(nullptr);
+        QVERIFY(windows && windows[0]);
+        SDL_SetRenderVSync(SDL_GetRenderer(windows[0]), 0);
+        SDL_free(windows);
+        const double refreshNs = 1e9 / 60.0;
+        int presents = 0;
+        session.setPresentWait([&] {
+            ++presents;
+            input.nowNs = std::int64_t(std::floor(double(input.nowNs) / refreshNs + 1.0) * refreshNs);
+        });
+        const std::int64_t startNs = input.nowNs;
+        while (input.nowNs - startNs < 60'000'000'000)
+            QVERIFY(input.tick(session));
+        const double seconds = double(input.nowNs - startNs) / 1e9;
+        const double frameRate = double(session.framesRun()) / seconds;
+        QVERIFY2(std::abs(frameRate - 60.0988) / 60.0988 < 0.0005,
+                 qPrintable(QString::number(frameRate, 'f', 4)));
+        QVERIFY2(std::abs(presents / seconds - 60.0) < 0.1, qPrintable(QString::number(presents / seconds)));
+    }
+
     // A fault or a throw in the core's frame ends the session with the crash
     // text; nothing more is taken from that core, and the next game plays.
     void crashInFrame_data()
@@ -178,8 +210,8 @@ private slots:
 
         QVERIFY2(start(session, "sram=64\n", &rom), session.lastError().c_str());
         QVERIFY(session.lastError().empty());
-        QVERIFY(input.tick(session, {}, 20));
-        QVERIFY(input.tick(session, {}, 20));
+        QVERIFY(input.tick(session, {}, 16));
+        QVERIFY(input.tick(session, {}, 16));
         QCOMPARE(int(session.framesRun()), 2);
         const std::filesystem::path secondFolder = session.stateFolder();
         session.end();
