@@ -4,4 +4,4 @@ add_executable(bench_audio
     ${PROJECT_SOURCE_DIR}/tests/support/romgenerator.cpp)
 target_include_directories(bench_audio PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(bench_audio PRIVATE VESMIRA_TEST_CORES_DIR="${VESMIRA_TEST_CORES}")
-target_link_libraries(bench_audio PRIVATE VesmiraHost Qt6::Core SDL3::SDL3)
+target_link_libraries(bench_audio PRIVATE VesmiraPlay VesmiraHost Qt6::Core SDL3::SDL3)

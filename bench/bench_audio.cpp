@@ -1,17 +1,18 @@
 // A real core's sound played for a minute through SDL's dummy device, paced
-// two ways: as the play loop paces a game (a 1 ms tick, the next frame due a
-// period after the tick that ran it) and by the steady clock at the core's own
-// frame rate. After the first second (the stream starts empty and the first
-// pulls are uneven) the latency cap must never drop queued sound. One run per
-// pacing: the figure is a minute of play, repeats would only repeat it.
+// two ways: as the play loop paces a game (a 1 ms tick and the program's own
+// frame schedule) and by the steady clock at the core's own frame rate. After
+// the first second the device must never find the queue short and the
+// latency cap must never drop queued sound. One run per pacing: the figure is
+// a minute of play, repeats would only repeat it.
 //
-// Read the clears together with the other figures: a queue that runs dry never
-// clears, and the dummy device drains by sleeping a buffer's length after each
-// pull, so it plays slower than real time on a busy machine.
+// The dummy device drains by sleeping a buffer's length after each pull, so
+// on a busy machine it plays a little slower than real time: the output's
+// speed steering has to make up for that, as it does for a real card's clock.
 
 #include "host/audiolatency.h"
 #include "host/libretrohost.h"
 #include "host/sdlaudio.h"
+#include "play/framepacing.h"
 #include "support/romgenerator.h"
 
 #include <SDL3/SDL_audio.h>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -42,6 +44,7 @@ struct QueueWatch
     bool counting = false;
     int lastLevel = 0;
     int peakBytes = 0;
+    int lowestBytes = std::numeric_limits<int>::max();
     int clears = 0;
     int underruns = 0;
     long long drainedBytes = 0;
@@ -59,11 +62,12 @@ struct QueueWatch
     }
 
     // More asked for than is queued: the device plays silence.
-    static void SDLCALL onGet(void* self, SDL_AudioStream*, int additional, int total)
+    static void SDLCALL onGet(void* self, SDL_AudioStream* stream, int additional, int total)
     {
         auto* watch = static_cast<QueueWatch*>(self);
         if (!watch->counting)
             return;
+        watch->lowestBytes = std::min(watch->lowestBytes, SDL_GetAudioStreamQueued(stream));
         if (additional > 0)
             ++watch->underruns;
         watch->drainedBytes += total;
@@ -92,19 +96,14 @@ bool play(const QString& core, const QString& rom, const QString& dir, Pacing pa
     SDL_SetAudioStreamPutCallback(audio.stream(), &QueueWatch::onPut, &watch);
     SDL_SetAudioStreamGetCallback(audio.stream(), &QueueWatch::onGet, &watch);
 
-    const auto period = std::chrono::nanoseconds(static_cast<long long>((1.0 / host.fps()) * 1e9));
+    const auto period = std::chrono::nanoseconds(vesmira::pacing::framePeriodNs(host.fps()));
     const auto start = Clock::now();
+    vesmira::pacing::FrameSchedule schedule;
+    schedule.start(period.count(), vesmira::pacing::steadyNowNs());
     auto due = start;
     int frames = 0;
     Clock::time_point countFrom;
     for (auto now = start; now - start < kPlayTime; now = Clock::now()) {
-        if (now < due) {
-            if (pacing == Pacing::PlayLoop)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            else
-                std::this_thread::sleep_until(due);
-            continue;
-        }
         if (!watch.counting && now - start >= kSettleTime) {
             SDL_LockAudioStream(audio.stream());
             watch.counting = true;
@@ -112,14 +111,25 @@ bool play(const QString& core, const QString& rom, const QString& dir, Pacing pa
             countFrom = now;
             frames = 0;
         }
-        if (!host.runFrame()) {
-            std::fprintf(stderr, "nestopia faulted\n");
-            return false;
+        int run = 0;
+        if (pacing == Pacing::PlayLoop) {
+            run = vesmira::pacing::planTick(schedule, vesmira::pacing::steadyNowNs(), false, false).frames;
+            if (run == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else if (now < due) {
+            std::this_thread::sleep_until(due);
+        } else {
+            run = 1;
+            // Keeps the core's rate but never runs a burst after a stall.
+            due = std::max(due + period, now);
         }
-        ++frames;
-        // The clock pacing keeps the core's rate but never runs a burst of
-        // frames to catch up after a stall.
-        due = pacing == Pacing::PlayLoop ? now + period : std::max(due + period, now);
+        for (int i = 0; i < run; ++i) {
+            if (!host.runFrame()) {
+                std::fprintf(stderr, "nestopia faulted\n");
+                return false;
+            }
+            ++frames;
+        }
     }
     SDL_SetAudioStreamGetCallback(audio.stream(), nullptr, nullptr);
     SDL_SetAudioStreamPutCallback(audio.stream(), nullptr, nullptr);
@@ -133,7 +143,8 @@ bool play(const QString& core, const QString& rom, const QString& dir, Pacing pa
     // Right after a push the level may stand above the cap by that one batch.
     std::printf("audio_peak_queue_%s: %.1f ms (target: cap of %.1f ms plus one batch)\n", name,
                 watch.peakBytes / bytesPerSecond * 1e3, watch.limitBytes / bytesPerSecond * 1e3);
-    std::printf("audio_underruns_%s: %d underruns (target: 0)\n", name, watch.underruns);
+    std::printf("audio_underruns_%s: %d underruns (target: 0; lowest queue before a pull %.1f ms)\n", name,
+                watch.underruns, watch.lowestBytes / bytesPerSecond * 1e3);
     std::printf("audio_frame_rate_%s: %.2f fps (target: %.2f fps)\n", name, frames / seconds, fps);
     std::printf("audio_device_drain_%s: %.3f s per s (target: 1.000 s per s)\n", name,
                 watch.drainedBytes / bytesPerSecond / seconds);

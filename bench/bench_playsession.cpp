@@ -1,7 +1,10 @@
 // A minute of play with the test core at 60.0988 fps, driven like the
 // emulation controller drives it: a precise 1 ms Qt timer calling
-// PlaySession::tick on the GUI thread. Measures the achieved frame rate, the
-// spread of frame-to-frame intervals and the CPU time of the session's own
+// PlaySession::tick on the GUI thread. Measures the achieved frame rate (the
+// frames the core ran), the rate and the spread of the intervals of the
+// pictures presented (a tick that catches up runs several frames and
+// presents once; with VSync the display's refresh sets that rate when it is
+// lower than the game's), and the CPU time of the session's own
 // per-tick work. That work (events, hotkeys, overlay model, pacing) is the
 // same on every tick; ticks that run no frame do nothing else, so their mean
 // CPU time times the tick rate is the session's share, without the core, the
@@ -11,6 +14,8 @@
 #include "host/inputbindings.h"
 #include "play/framepacing.h"
 #include "play/playsession.h"
+
+#include "playbench.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,16 +44,9 @@ std::int64_t threadCpuNs()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("SDL_VIDEO_DRIVER"))
-        qputenv("SDL_VIDEO_DRIVER", "dummy");
-    if (qEnvironmentVariableIsEmpty("SDL_AUDIO_DRIVER"))
-        qputenv("SDL_AUDIO_DRIVER", "dummy");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    const bench::PlayBenchHome home;
     QCoreApplication app(argc, argv);
-    const int seconds = qEnvironmentVariableIntValue("VESMIRA_BENCH_SECONDS") > 0
-                            ? qEnvironmentVariableIntValue("VESMIRA_BENCH_SECONDS")
-                            : 60;
+    const int seconds = bench::playSeconds(60);
     vesmira::paths::ensureUserDirectories();
 
     const QString romPath = home.filePath("pace.nes");
@@ -71,18 +69,12 @@ int main(int argc, char** argv)
 
     // Diagnosis only: how the session paces when presenting does not wait
     // for the display.
-    if (qEnvironmentVariableIntValue("VESMIRA_BENCH_NO_VSYNC") == 1) {
-        int count = 0;
-        SDL_Window** windows = SDL_GetWindows(&count);
-        for (int i = 0; i < count; ++i) {
-            if (SDL_Renderer* renderer = SDL_GetRenderer(windows[i]))
-                SDL_SetRenderVSync(renderer, 0);
-        }
-        SDL_free(windows);
-    }
+    if (qEnvironmentVariableIntValue("VESMIRA_BENCH_NO_VSYNC") == 1)
+        bench::presentWithoutVSync();
 
     std::vector<std::int64_t> frameTimes;
     frameTimes.reserve(std::size_t(seconds * 70));
+    std::uint64_t firstFrames = 0;
     std::uint64_t lastFrames = session.framesRun();
     std::int64_t ticks = 0;
     std::int64_t idleTicks = 0;
@@ -101,6 +93,8 @@ int main(int argc, char** argv)
         ++ticks;
         const std::int64_t cpuNow = threadCpuNs();
         if (session.framesRun() != lastFrames) {
+            if (frameTimes.empty())
+                firstFrames = session.framesRun();
             lastFrames = session.framesRun();
             frameTimes.push_back(vesmira::pacing::steadyNowNs());
         } else {
@@ -122,7 +116,9 @@ int main(int argc, char** argv)
     if (frameTimes.size() < 3)
         return 1;
 
-    const double rate = double(frameTimes.size() - 1) * 1e9 / double(frameTimes.back() - frameTimes.front());
+    const double span = double(frameTimes.back() - frameTimes.front());
+    const double rate = double(lastFrames - firstFrames) * 1e9 / span;
+    const double presented = double(frameTimes.size() - 1) * 1e9 / span;
     std::vector<std::int64_t> intervals;
     for (std::size_t i = 1; i < frameTimes.size(); ++i)
         intervals.push_back(frameTimes[i] - frameTimes[i - 1]);
@@ -136,9 +132,11 @@ int main(int argc, char** argv)
 
     std::printf("play_achieved_rate: %.4f fps (target: within 0.05%% of %.4f; off by %.3f%%)\n", rate, kFps,
                 100.0 * (rate - kFps) / kFps);
+    std::printf("play_presented_rate: %.4f per s (target: the lower of %.4f and the display's refresh)\n",
+                presented, kFps);
     const auto percentile = [&](int p) { return double(intervals[intervals.size() * p / 100]) / 1e6; };
-    std::printf("play_frame_interval_p99: %.3f ms (target: within 2 ms of the period %.3f ms; p50 %.3f, "
-                "p90 %.3f, max %.3f)\n",
+    std::printf("play_present_interval_p99: %.3f ms (target: within 2 ms of the period %.3f ms or the "
+                "display's refresh; p50 %.3f, p90 %.3f, max %.3f)\n",
                 p99, period, percentile(50), percentile(90), double(intervals.back()) / 1e6);
     std::printf(
         "play_session_cpu: %.2f %% of one core (target: < 3 %%; %.1f us per tick at %.0f ticks/s; with "

@@ -28,13 +28,23 @@ inline constexpr std::int64_t queueLimitBytes(int sampleRate, std::size_t batchF
 
 // The level the queue is kept at while the game plays: half the cap, room for
 // a device that takes its sound in large pulls and for a tick that runs
-// several frames at once. Playback starts (and starts again after the queue
+// several frames at once. Playback starts (and starts again when the queue
 // ran dry) with this much silence queued.
 inline constexpr std::int64_t kTargetVideoFrames = kQueuedVideoFrames / 2;
 
 inline constexpr std::int64_t targetLevelBytes(int sampleRate)
 {
     return std::int64_t(std::max(sampleRate, 0)) * kBytesPerFrame * kTargetVideoFrames / kNominalVideoRate;
+}
+
+// Less than this waiting while the device plays (a quarter of a video frame)
+// means the queue ran dry: the device took what there was, and the resampler
+// may hold back a few bytes. Playback then starts again from the target level.
+// A shorter stall leaves more than this, and the frames the play loop runs to
+// catch up bring the level back by themselves.
+inline constexpr std::int64_t lowLevelBytes(int sampleRate)
+{
+    return std::int64_t(std::max(sampleRate, 0)) * kBytesPerFrame / (4 * kNominalVideoRate);
 }
 
 // The sound card plays by its own clock, not by the one the frames are paced
@@ -49,14 +59,19 @@ inline constexpr double kSpeedStep = 0.0001;
 // device do not make the pitch wobble.
 inline constexpr double kLevelAverageSeconds = 0.5;
 
+// The whole kMaxSpeedChange applies once the average level is this far (as a
+// share of the target) from the target: well inside the queue's room, so a
+// card that drifts a lot still leaves margin to the cap and to empty.
+inline constexpr double kFullSteeringOffset = 0.5;
+
 // Playback speed for an average level: the core's own at the target, faster
-// when fuller (up to kMaxSpeedChange at the cap), slower when emptier.
+// when fuller, slower when emptier, in proportion up to kMaxSpeedChange.
 inline constexpr double playbackSpeed(double averageLevelBytes, double targetBytes)
 {
     if (!(targetBytes > 0.0))
         return 1.0;
-    const double error = std::clamp((averageLevelBytes - targetBytes) / targetBytes, -1.0, 1.0);
-    return 1.0 + kMaxSpeedChange * error;
+    const double offset = (averageLevelBytes - targetBytes) / (targetBytes * kFullSteeringOffset);
+    return 1.0 + kMaxSpeedChange * std::clamp(offset, -1.0, 1.0);
 }
 
 // SDL reports -1 when it cannot tell; that never clears.

@@ -57,11 +57,14 @@ void SdlAudio::push(const std::int16_t* frames, std::size_t count)
 {
     if (!stream_ || !frames || count == 0 || muted_ || skip_)
         return;
-    const int queued = SDL_GetAudioStreamQueued(stream_);
-    if (audio::shouldClearQueue(queued, sampleRate_, count))
+    int queued = SDL_GetAudioStreamQueued(stream_);
+    if (audio::shouldClearQueue(queued, sampleRate_, count)) {
         SDL_ClearAudioStream(stream_);
-    else if (queued == 0 && !SDL_AudioStreamDevicePaused(stream_))
-        prime();
+        queued = 0;
+    } else if (queued >= 0 && queued < audio::lowLevelBytes(sampleRate_) &&
+               !SDL_AudioStreamDevicePaused(stream_)) {
+        queued = prime(queued);
+    }
     steer(queued, count);
 
     const auto bytes = static_cast<int>(count * audio::kBytesPerFrame);
@@ -76,19 +79,22 @@ void SdlAudio::push(const std::int16_t* frames, std::size_t count)
     SDL_PutAudioStreamData(stream_, scratch_.data(), bytes);
 }
 
-// An empty queue while the device plays: at the start, or after a pause, a
-// stall, muting or fast-forward. Queued as it comes, the sound would leave
-// the device short at nearly every pull until the steering had filled the
-// queue; starting behind the target level of silence costs one short gap.
-void SdlAudio::prime()
+// A queue run dry while the device plays: at the start, or after a pause, a
+// long stall, muting or fast-forward. Queued as it comes, the sound would
+// leave the device short at nearly every pull until the steering had filled
+// the queue again; silence up to the target level costs one short gap.
+// Returns the level reached.
+int SdlAudio::prime(int queuedBytes)
 {
-    auto bytes = audio::targetLevelBytes(sampleRate_);
+    const auto target = audio::targetLevelBytes(sampleRate_);
+    auto bytes = (target - queuedBytes) / audio::kBytesPerFrame * audio::kBytesPerFrame;
     while (bytes > 0) {
         const auto piece = std::min<std::int64_t>(bytes, sizeof kSilence);
         SDL_PutAudioStreamData(stream_, kSilence, static_cast<int>(piece));
         bytes -= piece;
     }
-    m_averageLevel = double(audio::targetLevelBytes(sampleRate_));
+    m_averageLevel = double(target);
+    return SDL_GetAudioStreamQueued(stream_);
 }
 
 // Steers the playback speed about once per video frame's worth of sound, from

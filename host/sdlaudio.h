@@ -45,7 +45,7 @@ public:
     SDL_AudioStream* stream() const { return stream_; }
 
 private:
-    void prime();
+    int prime(int queuedBytes);
     void steer(int queuedBytes, std::size_t count);
 
     SDL_AudioStream* stream_ = nullptr;

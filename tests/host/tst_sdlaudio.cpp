@@ -198,19 +198,24 @@ private slots:
 
     // A sound card whose clock runs apart from the clock the frames are paced
     // by, played for ten simulated minutes: after the first second the device
-    // never finds the queue short and the latency cap never drops it.
+    // never finds the queue short and the latency cap never drops it. A stall
+    // of the game leaves the device short while it lasts, not afterwards.
     void queueHoldsWhenDeviceClockDiffers_data()
     {
         QTest::addColumn<double>("drift");
-        QTest::newRow("same clock") << 0.0;
-        QTest::newRow("device 0.1% fast") << 0.001;
-        QTest::newRow("device 0.1% slow") << -0.001;
-        QTest::newRow("device 0.3% fast") << 0.003;
-        QTest::newRow("device 0.3% slow") << -0.003;
+        QTest::addColumn<int>("stallMs");
+        QTest::newRow("same clock") << 0.0 << 0;
+        QTest::newRow("device 0.1% fast") << 0.001 << 0;
+        QTest::newRow("device 0.1% slow") << -0.001 << 0;
+        QTest::newRow("device 0.3% fast") << 0.003 << 0;
+        QTest::newRow("device 0.3% slow") << -0.003 << 0;
+        QTest::newRow("a stall of 300 ms") << 0.0 << 300;
+        QTest::newRow("a stall of 300 ms, device 0.3% fast") << 0.003 << 300;
     }
     void queueHoldsWhenDeviceClockDiffers()
     {
         QFETCH(double, drift);
+        QFETCH(int, stallMs);
         constexpr int kRate = 44100;
         constexpr int kBatch = 735; // one 60 Hz frame
         constexpr int kPull = 1024; // what a device takes at a time
@@ -224,18 +229,25 @@ private slots:
         std::vector<int16_t> played(kPull * 2);
         const double frameNs = 1e9 / 60.0;
         const double pullNs = 1e9 * kPull / kRate / (1.0 + drift);
+        const double stallFrom = 60e9, stallTo = stallFrom + stallMs * 1e6;
         const auto limit = vesmira::audio::queueLimitBytes(kRate, kBatch);
         double pushAt = 0.0, pullAt = 0.0;
         int underruns = 0, clears = 0;
         while (pushAt < 600e9) {
             if (pushAt <= pullAt) {
+                // A stalled game pushes nothing; afterwards it goes on from now.
+                if (pushAt >= stallFrom && pushAt < stallTo) {
+                    pushAt = stallTo;
+                    continue;
+                }
                 clears += queued(audio) > limit;
                 audio.push(batch.data(), kBatch);
                 pushAt += frameNs;
                 continue;
             }
             const int got = SDL_GetAudioStreamData(audio.stream(), played.data(), kPull * 4);
-            underruns += pullAt >= 1e9 && got < kPull * 4;
+            const bool stalled = pullAt >= stallFrom && pullAt < stallTo + frameNs;
+            underruns += pullAt >= 1e9 && !stalled && got < kPull * 4;
             pullAt += pullNs;
         }
         QCOMPARE(underruns, 0);
