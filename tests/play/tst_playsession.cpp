@@ -102,8 +102,9 @@ class PlaySessionTest : public QObject
 private slots:
     void initTestCase() { paths::ensureUserDirectories(); }
 
-    // Frames run when due on the injected clock; a late tick runs one frame,
-    // fast-forward four per tick, and a paused game none.
+    // Frames run when due on the injected clock; a tick after a stall longer
+    // than the catch-up bound runs one frame, fast-forward four per tick, and
+    // a paused game none.
     void pacing_data()
     {
         QTest::addColumn<QByteArray>("fps");
