@@ -98,8 +98,8 @@ private slots:
         ManualInput input;
         input.attach(next);
         QVERIFY2(start(next, "width=256\nheight=224\n"), next.lastError().c_str());
-        QVERIFY(input.tick(next, {}, 20));
-        QVERIFY(input.tick(next, {}, 20));
+        QVERIFY(input.tick(next, {}, 16));
+        QVERIFY(input.tick(next, {}, 16));
         QCOMPARE(int(next.framesRun()), 2);
         next.end();
         QVERIFY(next.lastError().empty());
