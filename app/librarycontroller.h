@@ -201,6 +201,8 @@ private:
     void onScanFinished(int found);
     void onImportCopyProgress(int copied);
     void onImportFinished(int copied, int found);
+    // Tells the user, in one message, what the last job or import could not do.
+    void reportProblems(const QStringList& problems);
 
     EmulationController* m_emu;
     GameLibrary m_gameLibrary;
@@ -226,6 +228,8 @@ private:
     QString m_selectedPath;
     QVariantList m_systemList;
     int m_favoritesCount = 0;
+    // What the running job reported it could not do; told when it ends.
+    QStringList m_jobProblems;
 };
 
 } // namespace vesmira

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace vesmira {
 
@@ -37,6 +38,9 @@ void LibraryController::ensureScanWorker()
             Qt::QueuedConnection);
     connect(m_scanWorker, &LibraryScanWorker::importFinished, this, &LibraryController::onImportFinished,
             Qt::QueuedConnection);
+    connect(
+        m_scanWorker, &LibraryScanWorker::problemsFound, this,
+        [this](const QStringList& problems) { m_jobProblems << problems; }, Qt::QueuedConnection);
     m_scanThread->start(QThread::InheritPriority);
 }
 
@@ -118,8 +122,22 @@ void LibraryController::onImportFinished(int copied, int found)
     emit foldersChanged();
     setStatus(
         QStringLiteral("Copied %1 file(s) into the ROM library \u2014 %2 game(s)").arg(copied).arg(found));
+    reportProblems(std::exchange(m_jobProblems, {}));
     fetchMissingCovers();
     setScanning(false);
+}
+
+void LibraryController::reportProblems(const QStringList& problems)
+{
+    if (problems.isEmpty())
+        return;
+    // A toast has room for a few sentences; the rest are counted.
+    constexpr int shown = 3;
+    QString message = problems.mid(0, shown).join(QLatin1Char(' '));
+    if (problems.size() > shown)
+        message += QStringLiteral(" (%1 more problem(s) like these.)").arg(problems.size() - shown);
+    qWarning("%s", qPrintable(problems.join(QLatin1Char('\n'))));
+    emit errorOccurred(message);
 }
 
 QStringList LibraryController::folders() const
@@ -175,7 +193,9 @@ bool LibraryController::openRom(const QString& path)
 
 void LibraryController::importFile(const QString& source, bool launch)
 {
-    const QString copied = copyRomIntoLibrary(source, paths::romsDir());
+    QStringList problems;
+    const QString copied = copyRomIntoLibrary(source, paths::romsDir(), &problems);
+    reportProblems(problems);
     if (copied.isEmpty())
         return;
     m_gameLibrary.addFolder(paths::romsDir());

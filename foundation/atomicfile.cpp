@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +49,23 @@ bool syncFolder(const QString& folder, QString* error)
     return ok;
 }
 
+// Renames, or with keepExisting refuses to replace an existing target. File
+// systems without the no-replace rename get a hard link instead, which also
+// fails on an existing name.
+bool moveIntoPlace(const QByteArray& from, const QByteArray& to, bool keepExisting)
+{
+    if (!keepExisting)
+        return ::rename(from.constData(), to.constData()) == 0;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
 QString tempNameFor(const QString& fileName)
 {
     QByteArray base = encoded(fileName);
@@ -73,6 +91,7 @@ AtomicFile::~AtomicFile()
 
 bool AtomicFile::fail(const QString& what, int err)
 {
+    m_errno = err;
     m_error = QStringLiteral("%1: %2").arg(what, errnoText(err));
     cancel();
     return false;
@@ -82,9 +101,11 @@ bool AtomicFile::open()
 {
     cancel();
     m_error.clear();
+    m_errno = 0;
     const QFileInfo target(m_path);
     const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder)) {
+        m_errno = errno;
         m_error = QStringLiteral("Could not create the folder %1.").arg(folder);
         return false;
     }
@@ -93,7 +114,13 @@ bool AtomicFile::open()
     };
     const bool exists = ::stat(encoded(m_path).constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
+        m_errno = EISDIR;
         m_error = QStringLiteral("Could not write %1: a folder has that name.").arg(m_path);
+        return false;
+    }
+    if (exists && m_keepExisting) {
+        m_errno = EEXIST;
+        m_error = QStringLiteral("Could not write %1: a file of that name exists.").arg(m_path);
         return false;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -104,6 +131,7 @@ bool AtomicFile::open()
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            m_errno = errno;
             m_error = QStringLiteral("Could not write in %1: %2").arg(folder, errnoText(errno));
             return false;
         }
@@ -157,13 +185,15 @@ bool AtomicFile::commit()
         const int err = errno;
         ::unlink(encoded(m_tempPath).constData());
         m_tempPath.clear();
+        m_errno = err;
         m_error = QStringLiteral("Could not write %1: %2").arg(m_path, errnoText(err));
         return false;
     }
-    if (::rename(encoded(m_tempPath).constData(), encoded(m_path).constData()) != 0) {
+    if (!moveIntoPlace(encoded(m_tempPath), encoded(m_path), m_keepExisting)) {
         const int err = errno;
         ::unlink(encoded(m_tempPath).constData());
         m_tempPath.clear();
+        m_errno = err;
         m_error = QStringLiteral("Could not replace %1: %2").arg(m_path, errnoText(err));
         return false;
     }

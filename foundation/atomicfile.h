@@ -31,6 +31,9 @@ public:
     // Permission bits of a new file (an existing file keeps its own); by
     // default 0666 less the process's umask. Call before open().
     void setNewFileMode(unsigned mode) { m_mode = mode; }
+    // Never replaces a file that already has the target's name: open() and
+    // commit() fail instead, with EEXIST as systemError(). Call before open().
+    void setKeepExisting(bool keep) { m_keepExisting = keep; }
 
     // Creates the target's folder when missing and the temporary file.
     bool open();
@@ -47,6 +50,9 @@ public:
     int handle() const { return m_fd; }
     QString path() const { return m_path; }
     QString errorString() const { return m_error; }
+    // The system's error number behind the last failure (ENOSPC for a full
+    // disk, say); 0 when there was none or it had no such number.
+    int systemError() const { return m_errno; }
 
 private:
     bool fail(const QString& what, int err);
@@ -57,6 +63,8 @@ private:
     AtomicWriteBatch* m_batch = nullptr;
     unsigned m_mode = 0666;
     int m_fd = -1;
+    int m_errno = 0;
+    bool m_keepExisting = false;
 };
 
 // Many files written in one go (an archive, a copied folder of ROMs): each

@@ -66,14 +66,18 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
     m_cancel.store(false);
     int copied = 0;
     int lastCopyReported = 0;
+    QStringList problems;
     for (const QString& source : sources) {
         if (m_cancel.load())
             break;
         const int base = copied;
         auto report = throttled(copyStep, lastCopyReported, [this](int n) { emit copyProgress(n); });
-        copied += importRomsFromPath(source, libraryRoot, &m_cancel, [&](int n) { report(base + n); });
+        copied += importRomsFromPath(
+            source, libraryRoot, &m_cancel, [&](int n) { report(base + n); }, &problems);
     }
     emit copyProgress(copied);
+    if (!problems.isEmpty())
+        emit problemsFound(problems);
 
     GameLibrary library;
     if (!library.open(dbPath, QStringLiteral("vesmira-import"))) {

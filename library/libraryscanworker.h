@@ -28,6 +28,10 @@ signals:
     void copyProgress(int copied);
     void finished(int found);
     void importFinished(int copied, int found);
+    // Sentences for the user about what a job could not do (a file a cue
+    // sheet names is missing, a copy failed); emitted before the job's
+    // finishing signal, only when there is something to say.
+    void problemsFound(const QStringList& messages);
 
 public slots:
     void scan(const QString& dbPath, const QStringList& folders);

@@ -1,6 +1,7 @@
 #include "library/romimport.h"
 
 #include "core/coreregistry.h"
+#include "library/discfiles.h"
 #include "library/filecopy.h"
 
 #include <QDir>
@@ -11,6 +12,10 @@
 namespace vesmira {
 
 namespace {
+
+// A playlist may name cue sheets, which name tracks; deeper nesting is not
+// something disc dumps do, and the bound keeps a sheet naming itself finite.
+constexpr int maxSheetDepth = 2;
 
 // Inside the root folder itself, not merely sharing its first characters
 // ("roms-old/x" is not inside "roms"). Exact comparison: this file system
@@ -23,30 +28,88 @@ bool liesInside(const QString& cleanPath, const QString& cleanRoot)
     return cleanPath.startsWith(prefix);
 }
 
-// A cue sheet's track files share its base name (Game.cue: Game.bin,
-// GAME.SUB); its text is not read. The name match ignores case because cue
-// sheets are written by tools that disagree on it.
-void copyCueCompanions(const QFileInfo& cue, const QString& targetFolder)
+bool hasSuffix(const QString& path, const char* suffix)
 {
-    const QString base = cue.completeBaseName();
-    const QString cuePath = cue.absoluteFilePath();
-    QDirIterator it(cue.absolutePath(), QDir::Files);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo companion = it.fileInfo();
-        if (companion.absoluteFilePath() == cuePath)
-            continue;
-        if (companion.completeBaseName().compare(base, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString target = targetFolder + "/" + companion.fileName();
-        if (!QFileInfo::exists(target))
-            copyFileAtomically(path, target);
-    }
+    return QFileInfo(path).suffix().compare(QLatin1String(suffix), Qt::CaseInsensitive) == 0;
+}
+
+bool isSheet(const QString& path)
+{
+    return hasSuffix(path, "cue") || hasSuffix(path, "m3u");
+}
+
+QByteArray sheetText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(maxDiscSheetBytes) : QByteArray();
 }
 
 } // namespace
 
-QString copyRomIntoLibrary(const QString& sourcePath, const QString& libraryRoot)
+RomImporter::RomImporter(const QString& libraryRoot) : m_root(QDir::cleanPath(libraryRoot)) {}
+
+bool RomImporter::copyOne(const QString& source, const QString& target)
+{
+    // A file of that name stands for the copy; it is never replaced.
+    if (QFileInfo::exists(target))
+        return true;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    if (copyFileAtomically(source, target))
+        return true;
+    m_problems << QStringLiteral("Could not copy %1 into the ROM library.").arg(QFileInfo(source).fileName());
+    return false;
+}
+
+// The files a sheet names keep their place relative to it, so the copied
+// sheet finds them as the original did.
+void RomImporter::copyNamedFiles(const QString& sheet, const QString& sourceFolder,
+                                 const QString& targetFolder, int depth)
+{
+    const QString sheetName = QFileInfo(sheet).fileName();
+    const QByteArray text = sheetText(sheet);
+    const DiscFileNames names = hasSuffix(sheet, "cue") ? cueSheetFiles(text) : playlistFiles(text);
+    for (const QString& refused : names.refused) {
+        m_problems << QStringLiteral(
+                          "%1 names \u201c%2\u201d, which lies outside its folder; it was not copied.")
+                          .arg(sheetName, refused);
+    }
+    for (const QString& name : names.files) {
+        const QString source = sourceFolder + QLatin1Char('/') + name;
+        if (!QFileInfo(source).isFile()) {
+            m_problems << QStringLiteral(
+                              "%1 names \u201c%2\u201d, which is not in its folder; the game may not "
+                              "start.")
+                              .arg(sheetName, name);
+            continue;
+        }
+        const QString target = targetFolder + QLatin1Char('/') + name;
+        if (!copyOne(source, target))
+            continue;
+        if (depth < maxSheetDepth && isSheet(name))
+            copyNamedFiles(source, QFileInfo(source).absolutePath(), QFileInfo(target).absolutePath(),
+                           depth + 1);
+    }
+}
+
+// Files sharing a cue sheet's base name (Game.cue: Game.bin, GAME.SUB) go
+// with it even when the sheet does not name them, as subchannel data does.
+// The name match ignores case because the tools that write them disagree on it.
+void RomImporter::copyBaseNameCompanions(const QString& cue, const QString& targetFolder)
+{
+    const QFileInfo sheet(cue);
+    const QString base = sheet.completeBaseName();
+    QDirIterator it(sheet.absolutePath(), QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo companion = it.fileInfo();
+        if (companion.absoluteFilePath() == sheet.absoluteFilePath() ||
+            companion.completeBaseName().compare(base, Qt::CaseInsensitive) != 0)
+            continue;
+        copyOne(path, targetFolder + QLatin1Char('/') + companion.fileName());
+    }
+}
+
+QString RomImporter::importFile(const QString& sourcePath)
 {
     const QFileInfo source(sourcePath);
     if (!source.isFile())
@@ -55,44 +118,63 @@ QString copyRomIntoLibrary(const QString& sourcePath, const QString& libraryRoot
     if (!core)
         return {};
 
-    const QString root = QDir::cleanPath(libraryRoot);
     const QString cleanSource = QDir::cleanPath(source.absoluteFilePath());
-    if (liesInside(cleanSource, root))
+    if (liesInside(cleanSource, m_root))
         return cleanSource;
 
-    const QString targetFolder = root + "/" + core->system;
-    QDir().mkpath(targetFolder);
-    const QString target = targetFolder + "/" + source.fileName();
-    // A file of that name stands for the copy; it is never replaced.
-    if (!QFileInfo::exists(target) && !copyFileAtomically(cleanSource, target))
+    const QString targetFolder = m_root + QLatin1Char('/') + core->system;
+    const QString target = targetFolder + QLatin1Char('/') + source.fileName();
+    if (!copyOne(cleanSource, target))
         return {};
-    if (source.suffix().compare(QLatin1String("cue"), Qt::CaseInsensitive) == 0)
-        copyCueCompanions(source, targetFolder);
+    if (isSheet(cleanSource))
+        copyNamedFiles(cleanSource, source.absolutePath(), targetFolder, 1);
+    if (hasSuffix(cleanSource, "cue"))
+        copyBaseNameCompanions(cleanSource, targetFolder);
     return target;
 }
 
-int importRomsFromPath(const QString& sourcePath, const QString& libraryRoot, std::atomic<bool>* stop,
-                       const std::function<void(int)>& progress)
+int RomImporter::importPath(const QString& sourcePath)
 {
     const QFileInfo source(sourcePath);
     if (!source.exists())
         return 0;
     if (source.isFile()) {
-        if (copyRomIntoLibrary(source.absoluteFilePath(), libraryRoot).isEmpty())
+        if (importFile(source.absoluteFilePath()).isEmpty())
             return 0;
-        if (progress)
-            progress(1);
+        if (m_progress)
+            m_progress(1);
         return 1;
     }
     QDirIterator it(source.absoluteFilePath(), QDir::Files, QDirIterator::Subdirectories);
     int count = 0;
-    while (!(stop && stop->load()) && it.hasNext()) {
-        if (copyRomIntoLibrary(it.next(), libraryRoot).isEmpty())
+    while (!stopped() && it.hasNext()) {
+        if (importFile(it.next()).isEmpty())
             continue;
         ++count;
-        if (progress)
-            progress(count);
+        if (m_progress)
+            m_progress(count);
     }
+    return count;
+}
+
+QString copyRomIntoLibrary(const QString& sourcePath, const QString& libraryRoot, QStringList* problems)
+{
+    RomImporter importer(libraryRoot);
+    const QString target = importer.importFile(sourcePath);
+    if (problems)
+        *problems << importer.problems();
+    return target;
+}
+
+int importRomsFromPath(const QString& sourcePath, const QString& libraryRoot, std::atomic<bool>* stop,
+                       const std::function<void(int)>& progress, QStringList* problems)
+{
+    RomImporter importer(libraryRoot);
+    importer.setStopFlag(stop);
+    importer.setProgress(progress);
+    const int count = importer.importPath(sourcePath);
+    if (problems)
+        *problems << importer.problems();
     return count;
 }
 

@@ -3,24 +3,63 @@
 #include "library/library_export.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
 
 namespace vesmira {
 
-// Copies one game file into libraryRoot/<system>/ (a cue sheet brings the
-// files sharing its base name). Returns the game's path inside the library:
-// the fresh copy, a file of that name already there, or the source itself
-// when it already lies inside libraryRoot. Empty when nothing was imported
-// (missing source, no core plays it, the copy failed).
-VESMIRA_LIBRARY_EXPORT QString copyRomIntoLibrary(const QString& sourcePath, const QString& libraryRoot);
+// Copies games into the library folder, libraryRoot/<system>/, for one
+// import. A cue sheet brings the files its FILE lines name and the files
+// sharing its base name; a playlist brings its entries (and theirs). A file
+// of the target's name is never replaced: it stands for the copy.
+class VESMIRA_LIBRARY_EXPORT RomImporter
+{
+public:
+    explicit RomImporter(const QString& libraryRoot);
 
-// Imports one file, or every file of a folder tree, with copyRomIntoLibrary.
-// Reports the running count after each imported game; a folder walk stops
-// when stop (may be null) is set. Returns the number of games imported.
+    // Checked before every file of a folder; null removes it.
+    void setStopFlag(std::atomic<bool>* stop) { m_stop = stop; }
+    // Called after each imported game with the count of the current
+    // importPath() (1, 2, ...).
+    void setProgress(std::function<void(int)> progress) { m_progress = std::move(progress); }
+
+    // One game file. Returns the game's path inside the library: the fresh
+    // copy, a file of that name already there, or the source itself when it
+    // already lies inside the library folder. Empty when nothing was imported
+    // (missing source, no core plays it, the copy failed).
+    QString importFile(const QString& sourcePath);
+    // One file, or every file of a folder tree. Returns the number of games
+    // imported; a folder walk ends early when stopped.
+    int importPath(const QString& sourcePath);
+
+    // What the user should hear about: files a sheet names that are missing
+    // or lie outside its folder, copies that failed. Whole sentences.
+    QStringList problems() const { return m_problems; }
+
+private:
+    bool stopped() const { return m_stop && m_stop->load(); }
+    bool copyOne(const QString& source, const QString& target);
+    void copyNamedFiles(const QString& sheet, const QString& sourceFolder, const QString& targetFolder,
+                        int depth);
+    void copyBaseNameCompanions(const QString& cue, const QString& targetFolder);
+
+    QString m_root;
+    std::atomic<bool>* m_stop = nullptr;
+    std::function<void(int)> m_progress;
+    QStringList m_problems;
+};
+
+// One game file through a RomImporter of its own; problems go to *problems
+// when given.
+VESMIRA_LIBRARY_EXPORT QString copyRomIntoLibrary(const QString& sourcePath, const QString& libraryRoot,
+                                                  QStringList* problems = nullptr);
+
+// One file or a folder tree through a RomImporter of its own.
 VESMIRA_LIBRARY_EXPORT int importRomsFromPath(const QString& sourcePath, const QString& libraryRoot,
                                               std::atomic<bool>* stop,
-                                              const std::function<void(int)>& progress);
+                                              const std::function<void(int)>& progress,
+                                              QStringList* problems = nullptr);
 
 } // namespace vesmira

@@ -127,6 +127,37 @@ private slots:
         QVERIFY(!QDir(paths::romsDir() + "/nes").exists());
     }
 
+    void importTellsWhatACueSheetLacks_data()
+    {
+        QTest::addColumn<bool>("openRom");
+        QTest::newRow("import job") << false;
+        QTest::newRow("opened from the command line") << true;
+    }
+
+    void importTellsWhatACueSheetLacks()
+    {
+        QFETCH(bool, openRom);
+        const QString cue = makeFile(m_outside.filePath("disc/Game (USA).cue"),
+                                     "FILE \"Game (USA) (Track 1).bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+                                     "FILE \"Game (USA) (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n");
+        makeFile(m_outside.filePath("disc/Game (USA) (Track 1).bin"));
+        LibraryController controller(nullptr);
+        QSignalSpy errors(&controller, &LibraryController::errorOccurred);
+        if (openRom) {
+            QVERIFY(controller.openRom(cue));
+        } else {
+            controller.importRoms(m_outside.filePath("disc"));
+            QVERIFY(waitUntilIdle(controller));
+            QCOMPARE(controller.status(), QString("Copied 1 file(s) into the ROM library \u2014 1 game(s)"));
+        }
+        QVERIFY(QFileInfo::exists(paths::romsDir() + "/psx/Game (USA) (Track 1).bin"));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(
+            errors.first().first().toString(),
+            QString("Game (USA).cue names \u201cGame (USA) (Track 2).bin\u201d, which is not in its folder; "
+                    "the game may not start."));
+    }
+
     void importUrlsTakesUrlsAndPlainPaths()
     {
         const QString viaUrl = makeFile(m_outside.filePath("Url Game.gba"));

@@ -1,3 +1,4 @@
+#include "library/discfiles.h"
 #include "library/romimport.h"
 #include "libraryfixtures.h"
 #include "tests/support/testenvironment.h"
@@ -44,6 +45,116 @@ private slots:
         QStringList copied = QDir(path("lib/psx")).entryList(QDir::Files);
         copied.sort();
         QCOMPARE(copied, QStringList({"GAME.SUB", "Game.bin", "Game.cue"}));
+    }
+
+    void discSheetNames_data()
+    {
+        QTest::addColumn<bool>("playlist");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("quoted names with blanks, CRLF")
+            << false
+            << QByteArray("FILE \"Game (USA) (Track 1).bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n"
+                          "FILE \"Game (USA) (Track 2).bin\" BINARY\r\n  TRACK 02 AUDIO\r\n")
+            << QStringList{"Game (USA) (Track 1).bin", "Game (USA) (Track 2).bin"} << QStringList{};
+        QTest::newRow("unquoted, lower-case keyword, indented, twice")
+            << false
+            << QByteArray("\xEF\xBB\xBF  file track one.bin binary\nfile track.bin WAVE\n"
+                          "FILE track.bin BINARY\nFILENAME x.bin\nREM FILE no.bin\n")
+            << QStringList{"track one.bin", "track.bin"} << QStringList{};
+        QTest::newRow("folders, backslashes and dots")
+            << false << QByteArray("FILE \"disc\\track 1.bin\" BINARY\nFILE \"./disc/./t2.bin\" BINARY\n")
+            << QStringList{"disc/track 1.bin", "disc/t2.bin"} << QStringList{};
+        QTest::newRow("names that leave the folder")
+            << false
+            << QByteArray("FILE \"/etc/passwd\" BINARY\nFILE \"..\\up.bin\" BINARY\n"
+                          "FILE \"C:\\Games\\t.bin\" BINARY\nFILE \"a/../../b.bin\" BINARY\n"
+                          "FILE \"\\\\server\\share\\c.bin\" BINARY\nFILE \"ok..bin\" BINARY\n")
+            << QStringList{"ok..bin"}
+            << QStringList{"/etc/passwd", "..\\up.bin", "C:\\Games\\t.bin", "a/../../b.bin",
+                           "\\\\server\\share\\c.bin"};
+        QTest::newRow("Latin-1 sheet") << false << QByteArray("FILE \"Pok\xe9mon.bin\" BINARY\n")
+                                       << QStringList{QString::fromUtf8("Pok\u00e9mon.bin")} << QStringList{};
+        QTest::newRow("unterminated quote, empty names")
+            << false << QByteArray("FILE \"open.bin\nFILE \"\" BINARY\nFILE") << QStringList{"open.bin"}
+            << QStringList{};
+        QTest::newRow("playlist") << true
+                                  << QByteArray(
+                                         "#EXTM3U\n\nGame (Disc 1).cue\r\n  disc2/Game (Disc 2).cue  \n"
+                                         "# comment.cue\n/abs/Game.cue\n")
+                                  << QStringList{"Game (Disc 1).cue", "disc2/Game (Disc 2).cue"}
+                                  << QStringList{"/abs/Game.cue"};
+    }
+    void discSheetNames()
+    {
+        QFETCH(bool, playlist);
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, refused);
+        const DiscFileNames names = playlist ? playlistFiles(text) : cueSheetFiles(text);
+        QCOMPARE(names.files, files);
+        QCOMPARE(names.refused, refused);
+    }
+
+    // A disc dump: the tracks are named by the sheet, not by its base name.
+    void cueBringsTheFilesItNames()
+    {
+        const QByteArray cue = "FILE \"Game (USA) (Track 1).bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+                               "FILE \"Game (USA) (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n"
+                               "FILE \"data/Extra.bin\" BINARY\n";
+        writeFile(path("dump/Game (USA).cue"), cue);
+        writeFile(path("dump/Game (USA) (Track 1).bin"), "one");
+        writeFile(path("dump/Game (USA) (Track 2).bin"), "two");
+        writeFile(path("dump/data/Extra.bin"), "extra");
+        writeFile(path("dump/Unrelated.bin"), "no");
+        QStringList problems;
+        const QString target = copyRomIntoLibrary(path("dump/Game (USA).cue"), path("dumplib"), &problems);
+        QCOMPARE(target, path("dumplib/psx/Game (USA).cue"));
+        QCOMPARE(problems, QStringList());
+        QCOMPARE(contents(path("dumplib/psx/Game (USA) (Track 1).bin")), QByteArray("one"));
+        QCOMPARE(contents(path("dumplib/psx/Game (USA) (Track 2).bin")), QByteArray("two"));
+        QCOMPARE(contents(path("dumplib/psx/data/Extra.bin")), QByteArray("extra"));
+        QVERIFY(!QFileInfo::exists(path("dumplib/psx/Unrelated.bin")));
+    }
+
+    void sheetProblemsAreReported()
+    {
+        writeFile(path("bad/Game.cue"),
+                  "FILE \"Game (Track 1).bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+                  "FILE \"Game (Track 2).bin\" BINARY\nFILE \"../outside.bin\" BINARY\n");
+        writeFile(path("bad/Game (Track 1).bin"), "one");
+        writeFile(path("outside.bin"), "not yours");
+        QStringList problems;
+        QCOMPARE(copyRomIntoLibrary(path("bad/Game.cue"), path("badlib"), &problems),
+                 path("badlib/psx/Game.cue"));
+        QCOMPARE(problems,
+                 QStringList(
+                     {"Game.cue names \u201c../outside.bin\u201d, which lies outside its folder; it was "
+                      "not copied.",
+                      "Game.cue names \u201cGame (Track 2).bin\u201d, which is not in its folder; the game "
+                      "may not start."}));
+        QVERIFY(QFileInfo::exists(path("badlib/psx/Game (Track 1).bin")));
+        QVERIFY(!QFileInfo::exists(path("badlib/outside.bin")));
+        QVERIFY(!QFileInfo::exists(path("badlib/psx/../outside.bin")));
+    }
+
+    // A multi-disc playlist brings its sheets, and they their tracks; a
+    // file already in the library is kept as it is.
+    void playlistBringsItsDiscs()
+    {
+        writeFile(path("set/Game.m3u"), "#EXTM3U PlayStation\nGame (Disc 1).cue\ndisc2/Game (Disc 2).cue\n");
+        writeFile(path("set/Game (Disc 1).cue"), "FILE \"Game (Disc 1).bin\" BINARY\n TRACK 01 MODE2/2352\n");
+        writeFile(path("set/Game (Disc 1).bin"), "d1");
+        writeFile(path("set/disc2/Game (Disc 2).cue"), "FILE \"Game (Disc 2).bin\" BINARY\n");
+        writeFile(path("set/disc2/Game (Disc 2).bin"), "d2");
+        writeFile(path("setlib/psx/Game (Disc 1).bin"), "kept");
+        QCOMPARE(copyRomIntoLibrary(path("set/Game.m3u"), path("setlib")), path("setlib/psx/Game.m3u"));
+        const QString folder = path("setlib/psx");
+        QCOMPARE(contents(folder + "/Game (Disc 1).cue").isEmpty(), false);
+        QCOMPARE(contents(folder + "/disc2/Game (Disc 2).cue").isEmpty(), false);
+        QCOMPARE(contents(folder + "/disc2/Game (Disc 2).bin"), QByteArray("d2"));
+        QCOMPARE(contents(folder + "/Game (Disc 1).bin"), QByteArray("kept"));
     }
 
     void existingNameStandsForTheCopy()
