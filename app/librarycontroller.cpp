@@ -6,6 +6,7 @@
 #include "play/emulationcontroller.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -20,7 +21,7 @@ constexpr int scanStopWaitMs = 8000;
 LibraryController::LibraryController(EmulationController* emu, QObject* parent) : QObject(parent), m_emu(emu)
 {
     paths::ensureUserDirectories();
-    m_gameLibrary.open(paths::libraryDbPath(), QStringLiteral("vesmira"));
+    openGameLibrary();
     // One read of every game serves the whole start: the first-run check, the
     // cover look-up and the list. Large libraries pay for each read.
     QList<GameRecord> all = m_gameLibrary.allGames();
@@ -52,6 +53,44 @@ LibraryController::~LibraryController()
             m_scanThread->wait();
         }
     }
+}
+
+void LibraryController::openGameLibrary()
+{
+    const QString dbPath = paths::libraryDbPath();
+    const QString connection = QStringLiteral("vesmira");
+    if (m_gameLibrary.open(dbPath, connection) && m_gameLibrary.checkIntegrity())
+        return;
+    const QString reason = m_gameLibrary.lastError();
+    const QString shownPath = QDir::toNativeSeparators(dbPath);
+    if (m_gameLibrary.lastFailure() != GameLibrary::Failure::Damaged) {
+        qWarning("The game library %s could not be opened: %s", qPrintable(dbPath), qPrintable(reason));
+        m_jobProblems << QStringLiteral("The game library %1 could not be opened (%2). Check that its folder "
+                                        "can be written.")
+                             .arg(shownPath, reason);
+        return;
+    }
+    m_gameLibrary.close();
+    QString error;
+    const QString aside = GameLibrary::setAside(dbPath, &error);
+    if (aside.isEmpty()) {
+        qWarning("The game library %s is damaged (%s) and could not be set aside: %s", qPrintable(dbPath),
+                 qPrintable(reason), qPrintable(error));
+        m_jobProblems << QStringLiteral(
+                             "The game library file %1 is damaged and could not be set aside (%2). "
+                             "Move it away and start the program again.")
+                             .arg(shownPath, error);
+        m_gameLibrary.open(dbPath, connection);
+        return;
+    }
+    qWarning("The game library %s was damaged (%s); it was kept as %s and a new one started",
+             qPrintable(dbPath), qPrintable(reason), qPrintable(aside));
+    m_gameLibrary.open(dbPath, connection);
+    // Told when the first job ends: at start the splash screen covers the window.
+    m_jobProblems << QStringLiteral(
+                         "The game library file was damaged and could not be read. It was kept as %1, "
+                         "and a new, empty library was started: add your game folders again.")
+                         .arg(QDir::toNativeSeparators(aside));
 }
 
 void LibraryController::lookUpMissingCovers(QList<GameRecord>& games)

@@ -177,6 +177,8 @@ signals:
     void metadataProgressChanged();
 
 private:
+    // Opens the database; a damaged file is set aside and a new one begun.
+    void openGameLibrary();
     void readSettings(bool libraryHasGames);
     void saveSettings() const;
     // Store a changed value, then apply the filter and notify, or save every
@@ -228,7 +230,8 @@ private:
     QString m_selectedPath;
     QVariantList m_systemList;
     int m_favoritesCount = 0;
-    // What the running job reported it could not do; told when it ends.
+    // What the running job reported it could not do (and what went wrong at
+    // start); told when the job ends.
     QStringList m_jobProblems;
 };
 

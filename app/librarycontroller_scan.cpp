@@ -105,6 +105,7 @@ void LibraryController::onScanFinished(int found)
     refreshList();
     refreshSelectedGame();
     setStatus(QStringLiteral("Library scan complete \u2014 %1 file(s)").arg(found));
+    reportProblems(std::exchange(m_jobProblems, {}));
     fetchMissingCovers();
     setScanning(false);
 }

@@ -1,5 +1,7 @@
 #include "library/gamelibrary.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlRecord>
 #include <QVariant>
@@ -16,6 +18,15 @@ QVariant timeValue(const QDateTime& time)
     return time.isValid() ? QVariant(time.toUTC().toString(Qt::ISODate)) : QVariant(QString());
 }
 
+// SQLite's primary result codes of interest (the driver reports them as
+// its native error code; extended codes carry them in the low byte).
+constexpr int sqliteCorrupt = 11;
+constexpr int sqliteFull = 13;
+constexpr int sqliteNotADatabase = 26;
+
+// The journal files SQLite keeps beside a database in write-ahead mode.
+const char* const journalSuffixes[] = {"-wal", "-shm", "-journal"};
+
 // Migration: metadata columns added after the first release, in this order.
 const char* const metadataColumns[] = {"year",      "genre",   "developer", "publisher",
                                        "franchise", "players", "rating",    "crc"};
@@ -29,11 +40,17 @@ GameLibrary::~GameLibrary() = default;
 bool GameLibrary::open(const QString& dbPath, const QString& connectionName)
 {
     close();
+    m_failure = Failure::None;
+    m_error.clear();
     m_name = connectionName;
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    // The main connection stays registered when closed; opening it again
+    // takes it up instead of registering the name twice.
+    m_db = connectionName == mainConnection && QSqlDatabase::contains(connectionName)
+               ? QSqlDatabase::database(connectionName, false)
+               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     m_db.setDatabaseName(dbPath);
     if (!m_db.open())
-        return false;
+        return failed(m_db.lastError());
 
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -81,7 +98,64 @@ QSqlQuery GameLibrary::prepared(const QString& sql) const
 bool GameLibrary::exec(const QString& sql)
 {
     QSqlQuery query(m_db);
-    return query.exec(sql);
+    return query.exec(sql) || failed(query.lastError());
+}
+
+bool GameLibrary::run(QSqlQuery& query)
+{
+    return query.exec() || failed(query.lastError());
+}
+
+bool GameLibrary::failed(const QSqlError& error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    m_failure = code == sqliteCorrupt || code == sqliteNotADatabase ? Failure::Damaged
+                : code == sqliteFull                                ? Failure::DiskFull
+                                                                    : Failure::Other;
+    m_error = error.text();
+    return false;
+}
+
+bool GameLibrary::checkIntegrity()
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")))
+        return failed(query.lastError());
+    QStringList findings;
+    while (query.next())
+        findings << query.value(0).toString();
+    if (findings == QStringList(QStringLiteral("ok")))
+        return true;
+    m_failure = Failure::Damaged;
+    m_error = findings.join(QLatin1Char(' ')).left(500);
+    return false;
+}
+
+QString GameLibrary::setAside(const QString& dbPath, QString* error)
+{
+    const QFileInfo file(dbPath);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside;
+    for (int n = 1; aside.isEmpty() || QFileInfo::exists(aside); ++n) {
+        aside = QStringLiteral("%1/%2-damaged-%3%4.%5")
+                    .arg(file.absolutePath(), file.completeBaseName(), stamp,
+                         n == 1 ? QString() : QStringLiteral("-%1").arg(n), file.suffix());
+    }
+    QFile main(dbPath);
+    if (!main.rename(aside)) {
+        if (error)
+            *error = main.errorString();
+        return {};
+    }
+    // A journal belongs to the file it was written for: it goes along, so
+    // the new file does not take it up.
+    for (const char* suffix : journalSuffixes) {
+        const QString journal = dbPath + QLatin1String(suffix);
+        if (QFileInfo::exists(journal) && !QFile::rename(journal, aside + QLatin1String(suffix)))
+            QFile::remove(journal);
+    }
+    return aside;
 }
 
 GameLibrary::Columns GameLibrary::columnsOf(const QSqlQuery& query)
@@ -162,14 +236,14 @@ bool GameLibrary::addFolder(const QString& folder)
 {
     QSqlQuery query = prepared(QStringLiteral("INSERT OR IGNORE INTO folders(path) VALUES(:path)"));
     query.bindValue(QStringLiteral(":path"), QFileInfo(folder).absoluteFilePath());
-    return query.exec();
+    return run(query);
 }
 
 bool GameLibrary::removeFolder(const QString& folder)
 {
     QSqlQuery query = prepared(QStringLiteral("DELETE FROM folders WHERE path = :path"));
     query.bindValue(QStringLiteral(":path"), folder);
-    return query.exec();
+    return run(query);
 }
 
 bool GameLibrary::upsertGame(const GameRecord& game)
@@ -203,7 +277,7 @@ bool GameLibrary::upsertGame(const GameRecord& game)
     m_upsert.bindValue(QStringLiteral(":genre"), game.genre);
     m_upsert.bindValue(QStringLiteral(":played"), timeValue(game.lastPlayed));
     m_upsert.bindValue(QStringLiteral(":fav"), game.favorite ? 1 : 0);
-    const bool ok = m_upsert.exec();
+    const bool ok = run(m_upsert);
     m_upsert.finish();
     return ok;
 }
@@ -212,7 +286,7 @@ bool GameLibrary::removeGame(const QString& path)
 {
     QSqlQuery query = prepared(QStringLiteral("DELETE FROM games WHERE path = :path"));
     query.bindValue(QStringLiteral(":path"), path);
-    return query.exec();
+    return run(query);
 }
 
 bool GameLibrary::markPlayed(const QString& path)
@@ -220,7 +294,7 @@ bool GameLibrary::markPlayed(const QString& path)
     QSqlQuery query = prepared(QStringLiteral("UPDATE games SET last_played = :played WHERE path = :path"));
     query.bindValue(QStringLiteral(":played"), timeValue(QDateTime::currentDateTimeUtc()));
     query.bindValue(QStringLiteral(":path"), path);
-    return query.exec();
+    return run(query);
 }
 
 bool GameLibrary::setFavorite(const QString& path, bool favorite)
@@ -228,7 +302,7 @@ bool GameLibrary::setFavorite(const QString& path, bool favorite)
     QSqlQuery query = prepared(QStringLiteral("UPDATE games SET favorite = :fav WHERE path = :path"));
     query.bindValue(QStringLiteral(":fav"), favorite ? 1 : 0);
     query.bindValue(QStringLiteral(":path"), path);
-    return query.exec();
+    return run(query);
 }
 
 bool GameLibrary::setCoverPath(const QString& path, const QString& coverPath)
@@ -236,7 +310,7 @@ bool GameLibrary::setCoverPath(const QString& path, const QString& coverPath)
     QSqlQuery query = prepared(QStringLiteral("UPDATE games SET cover_path = :cover WHERE path = :path"));
     query.bindValue(QStringLiteral(":cover"), coverPath);
     query.bindValue(QStringLiteral(":path"), path);
-    return query.exec();
+    return run(query);
 }
 
 bool GameLibrary::setMetadata(const GameMetadata& metadata)
@@ -261,7 +335,7 @@ bool GameLibrary::setMetadata(const GameMetadata& metadata)
     query.bindValue(QStringLiteral(":rating"), metadata.rating);
     query.bindValue(QStringLiteral(":crc"), metadata.crc);
     query.bindValue(QStringLiteral(":path"), metadata.path);
-    return query.exec();
+    return run(query);
 }
 
 bool GameLibrary::removeMissingFiles()
@@ -303,6 +377,12 @@ bool GameLibrary::beginTransaction()
 bool GameLibrary::commitTransaction()
 {
     return exec(QStringLiteral("COMMIT"));
+}
+
+void GameLibrary::rollbackTransaction()
+{
+    QSqlQuery query(m_db);
+    query.exec(QStringLiteral("ROLLBACK"));
 }
 
 } // namespace vesmira

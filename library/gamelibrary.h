@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,9 @@ namespace vesmira {
 class VESMIRA_LIBRARY_EXPORT GameLibrary
 {
 public:
+    // Why the last statement that failed did so, for the caller's message.
+    enum class Failure { None, Damaged, DiskFull, Other };
+
     GameLibrary();
     ~GameLibrary();
     GameLibrary(const GameLibrary&) = default;
@@ -63,6 +67,21 @@ public:
     // one per statement. Waits for other writers up to the busy time-out.
     bool beginTransaction();
     bool commitTransaction();
+    // Drops the open transaction's writes (after one of them failed).
+    void rollbackTransaction();
+
+    // Runs the file's own structure check. False, with lastFailure() Damaged,
+    // when the file was cut short, overwritten or is no database at all.
+    bool checkIntegrity();
+    // The last failure of any statement on this connection, and its text.
+    Failure lastFailure() const { return m_failure; }
+    QString lastError() const { return m_error; }
+
+    // Moves a damaged database file, with its journal files, aside under a
+    // new name in its folder ("library-damaged-<time>.sqlite"), so a fresh
+    // one can take its place. Returns the new name; empty, with the reason in
+    // *error, when the file could not be moved. No connection may be open.
+    static QString setAside(const QString& dbPath, QString* error);
 
 private:
     struct Columns
@@ -79,12 +98,17 @@ private:
     // *changed. Rolls the whole batch back on any failure.
     bool writeBatch(const QString& sql, qsizetype count,
                     const std::function<void(QSqlQuery&, qsizetype)>& bind, QList<qsizetype>* changed);
+    // Runs a prepared statement, noting why it failed.
+    bool run(QSqlQuery& query);
+    bool failed(const QSqlError& error);
 
     QSqlDatabase m_db;
     QString m_name;
     // The upsert runs once per scanned file; preparing it once per connection
     // saves most of its cost.
     QSqlQuery m_upsert;
+    Failure m_failure = Failure::None;
+    QString m_error;
 };
 
 } // namespace vesmira

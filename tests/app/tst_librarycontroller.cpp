@@ -10,6 +10,7 @@
 #include "tests/support/testenvironment.h"
 
 #include <QMetaProperty>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -71,6 +72,46 @@ class TestLibraryController : public QObject
 
 private slots:
     void init() { resetUserState(); }
+
+    // A damaged database is set aside at start and a fresh one begun; the
+    // user hears of it once, when the first scan has ended and the window
+    // is in view, with the name the old file now has.
+    void damagedDatabaseIsSetAsideAndTold()
+    {
+        QList<GameRecord> games;
+        for (int i = 0; i < 2000; ++i)
+            games << gameRecord(QString("%1/gba/Game %2.gba").arg(romsDir()).arg(i), "gba", "mgba");
+        seedDatabase(games);
+        {
+            QFile file(paths::libraryDbPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.resize(file.size() / 2);
+        }
+        const QString dataDir = QFileInfo(paths::libraryDbPath()).absolutePath();
+        const QStringList damagedPattern{"library-damaged-*.sqlite"};
+        makeFile(romsDir() + "/nes/Kept.nes");
+        {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("game library .* damaged"));
+            LibraryController controller(nullptr);
+            QSignalSpy errors(&controller, &LibraryController::errorOccurred);
+            QCOMPARE(QDir(dataDir).entryList(damagedPattern).size(), 1);
+            const QString aside = dataDir + "/" + QDir(dataDir).entryList(damagedPattern).first();
+            controller.rescan();
+            QTRY_VERIFY_WITH_TIMEOUT(!controller.scanning(), 20000);
+            QCOMPARE(controller.games()->count(), 1);
+            QCOMPARE(errors.count(), 1);
+            const QString message = errors.first().first().toString();
+            QVERIFY2(message.contains(QDir::toNativeSeparators(aside)), qPrintable(message));
+            QVERIFY2(message.startsWith("The game library file was damaged"), qPrintable(message));
+            controller.rescan();
+            QTRY_VERIFY_WITH_TIMEOUT(!controller.scanning(), 20000);
+            QCOMPARE(errors.count(), 1);
+        }
+        forgetConnection();
+        LibraryController again(nullptr);
+        QCOMPARE(again.games()->count(), 1);
+        QCOMPARE(QDir(dataDir).entryList(damagedPattern).size(), 1);
+    }
 
     void storedSettingsAreNormalisedAtStart_data()
     {

@@ -213,6 +213,68 @@ private slots:
         library.close();
     }
 
+    // A file cut short, overwritten in the middle or not a database at all
+    // fails the structure check; it can be set aside with its journal files
+    // and a new file started in its place.
+    void damagedFileIsFoundAndSetAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("intact") << "";
+        QTest::newRow("cut in half") << "cut";
+        QTest::newRow("overwritten in the middle") << "middle";
+        QTest::newRow("not a database") << "header";
+    }
+    void damagedFileIsFoundAndSetAside()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("library.sqlite");
+        {
+            GameLibrary library;
+            QVERIFY(library.open(file, "seed"));
+            library.beginTransaction();
+            for (int i = 0; i < 3000; ++i)
+                library.upsertGame(game(QString("/r/Game %1.sfc").arg(i), QString("Game %1").arg(i)));
+            library.commitTransaction();
+            library.close();
+        }
+        QFile bytes(file);
+        QVERIFY(bytes.open(QIODevice::ReadWrite));
+        const qint64 size = bytes.size();
+        if (damage == "cut")
+            bytes.resize(size / 2);
+        else if (damage == "middle")
+            bytes.seek((size / 2) & ~qint64(4095)), bytes.write(QByteArray(4096, '\xA5'));
+        else if (damage == "header")
+            bytes.write(QByteArray(100, 'x'));
+        bytes.close();
+        GameLibrary library;
+        library.open(file, "vesmira-check");
+        const bool intact = library.checkIntegrity();
+        library.close();
+        QCOMPARE(intact, damage.isEmpty());
+        if (intact)
+            return;
+        QCOMPARE(library.lastFailure(), GameLibrary::Failure::Damaged);
+        QVERIFY(!library.lastError().isEmpty());
+
+        vesmira::test::writeFile(file + "-wal", "journal"); // as a crash leaves it
+        QString error;
+        const QString aside = GameLibrary::setAside(file, &error);
+        QVERIFY2(!aside.isEmpty(), qPrintable(error));
+        QVERIFY(QFileInfo(aside).fileName().startsWith("library-damaged-"));
+        QVERIFY(aside.endsWith(".sqlite"));
+        QCOMPARE(QFileInfo(aside).size(), damage == "cut" ? size / 2 : size);
+        QVERIFY(QFileInfo::exists(aside + "-wal"));
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(file + "-wal"));
+        QVERIFY(library.open(file, "vesmira-check"));
+        QVERIFY(library.checkIntegrity());
+        QVERIFY(library.upsertGame(game("/r/new.sfc", "New")));
+        QCOMPARE(library.allGames().size(), 1);
+        library.close();
+    }
+
     // The GUI connection writes while the scan thread stores a large batch:
     // the busy time-out makes each writer wait instead of failing.
     void concurrentWritersDoNotFail()
