@@ -203,6 +203,9 @@ private:
     void onScanFinished(int found);
     void onImportCopyProgress(int copied);
     void onImportFinished(int copied, int found);
+    // Sets the status a finished job ends with (its failure, if it had one)
+    // and tells what it could not do.
+    void endJob(const QString& doneText);
     // Tells the user, in one message, what the last job or import could not do.
     void reportProblems(const QStringList& problems);
 
@@ -233,6 +236,8 @@ private:
     // What the running job reported it could not do (and what went wrong at
     // start); told when the job ends.
     QStringList m_jobProblems;
+    // Why the running job stopped early, if it did.
+    QStringList m_jobFailures;
 };
 
 } // namespace vesmira

@@ -41,6 +41,9 @@ void LibraryController::ensureScanWorker()
     connect(
         m_scanWorker, &LibraryScanWorker::problemsFound, this,
         [this](const QStringList& problems) { m_jobProblems << problems; }, Qt::QueuedConnection);
+    connect(
+        m_scanWorker, &LibraryScanWorker::failed, this,
+        [this](const QString& failure) { m_jobFailures << failure; }, Qt::QueuedConnection);
     m_scanThread->start(QThread::InheritPriority);
 }
 
@@ -104,8 +107,7 @@ void LibraryController::onScanFinished(int found)
 {
     refreshList();
     refreshSelectedGame();
-    setStatus(QStringLiteral("Library scan complete \u2014 %1 file(s)").arg(found));
-    reportProblems(std::exchange(m_jobProblems, {}));
+    endJob(QStringLiteral("Library scan complete \u2014 %1 file(s)").arg(found));
     fetchMissingCovers();
     setScanning(false);
 }
@@ -121,11 +123,18 @@ void LibraryController::onImportFinished(int copied, int found)
     refreshList();
     refreshSelectedGame();
     emit foldersChanged();
-    setStatus(
-        QStringLiteral("Copied %1 file(s) into the ROM library \u2014 %2 game(s)").arg(copied).arg(found));
-    reportProblems(std::exchange(m_jobProblems, {}));
+    endJob(QStringLiteral("Copied %1 file(s) into the ROM library \u2014 %2 game(s)").arg(copied).arg(found));
     fetchMissingCovers();
     setScanning(false);
+}
+
+void LibraryController::endJob(const QString& doneText)
+{
+    // A job that stopped on a failure must not read as done: its failure
+    // takes the status line, and the user hears it with the job's problems.
+    const QStringList failures = std::exchange(m_jobFailures, {});
+    setStatus(failures.isEmpty() ? doneText : failures.first());
+    reportProblems(failures + std::exchange(m_jobProblems, {}));
 }
 
 void LibraryController::reportProblems(const QStringList& problems)

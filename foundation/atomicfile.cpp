@@ -105,7 +105,9 @@ bool AtomicFile::open()
     const QFileInfo target(m_path);
     const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder)) {
-        m_errno = errno;
+        // A file where a folder should be reads as EEXIST, which would look
+        // like a target that is already there.
+        m_errno = errno == EEXIST ? ENOTDIR : errno;
         m_error = QStringLiteral("Could not create the folder %1.").arg(folder);
         return false;
     }

@@ -1,26 +1,26 @@
 #include "library/filecopy.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include "foundation/atomicfile.h"
 
-#if defined(Q_OS_LINUX)
+#include <QFile>
+
 #include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace vesmira {
 
 namespace {
 
-// In-kernel copy: as fast as cp, without the data crossing into this process.
-// Returns -1 when the kernel cannot do it for these files before any byte moved.
-qint64 copyInKernel([[maybe_unused]] QFile& in, [[maybe_unused]] QFile& out)
+// No byte moved because the kernel cannot copy between these two files.
+constexpr qint64 kernelCannot = -1;
+
+qint64 copyInKernel(int in, int out, int* err)
 {
-#if defined(Q_OS_LINUX)
     qint64 total = 0;
     for (;;) {
-        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(1) << 30, 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
         if (n > 0) {
             total += n;
             continue;
@@ -29,53 +29,80 @@ qint64 copyInKernel([[maybe_unused]] QFile& in, [[maybe_unused]] QFile& out)
             return total;
         if (errno == EINTR)
             continue;
-        return total == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
-                   ? -1
-                   : -2;
+        if (total == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            return kernelCannot;
+        *err = errno;
+        return -2;
     }
-#else
-    return -1;
-#endif
 }
 
-qint64 copyThroughBuffer(QFile& in, QFile& out)
+QString errnoText(int err)
 {
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0)
-            return -2;
-        if (n == 0)
-            return total;
-        if (out.write(buffer.constData(), n) != n)
-            return -2;
-        total += n;
-    }
+    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 } // namespace
 
-bool copyFileAtomically(const QString& source, const QString& target)
+FileCopyResult copyFileAtomically(const QString& source, const QString& target, AtomicWriteBatch* batch)
 {
+    FileCopyResult result;
+    const auto failed = [&](FileCopyResult::Outcome outcome, const QString& error, int err) {
+        result.outcome = outcome;
+        result.error = error;
+        result.systemError = err;
+        return result;
+    };
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
-    // Hidden, so a scan running meanwhile does not take it for a game.
-    QTemporaryFile out(QFileInfo(target).absolutePath() + "/.vesmira-copy-XXXXXX");
+        return failed(FileCopyResult::SourceFailed, in.errorString(), 0);
+    struct stat info
+    {
+    };
+    if (::fstat(in.handle(), &info) != 0)
+        return failed(FileCopyResult::SourceFailed, errnoText(errno), 0);
+
+    AtomicFile out(target);
+    out.setBatch(batch);
+    out.setKeepExisting(true);
+    const auto targetFailed = [&] {
+        return out.systemError() == EEXIST
+                   ? failed(FileCopyResult::TargetExists, out.errorString(), EEXIST)
+                   : failed(FileCopyResult::TargetFailed, out.errorString(), out.systemError());
+    };
     if (!out.open())
-        return false;
-    qint64 copied = copyInKernel(in, out);
-    if (copied == -1)
-        copied = copyThroughBuffer(in, out);
-    if (copied != in.size() || !out.flush())
-        return false;
-    out.setPermissions(in.permissions());
-    // QFile::rename refuses to replace an existing file.
-    if (!out.rename(target))
-        return false;
-    out.setAutoRemove(false);
-    return true;
+        return targetFailed();
+    // The umask does not apply: the copy has the rights the file had. A
+    // failure leaves the default rights, which is no reason to lose the copy.
+    (void)::fchmod(out.handle(), info.st_mode & 07777);
+
+    int err = 0;
+    qint64 copied = copyInKernel(in.handle(), out.handle(), &err);
+    if (copied == kernelCannot) {
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        copied = 0;
+        for (;;) {
+            const qint64 n = in.read(buffer.data(), buffer.size());
+            if (n < 0)
+                return failed(FileCopyResult::SourceFailed, in.errorString(), 0);
+            if (n == 0)
+                break;
+            if (!out.write(buffer.constData(), n))
+                return targetFailed();
+            copied += n;
+        }
+    } else if (copied < 0) {
+        // The kernel does not say which side failed; a read error shows in
+        // the source's own error state only through read(), so it is taken
+        // as the target's (the side that fills up).
+        return failed(FileCopyResult::TargetFailed,
+                      QStringLiteral("Could not write %1: %2").arg(target, errnoText(err)), err);
+    }
+    if (copied != info.st_size)
+        return failed(FileCopyResult::SourceFailed,
+                      QStringLiteral("%1 changed size while it was copied.").arg(source), 0);
+    if (!out.commit())
+        return targetFailed();
+    return result;
 }
 
 } // namespace vesmira

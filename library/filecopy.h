@@ -1,14 +1,31 @@
 #pragma once
 
+#include "library/library_export.h"
+
 #include <QString>
 
 namespace vesmira {
 
-// Copies source to target, which must not exist yet. The data goes to a
-// hidden temporary file beside the target that takes the target's name only
-// when complete, so an interrupted copy never leaves a partial game behind,
-// and an existing target is never replaced. The copy keeps the source's
-// permissions. Large files are copied inside the kernel where it can.
-bool copyFileAtomically(const QString& source, const QString& target);
+class AtomicWriteBatch;
+
+struct FileCopyResult
+{
+    enum Outcome {
+        Copied,
+        TargetExists, // a file of the target's name was there; it was left alone
+        SourceFailed, // the source could not be read
+        TargetFailed, // the copy could not be written (see systemError)
+    };
+    Outcome outcome = Copied;
+    QString error;       // the reason, for a log or a message
+    int systemError = 0; // errno of a failed write, such as ENOSPC
+};
+
+// Copies source to target through AtomicFile: the copy takes the target's
+// name only when whole, never replaces an existing file and keeps the
+// source's permission bits. The data moves inside the kernel where it can.
+// With a batch, the syncs are left to it (one for a whole import).
+VESMIRA_LIBRARY_EXPORT FileCopyResult copyFileAtomically(const QString& source, const QString& target,
+                                                         AtomicWriteBatch* batch = nullptr);
 
 } // namespace vesmira

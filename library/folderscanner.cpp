@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <utility>
+
 namespace vesmira {
 
 namespace {
@@ -33,35 +35,51 @@ const QSet<QString>& knownSuffixes()
     return suffixes;
 }
 
-// Groups the scan's upserts into transactions of batchSize and commits the
-// open one on every way out of scanFolder. When the write lock cannot be had,
-// the statements simply commit one by one.
+// Groups the scan's upserts into transactions of batchSize. A write that
+// fails drops the open transaction (SQLite may already have), so the games
+// counted as stored are exactly those of the commits that succeeded. When the
+// write lock cannot be had, the statements commit one by one.
 class Batch
 {
 public:
     explicit Batch(GameLibrary& library) : m_library(library) {}
-    ~Batch()
-    {
-        if (m_open)
-            m_library.commitTransaction();
-    }
-    void beforeWrite()
+    ~Batch() { commit(); }
+    bool write(const GameRecord& game)
     {
         if (!m_open)
             m_open = m_library.beginTransaction();
-    }
-    void afterWrite()
-    {
-        if (++m_count % batchSize == 0 && m_open) {
-            m_library.commitTransaction();
-            m_open = false;
+        if (!m_library.upsertGame(game)) {
+            drop();
+            return false;
         }
+        ++m_pending;
+        return m_pending < batchSize || commit();
     }
+    bool commit()
+    {
+        if (m_open && !m_library.commitTransaction()) {
+            drop();
+            return false;
+        }
+        m_open = false;
+        m_stored += std::exchange(m_pending, 0);
+        return true;
+    }
+    int stored() const { return m_stored; }
 
 private:
+    void drop()
+    {
+        if (m_open)
+            m_library.rollbackTransaction();
+        m_open = false;
+        m_pending = 0;
+    }
+
     GameLibrary& m_library;
     bool m_open = false;
-    int m_count = 0;
+    int m_pending = 0;
+    int m_stored = 0;
 };
 
 // The cover search order: base name with each image extension beside the ROM,
@@ -129,7 +147,15 @@ void FolderScanner::setStopFlag(std::atomic<bool>* stop)
 
 bool FolderScanner::stopped() const
 {
-    return m_stop && m_stop->load();
+    return failed() || (m_stop && m_stop->load());
+}
+
+void FolderScanner::noteFailure()
+{
+    m_failure = m_library->lastFailure();
+    if (m_failure == GameLibrary::Failure::None)
+        m_failure = GameLibrary::Failure::Other;
+    m_error = m_library->lastError();
 }
 
 int FolderScanner::scanFolder(const QString& folder, bool recursive)
@@ -164,14 +190,17 @@ int FolderScanner::scanFolder(const QString& folder, bool recursive)
         game.system = core->system;
         game.coreId = core->id;
         game.coverPath = coverFor(it.fileInfo().absolutePath(), base, core, listed);
-        batch.beforeWrite();
-        m_library->upsertGame(game);
-        batch.afterWrite();
+        if (!batch.write(game)) {
+            noteFailure();
+            break;
+        }
         ++count;
         if (m_progress)
             m_progress(count);
     }
-    return count;
+    if (!batch.commit())
+        noteFailure();
+    return failed() ? batch.stored() : count;
 }
 
 int FolderScanner::scanAll(bool recursive)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/gamelibrary.h"
 #include "library/library_export.h"
 
 #include <QString>
@@ -8,8 +9,6 @@
 #include <functional>
 
 namespace vesmira {
-
-class GameLibrary;
 
 // Finds the game files of a folder tree (every extension the core table
 // knows), gives each its system, core, clean title and local cover, and
@@ -30,6 +29,13 @@ public:
     // Scans every stored folder, then drops games whose file is gone (unless stopped).
     int scanAll(bool recursive);
 
+    // A write the database refused (a full disk, a damaged file) stops the
+    // scan for good: every scanFolder() after it returns 0 at once. The
+    // counts returned are then the games really stored.
+    bool failed() const { return m_failure != GameLibrary::Failure::None; }
+    GameLibrary::Failure failure() const { return m_failure; }
+    QString errorString() const { return m_error; }
+
     // A local cover image for a game file: base.png/.jpg/.jpeg/.webp beside it
     // or in "covers/" beside it, else the downloaded cover of its system.
     // Empty when none exists.
@@ -37,10 +43,13 @@ public:
 
 private:
     bool stopped() const;
+    void noteFailure();
 
     GameLibrary* m_library;
     std::function<void(int)> m_progress;
     std::atomic<bool>* m_stop = nullptr;
+    GameLibrary::Failure m_failure = GameLibrary::Failure::None;
+    QString m_error;
 };
 
 } // namespace vesmira

@@ -1,10 +1,15 @@
 #include "library/gamelibrary.h"
 
+#include "library/writefailure.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 namespace vesmira {
 
@@ -20,9 +25,20 @@ QVariant timeValue(const QDateTime& time)
 
 // SQLite's primary result codes of interest (the driver reports them as
 // its native error code; extended codes carry them in the low byte).
+constexpr int sqliteIoError = 10;
 constexpr int sqliteCorrupt = 11;
 constexpr int sqliteFull = 13;
 constexpr int sqliteNotADatabase = 26;
+
+// The errno behind the connection's last failed system call.
+int systemErrno(const QSqlDatabase& db)
+{
+    const QVariant handle = db.isValid() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return 0;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection ? sqlite3_system_errno(connection) : 0;
+}
 
 // The journal files SQLite keeps beside a database in write-ahead mode.
 const char* const journalSuffixes[] = {"-wal", "-shm", "-journal"};
@@ -112,7 +128,12 @@ bool GameLibrary::failed(const QSqlError& error)
     m_failure = code == sqliteCorrupt || code == sqliteNotADatabase ? Failure::Damaged
                 : code == sqliteFull                                ? Failure::DiskFull
                                                                     : Failure::Other;
-    m_error = error.text();
+    // A write refused for want of room shows as a plain I/O error when the
+    // system says "file too large" or "quota exceeded"; its errno tells.
+    const int err = systemErrno(m_db);
+    if (code == sqliteIoError && meansDiskFull(err))
+        m_failure = Failure::DiskFull;
+    m_error = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return false;
 }
 

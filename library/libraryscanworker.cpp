@@ -4,6 +4,8 @@
 #include "library/gamelibrary.h"
 #include "library/romimport.h"
 
+#include <QDir>
+
 namespace vesmira {
 
 namespace {
@@ -24,6 +26,44 @@ template <typename Report> auto throttled(int step, int& last, Report report)
     };
 }
 
+QString unopenedText(const QString& dbPath, const GameLibrary& library)
+{
+    return QStringLiteral("The game library %1 could not be opened (%2).")
+        .arg(QDir::toNativeSeparators(dbPath), library.lastError());
+}
+
+QString scanStoppedText(const FolderScanner& scanner, int stored)
+{
+    switch (scanner.failure()) {
+    case GameLibrary::Failure::DiskFull:
+        return QStringLiteral(
+                   "The disk is full: the library scan stopped after storing %1 game(s). Free some "
+                   "space, then scan again.")
+            .arg(stored);
+    case GameLibrary::Failure::Damaged:
+        return QStringLiteral("The game library file is damaged: the library scan stopped after storing %1 "
+                              "game(s). Start the program again to set it aside.")
+            .arg(stored);
+    default:
+        return QStringLiteral("The game library could not be written (%2): the library scan stopped after "
+                              "storing %1 game(s).")
+            .arg(stored)
+            .arg(scanner.errorString());
+    }
+}
+
+QString importStoppedText(const RomImporter& importer, int copied)
+{
+    return importer.diskFull()
+               ? QStringLiteral("The disk is full: the import stopped after copying %1 file(s). "
+                                "Free some space, then import again.")
+                     .arg(copied)
+               : QStringLiteral("Could not write into the ROM library (%2): the import stopped "
+                                "after copying %1 file(s).")
+                     .arg(copied)
+                     .arg(importer.writeError());
+}
+
 } // namespace
 
 LibraryScanWorker::LibraryScanWorker(QObject* parent) : QObject(parent) {}
@@ -38,6 +78,7 @@ void LibraryScanWorker::scan(const QString& dbPath, const QStringList& folders)
     m_cancel.store(false);
     GameLibrary library;
     if (!library.open(dbPath, QStringLiteral("vesmira-scan"))) {
+        emit failed(unopenedText(dbPath, library));
         library.close();
         emit finished(0);
         return;
@@ -49,11 +90,13 @@ void LibraryScanWorker::scan(const QString& dbPath, const QStringList& folders)
         int lastReported = 0;
         scanner.setProgress(throttled(scanStep, lastReported, [this](int n) { emit progress(n); }));
         for (const QString& folder : folders) {
-            if (m_cancel.load())
+            if (m_cancel.load() || scanner.failed())
                 break;
             total += scanner.scanFolder(folder, true);
         }
-        if (!m_cancel.load())
+        if (scanner.failed())
+            emit failed(scanStoppedText(scanner, total));
+        else if (!m_cancel.load())
             library.removeMissingFiles();
     }
     library.close();
@@ -66,21 +109,25 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
     m_cancel.store(false);
     int copied = 0;
     int lastCopyReported = 0;
-    QStringList problems;
+    RomImporter importer(libraryRoot);
+    importer.setStopFlag(&m_cancel);
     for (const QString& source : sources) {
-        if (m_cancel.load())
+        if (m_cancel.load() || importer.writeFailed())
             break;
         const int base = copied;
         auto report = throttled(copyStep, lastCopyReported, [this](int n) { emit copyProgress(n); });
-        copied += importRomsFromPath(
-            source, libraryRoot, &m_cancel, [&](int n) { report(base + n); }, &problems);
+        importer.setProgress([&](int n) { report(base + n); });
+        copied += importer.importPath(source);
     }
     emit copyProgress(copied);
-    if (!problems.isEmpty())
-        emit problemsFound(problems);
+    if (!importer.problems().isEmpty())
+        emit problemsFound(importer.problems());
+    if (importer.writeFailed())
+        emit failed(importStoppedText(importer, copied));
 
     GameLibrary library;
     if (!library.open(dbPath, QStringLiteral("vesmira-import"))) {
+        emit failed(unopenedText(dbPath, library));
         library.close();
         emit importFinished(copied, 0);
         return;
@@ -92,6 +139,8 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
         int lastReported = 0;
         scanner.setProgress(throttled(scanStep, lastReported, [this](int n) { emit progress(n); }));
         found = scanner.scanFolder(libraryRoot, true);
+        if (scanner.failed())
+            emit failed(scanStoppedText(scanner, found));
     }
     library.close();
     emit importFinished(copied, found);

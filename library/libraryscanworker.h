@@ -32,6 +32,10 @@ signals:
     // sheet names is missing, a copy failed); emitted before the job's
     // finishing signal, only when there is something to say.
     void problemsFound(const QStringList& messages);
+    // The job stopped because a write failed (a full disk, a damaged
+    // database, a folder that refuses writes); the message says so and what
+    // was done. Emitted before the job's finishing signal.
+    void failed(const QString& message);
 
 public slots:
     void scan(const QString& dbPath, const QStringList& folders);

@@ -3,6 +3,7 @@
 #include "core/coreregistry.h"
 #include "library/discfiles.h"
 #include "library/filecopy.h"
+#include "library/writefailure.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -50,13 +51,22 @@ RomImporter::RomImporter(const QString& libraryRoot) : m_root(QDir::cleanPath(li
 
 bool RomImporter::copyOne(const QString& source, const QString& target)
 {
-    // A file of that name stands for the copy; it is never replaced.
-    if (QFileInfo::exists(target))
+    if (writeFailed())
+        return false;
+    const FileCopyResult copy = copyFileAtomically(source, target);
+    switch (copy.outcome) {
+    case FileCopyResult::Copied:
+    case FileCopyResult::TargetExists: // a file of that name stands for the copy
         return true;
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    if (copyFileAtomically(source, target))
-        return true;
-    m_problems << QStringLiteral("Could not copy %1 into the ROM library.").arg(QFileInfo(source).fileName());
+    case FileCopyResult::SourceFailed:
+        m_problems
+            << QStringLiteral("Could not read %1: %2").arg(QDir::toNativeSeparators(source), copy.error);
+        return false;
+    case FileCopyResult::TargetFailed:
+        m_writeError = copy.error;
+        m_diskFull = meansDiskFull(copy.systemError);
+        return false;
+    }
     return false;
 }
 
@@ -161,8 +171,17 @@ QString copyRomIntoLibrary(const QString& sourcePath, const QString& libraryRoot
 {
     RomImporter importer(libraryRoot);
     const QString target = importer.importFile(sourcePath);
-    if (problems)
+    if (problems) {
         *problems << importer.problems();
+        if (importer.writeFailed()) {
+            *problems << (importer.diskFull()
+                              ? QStringLiteral("The disk is full: %1 could not be copied into "
+                                               "the ROM library.")
+                                    .arg(QFileInfo(sourcePath).fileName())
+                              : QStringLiteral("Could not copy %1 into the ROM library: %2")
+                                    .arg(QFileInfo(sourcePath).fileName(), importer.writeError()));
+        }
+    }
     return target;
 }
 

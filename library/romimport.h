@@ -35,11 +35,18 @@ public:
     int importPath(const QString& sourcePath);
 
     // What the user should hear about: files a sheet names that are missing
-    // or lie outside its folder, copies that failed. Whole sentences.
+    // or lie outside its folder, sources that could not be read. Whole
+    // sentences.
     QStringList problems() const { return m_problems; }
 
+    // A copy could not be written into the library (a full disk, a folder
+    // that refuses writes). Every import after it is refused at once.
+    bool writeFailed() const { return !m_writeError.isEmpty(); }
+    bool diskFull() const { return m_diskFull; }
+    QString writeError() const { return m_writeError; }
+
 private:
-    bool stopped() const { return m_stop && m_stop->load(); }
+    bool stopped() const { return (m_stop && m_stop->load()) || writeFailed(); }
     bool copyOne(const QString& source, const QString& target);
     void copyNamedFiles(const QString& sheet, const QString& sourceFolder, const QString& targetFolder,
                         int depth);
@@ -49,6 +56,8 @@ private:
     std::atomic<bool>* m_stop = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_problems;
+    QString m_writeError;
+    bool m_diskFull = false;
 };
 
 // One game file through a RomImporter of its own; problems go to *problems

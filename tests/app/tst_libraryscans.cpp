@@ -6,6 +6,7 @@
 #include "appfixtures.h"
 #include "recordingservices.h"
 #include "tests/support/testenvironment.h"
+#include "tests/support/writefaults.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -101,6 +102,31 @@ private slots:
         controller.rescan();
         QVERIFY(waitUntilIdle(controller));
         QCOMPARE(controller.findChildren<QThread*>().size(), 1);
+    }
+
+    // A scan that cannot write says so, with the games it really stored,
+    // instead of reporting every file as done.
+    void scanOnAFullDiskSaysSo()
+    {
+        const QString folder = m_outside.filePath("many");
+        makeRoms(folder, 3000);
+        LibraryController controller(nullptr);
+        controller.gameLibrary().addFolder(folder);
+        QSignalSpy errors(&controller, &LibraryController::errorOccurred);
+        {
+            FileSizeLimit limit(256 * 1024);
+            controller.rescan();
+            QVERIFY(waitUntilIdle(controller));
+        }
+        const int stored = controller.games()->count();
+        QVERIFY2(stored < 3000, qPrintable(QString::number(stored)));
+        const QString told =
+            QString("The disk is full: the library scan stopped after storing %1 game(s). Free "
+                    "some space, then scan again.")
+                .arg(stored);
+        QCOMPARE(controller.status(), told);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(), told);
     }
 
     void importCopiesThenScansAndRefusesASecondJob()

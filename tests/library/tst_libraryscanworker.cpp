@@ -2,6 +2,7 @@
 #include "library/libraryscanworker.h"
 #include "libraryfixtures.h"
 #include "tests/support/testenvironment.h"
+#include "tests/support/writefaults.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +20,8 @@ signals:
     void copyProgress(int copied);
     void finished(int found);
     void importFinished(int copied, int found);
+    void problemsFound(const QStringList& messages);
+    void failed(const QString& message);
 };
 
 class TestLibraryScanWorker : public QObject
@@ -71,6 +74,8 @@ private slots:
         connect(m_worker, &LibraryScanWorker::copyProgress, m_relay, &Relay::copyProgress);
         connect(m_worker, &LibraryScanWorker::finished, m_relay, &Relay::finished);
         connect(m_worker, &LibraryScanWorker::importFinished, m_relay, &Relay::importFinished);
+        connect(m_worker, &LibraryScanWorker::problemsFound, m_relay, &Relay::problemsFound);
+        connect(m_worker, &LibraryScanWorker::failed, m_relay, &Relay::failed);
         m_thread->start();
     }
 
@@ -204,6 +209,62 @@ private slots:
         QCOMPARE(QDir(m_dir.filePath("many-roms/nes")).entryList(QDir::Files).size(), 8);
     }
 
+    // A write the disk refuses stops the scan at once; it reports the games
+    // really stored and says why it stopped.
+    void scanStopsWhenTheDiskIsFull()
+    {
+        const QString folder = m_dir.filePath("full");
+        makeGames(folder, 3000);
+        {
+            GameLibrary library;
+            QVERIFY(library.open(db(), "setup"));
+            library.close();
+        }
+        QSignalSpy failed(m_relay, &Relay::failed);
+        QSignalSpy finished(m_relay, &Relay::finished);
+        {
+            vesmira::test::FileSizeLimit limit(256 * 1024);
+            QMetaObject::invokeMethod(m_worker, "scan", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                      Q_ARG(QStringList, QStringList(folder)));
+            QVERIFY(finished.wait(20000));
+        }
+        const int stored = gamesIn(folder);
+        QVERIFY2(stored > 0 && stored < 3000, qPrintable(QString::number(stored)));
+        QCOMPARE(firstArgs(finished), QList<int>({stored}));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(
+            failed.first().first().toString(),
+            QString("The disk is full: the library scan stopped after storing %1 game(s). Free some space, "
+                    "then scan again.")
+                .arg(stored));
+    }
+
+    // A copy the disk refuses stops the import before the next source, and
+    // the library scan after it still runs.
+    void importStopsWhenTheDiskIsFull()
+    {
+        const QString small = writeFile(m_dir.filePath("in/Small.nes"), QByteArray(1024, 's'));
+        const QString big = writeFile(m_dir.filePath("in/Big.nes"), QByteArray(2 * 1024 * 1024, 'b'));
+        const QString after = writeFile(m_dir.filePath("in/After.nes"), QByteArray(1024, 'a'));
+        const QString root = m_dir.filePath("full-roms");
+        QSignalSpy failed(m_relay, &Relay::failed);
+        QSignalSpy done(m_relay, &Relay::importFinished);
+        {
+            vesmira::test::FileSizeLimit limit(1024 * 1024);
+            QMetaObject::invokeMethod(m_worker, "importSources", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                      Q_ARG(QString, root),
+                                      Q_ARG(QStringList, QStringList({small, big, after})));
+            QVERIFY(done.wait(20000));
+        }
+        QCOMPARE(done.first(), QList<QVariant>({1, 1}));
+        QCOMPARE(QDir(root + "/nes").entryList(QDir::Files | QDir::Hidden), QStringList("Small.nes"));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(
+            failed.first().first().toString(),
+            QString("The disk is full: the import stopped after copying 1 file(s). Free some space, then "
+                    "import again."));
+    }
+
     void unopenableDatabase()
     {
         const QString bad = m_dir.filePath("no/such/folder/library.sqlite");
@@ -211,6 +272,7 @@ private slots:
         makeGames(source, 2, ".nes");
         QSignalSpy finished(m_relay, &Relay::finished);
         QSignalSpy imported(m_relay, &Relay::importFinished);
+        QSignalSpy failed(m_relay, &Relay::failed);
         QMetaObject::invokeMethod(m_worker, "scan", Qt::QueuedConnection, Q_ARG(QString, bad),
                                   Q_ARG(QStringList, QStringList(source)));
         QMetaObject::invokeMethod(m_worker, "importSources", Qt::QueuedConnection, Q_ARG(QString, bad),
@@ -218,6 +280,9 @@ private slots:
         QVERIFY(imported.wait(20000));
         QCOMPARE(firstArgs(finished), QList<int>({0}));
         QCOMPARE(imported.first(), QList<QVariant>({2, 0}));
+        QCOMPARE(failed.count(), 2);
+        for (const QList<QVariant>& told : failed)
+            QVERIFY(told.first().toString().startsWith("The game library " + bad + " could not be opened ("));
     }
 };
 
