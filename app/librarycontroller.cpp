@@ -2,6 +2,7 @@
 
 #include "app/systemlist.h"
 #include "foundation/paths.h"
+#include "foundation/settingswrite.h"
 #include "library/libraryscanworker.h"
 #include "play/emulationcontroller.h"
 
@@ -20,6 +21,15 @@ constexpr int scanStopWaitMs = 8000;
 
 LibraryController::LibraryController(EmulationController* emu, QObject* parent) : QObject(parent), m_emu(emu)
 {
+    // Until the window shows, what goes wrong is kept for the end of the
+    // first job; the splash screen covers the window until then.
+    connect(&SettingsWriteFailures::instance(), &SettingsWriteFailures::failed, this,
+            [this](const QString& message) {
+                if (m_constructed)
+                    emit errorOccurred(message);
+                else
+                    m_jobProblems << message;
+            });
     paths::ensureUserDirectories();
     openGameLibrary();
     // One read of every game serves the whole start: the first-run check, the
@@ -36,6 +46,7 @@ LibraryController::LibraryController(EmulationController* emu, QObject* parent) 
     m_gameLibrary.addFolder(paths::romsDir());
     lookUpMissingCovers(all);
     fillList(std::move(all));
+    m_constructed = true;
 }
 
 LibraryController::~LibraryController()

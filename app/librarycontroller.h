@@ -238,6 +238,7 @@ private:
     QStringList m_jobProblems;
     // Why the running job stopped early, if it did.
     QStringList m_jobFailures;
+    bool m_constructed = false;
 };
 
 } // namespace vesmira

@@ -3,9 +3,8 @@
 #include "app/librarysettings.h"
 #include "app/settingskeys.h"
 #include "foundation/paths.h"
+#include "foundation/settingswrite.h"
 #include "play/emulationcontroller.h"
-
-#include <QSettings>
 
 #include <cmath>
 
@@ -24,7 +23,7 @@ void LibraryController::readSettings(bool libraryHasGames)
     m_coresDir = stored.coresDir;
     m_viewMode = QStringLiteral("grid");
     m_currentSystem = QStringLiteral("all");
-    QSettings(settingskeys::org(), settingskeys::app()).setValue(settingskeys::viewMode(), m_viewMode);
+    writeSettings({{settingskeys::viewMode(), m_viewMode}});
     m_theme = stored.theme;
     m_coverSize = stored.coverSize;
     m_sortMode = stored.sortMode;
@@ -36,7 +35,7 @@ void LibraryController::readSettings(bool libraryHasGames)
     m_setupComplete = stored.setupComplete;
     if (!m_setupComplete && libraryHasGames) {
         m_setupComplete = true;
-        QSettings(settingskeys::org(), settingskeys::app()).setValue(settingskeys::setupComplete(), true);
+        writeSettings({{settingskeys::setupComplete(), true}});
     }
 }
 

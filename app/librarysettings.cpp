@@ -3,6 +3,7 @@
 #include "app/settingskeys.h"
 #include "core/coreregistry.h"
 #include "foundation/paths.h"
+#include "foundation/settingswrite.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -90,16 +91,15 @@ LibrarySettings LibrarySettings::load()
     return s;
 }
 
-void LibrarySettings::save() const
+bool LibrarySettings::save() const
 {
-    QSettings store(settingskeys::org(), settingskeys::app());
-    store.setValue(settingskeys::coresDir(), coresDir);
-    store.setValue(settingskeys::viewMode(), viewMode);
-    store.setValue(settingskeys::theme(), theme);
-    store.setValue(settingskeys::coverSize(), coverSize);
-    store.setValue(settingskeys::sortMode(), sortMode);
-    store.setValue(settingskeys::accentColor(), accentColor);
-    store.setValue(settingskeys::setupComplete(), setupComplete);
+    return writeSettings({{settingskeys::coresDir(), coresDir},
+                          {settingskeys::viewMode(), viewMode},
+                          {settingskeys::theme(), theme},
+                          {settingskeys::coverSize(), coverSize},
+                          {settingskeys::sortMode(), sortMode},
+                          {settingskeys::accentColor(), accentColor},
+                          {settingskeys::setupComplete(), setupComplete}});
 }
 
 } // namespace vesmira

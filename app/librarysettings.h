@@ -21,8 +21,9 @@ struct LibrarySettings
     // Reads the store, normalising every value (see the functions below). The
     // view mode always starts as "grid"; the cores folder is taken as stored.
     static LibrarySettings load();
-    // Writes all seven keys.
-    void save() const;
+    // Writes all seven keys; false when they did not reach the disk (the
+    // failure is announced, see writeSettings).
+    bool save() const;
 };
 
 // How stored or requested values are normalised. Comparisons are exact.

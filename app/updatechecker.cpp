@@ -4,6 +4,7 @@
 #include "app/updatefeed.h"
 #include "foundation/atomicfile.h"
 #include "foundation/http.h"
+#include "foundation/settingswrite.h"
 #include "play/emulationcontroller.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,7 @@ QVariant readSetting(const QString& key, const QVariant& fallback = {})
 
 void writeSetting(const QString& key, const QVariant& value)
 {
-    QSettings(settingskeys::org(), settingskeys::app()).setValue(key, value);
+    writeSettings({{key, value}});
 }
 
 QString builtInFeedHost()

@@ -3,6 +3,7 @@
 #include "core/coreregistry.h"
 #include "core/coreresolver.h"
 #include "foundation/paths.h"
+#include "foundation/settingswrite.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -46,12 +47,11 @@ void EmulationController::loadSettings()
 
 void EmulationController::saveSettings()
 {
-    QSettings settings(kOrganisation, kApplication);
-    settings.setValue("autoSaveState", autoSaveStateOn);
-    settings.setValue("startFullscreen", startFullscreenOn);
-    settings.setValue("alwaysOnTop", alwaysOnTop);
-    settings.setValue("unlimitedSaveSlots", unlimitedSaveSlotsOn);
-    settings.setValue("volume", volumeSetting);
+    writeSettings({{"autoSaveState", autoSaveStateOn},
+                   {"startFullscreen", startFullscreenOn},
+                   {"alwaysOnTop", alwaysOnTop},
+                   {"unlimitedSaveSlots", unlimitedSaveSlotsOn},
+                   {"volume", volumeSetting}});
 }
 
 void EmulationController::setSetting(bool& field, bool value, void (EmulationController::*signal)())

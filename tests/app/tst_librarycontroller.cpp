@@ -4,10 +4,12 @@
 
 #include "app/librarycontroller.h"
 #include "app/librarysettings.h"
+#include "app/updatechecker.h"
 #include "appfixtures.h"
 #include "core/coreregistry.h"
 #include "play/emulationcontroller.h"
 #include "tests/support/testenvironment.h"
+#include "tests/support/writefaults.h"
 
 #include <QMetaProperty>
 #include <QRegularExpression>
@@ -256,6 +258,51 @@ private slots:
         LibraryController controller(nullptr);
         QCOMPARE(controller.coverSize(), 0.8);
         QCOMPARE(controller.viewMode(), QString("grid"));
+    }
+
+    // Every settings writer (the library's, the player's, the update
+    // checker's) reports a write that did not reach the disk; the user hears
+    // it once for each run of failures, not for every step of a slider.
+    void settingsThatCannotBeWrittenAreTold()
+    {
+        EmulationController emu;
+        LibraryController controller(&emu);
+        UpdateChecker updates;
+        QSignalSpy errors(&controller, &LibraryController::errorOccurred);
+        const QString folder =
+            QFileInfo(QSettings(settingskeys::org(), settingskeys::app()).fileName()).absolutePath();
+        const auto setWritable = [&](bool writable) {
+            QFile::setPermissions(folder, writable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner
+                                                   : QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        };
+        {
+            ObeyFilePermissions obey;
+            setWritable(false);
+            controller.setTheme("dark");
+            QCOMPARE(errors.count(), 1);
+            const QString told = errors.first().first().toString();
+            QVERIFY2(told.startsWith("Your settings could not be saved"), qPrintable(told));
+            QVERIFY2(told.contains(QDir::toNativeSeparators(folder)), qPrintable(told));
+            controller.setCoverSize(0.9);
+            emu.setAutoSaveState(!emu.autoSaveState());
+            updates.setEnabled(!updates.enabled());
+            QCOMPARE(errors.count(), 1);
+
+            setWritable(true);
+            controller.setTheme("light");
+            QCOMPARE(errors.count(), 1);
+            setWritable(false);
+            emu.setStartFullscreen(!emu.startFullscreen());
+            QCOMPARE(errors.count(), 2);
+            setWritable(true);
+            updates.setEnabled(!updates.enabled());
+            setWritable(false);
+            updates.setEnabled(!updates.enabled());
+            QCOMPARE(errors.count(), 3);
+            setWritable(true);
+        }
+        QCOMPARE(storedSetting(settingskeys::theme()).toString(), QString("light"));
     }
 
     void setStatusAlwaysNotifies()
