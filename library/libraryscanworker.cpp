@@ -119,6 +119,7 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
         importer.setProgress([&](int n) { report(base + n); });
         copied += importer.importPath(source);
     }
+    importer.finish();
     emit copyProgress(copied);
     if (!importer.problems().isEmpty())
         emit problemsFound(importer.problems());

@@ -53,7 +53,7 @@ bool RomImporter::copyOne(const QString& source, const QString& target)
 {
     if (writeFailed())
         return false;
-    const FileCopyResult copy = copyFileAtomically(source, target);
+    const FileCopyResult copy = copyFileAtomically(source, target, &m_batch);
     switch (copy.outcome) {
     case FileCopyResult::Copied:
     case FileCopyResult::TargetExists: // a file of that name stands for the copy
@@ -167,10 +167,21 @@ int RomImporter::importPath(const QString& sourcePath)
     return count;
 }
 
+bool RomImporter::finish()
+{
+    if (m_batch.finish())
+        return true;
+    if (m_writeError.isEmpty())
+        m_writeError = m_batch.errorString();
+    return false;
+}
+
 QString copyRomIntoLibrary(const QString& sourcePath, const QString& libraryRoot, QStringList* problems)
 {
     RomImporter importer(libraryRoot);
-    const QString target = importer.importFile(sourcePath);
+    QString target = importer.importFile(sourcePath);
+    if (!importer.finish())
+        target.clear();
     if (problems) {
         *problems << importer.problems();
         if (importer.writeFailed()) {
@@ -192,6 +203,7 @@ int importRomsFromPath(const QString& sourcePath, const QString& libraryRoot, st
     importer.setStopFlag(stop);
     importer.setProgress(progress);
     const int count = importer.importPath(sourcePath);
+    importer.finish();
     if (problems)
         *problems << importer.problems();
     return count;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/atomicfile.h"
 #include "library/library_export.h"
 
 #include <QString>
@@ -13,7 +14,9 @@ namespace vesmira {
 // Copies games into the library folder, libraryRoot/<system>/, for one
 // import. A cue sheet brings the files its FILE lines name and the files
 // sharing its base name; a playlist brings its entries (and theirs). A file
-// of the target's name is never replaced: it stands for the copy.
+// of the target's name is never replaced: it stands for the copy. Each copy
+// takes its name only when whole; the syncs that make the copies durable
+// are done once for the whole import, by finish().
 class VESMIRA_LIBRARY_EXPORT RomImporter
 {
 public:
@@ -33,6 +36,9 @@ public:
     // One file, or every file of a folder tree. Returns the number of games
     // imported; a folder walk ends early when stopped.
     int importPath(const QString& sourcePath);
+    // Syncs every copy made; false, as a write failure, when the file
+    // system reports that it could not. Also done on destruction.
+    bool finish();
 
     // What the user should hear about: files a sheet names that are missing
     // or lie outside its folder, sources that could not be read. Whole
@@ -53,6 +59,7 @@ private:
     void copyBaseNameCompanions(const QString& cue, const QString& targetFolder);
 
     QString m_root;
+    AtomicWriteBatch m_batch;
     std::atomic<bool>* m_stop = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_problems;
