@@ -3,6 +3,7 @@
 #include "app/systemlist.h"
 #include "foundation/paths.h"
 #include "foundation/settingswrite.h"
+#include "foundation/threadstop.h"
 #include "library/libraryscanworker.h"
 #include "play/emulationcontroller.h"
 
@@ -14,8 +15,8 @@
 namespace vesmira {
 
 namespace {
-// Long enough for a scan to reach its next file; past it the wait goes on,
-// since destroying a running thread would abort the process.
+// Long enough for a scan to reach its next file. A scan still running then
+// is blocked in the system; it is left behind so the program can still end.
 constexpr int scanStopWaitMs = 8000;
 } // namespace
 
@@ -57,13 +58,7 @@ LibraryController::~LibraryController()
         QCoreApplication::removePostedEvents(m_scanWorker, QEvent::MetaCall);
         m_scanWorker->cancel();
     }
-    if (m_scanThread) {
-        m_scanThread->quit();
-        if (!m_scanThread->wait(scanStopWaitMs)) {
-            qWarning("Library scan still running after %d ms; waiting for it to stop", scanStopWaitMs);
-            m_scanThread->wait();
-        }
-    }
+    stopThread(m_scanThread, scanStopWaitMs, "Library scan");
 }
 
 void LibraryController::openGameLibrary()

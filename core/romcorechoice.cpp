@@ -1,5 +1,7 @@
 #include "core/coreregistry.h"
 
+#include "foundation/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,8 +29,8 @@ constexpr qint64 kDescriptorBytesRead = 8192;
 
 const CoreDescriptor* coreFromDiscMarkers(const QString& descriptorPath)
 {
-    QFile file(descriptorPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, descriptorPath))
         return nullptr;
     const QByteArray text = file.read(kDescriptorBytesRead).toUpper();
     for (const DiscMarkers& entry : kDiscMarkers) {

@@ -1,6 +1,7 @@
 #include "library/filecopy.h"
 
 #include "foundation/atomicfile.h"
+#include "foundation/regularfile.h"
 
 #include <QFile>
 
@@ -52,14 +53,16 @@ FileCopyResult copyFileAtomically(const QString& source, const QString& target, 
         result.systemError = err;
         return result;
     };
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(FileCopyResult::SourceFailed, in.errorString(), 0);
+    QFile in;
+    QString readError;
+    if (!openRegularFile(in, source, &readError))
+        return failed(FileCopyResult::SourceFailed, readError, 0);
     struct stat info
     {
     };
     if (::fstat(in.handle(), &info) != 0)
-        return failed(FileCopyResult::SourceFailed, errnoText(errno), 0);
+        return failed(FileCopyResult::SourceFailed,
+                      QStringLiteral("Could not read %1: %2").arg(source, errnoText(errno)), 0);
 
     AtomicFile out(target);
     out.setBatch(batch);
@@ -83,7 +86,8 @@ FileCopyResult copyFileAtomically(const QString& source, const QString& target, 
         for (;;) {
             const qint64 n = in.read(buffer.data(), buffer.size());
             if (n < 0)
-                return failed(FileCopyResult::SourceFailed, in.errorString(), 0);
+                return failed(FileCopyResult::SourceFailed,
+                              QStringLiteral("Could not read %1: %2").arg(source, in.errorString()), 0);
             if (n == 0)
                 break;
             if (!out.write(buffer.constData(), n))
@@ -99,7 +103,7 @@ FileCopyResult copyFileAtomically(const QString& source, const QString& target, 
     }
     if (copied != info.st_size)
         return failed(FileCopyResult::SourceFailed,
-                      QStringLiteral("%1 changed size while it was copied.").arg(source), 0);
+                      QStringLiteral("Could not read %1: it changed while it was copied").arg(source), 0);
     if (!out.commit())
         return targetFailed();
     return result;

@@ -180,6 +180,9 @@ int FolderScanner::scanFolder(const QString& folder, bool recursive)
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot < 0 || !suffixes.contains(name.mid(dot + 1).toLower()))
             continue;
+        // A link may lead to a FIFO or a device; only regular files are games.
+        if (it.fileInfo().isSymLink() && !it.fileInfo().isFile())
+            continue;
         const CoreDescriptor* core = CoreRegistry::coreForRom(path);
         if (!core)
             continue;

@@ -1,6 +1,7 @@
 #include "library/romimport.h"
 
 #include "core/coreregistry.h"
+#include "foundation/regularfile.h"
 #include "library/discfiles.h"
 #include "library/filecopy.h"
 #include "library/writefailure.h"
@@ -41,8 +42,8 @@ bool isSheet(const QString& path)
 
 QByteArray sheetText(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(maxDiscSheetBytes) : QByteArray();
+    QFile file;
+    return openRegularFile(file, path) ? file.read(maxDiscSheetBytes) : QByteArray();
 }
 
 } // namespace
@@ -59,8 +60,7 @@ bool RomImporter::copyOne(const QString& source, const QString& target)
     case FileCopyResult::TargetExists: // a file of that name stands for the copy
         return true;
     case FileCopyResult::SourceFailed:
-        m_problems
-            << QStringLiteral("Could not read %1: %2").arg(QDir::toNativeSeparators(source), copy.error);
+        m_problems << copy.error + QLatin1Char('.');
         return false;
     case FileCopyResult::TargetFailed:
         m_writeError = copy.error;
@@ -113,7 +113,7 @@ void RomImporter::copyBaseNameCompanions(const QString& cue, const QString& targ
         const QString path = it.next();
         const QFileInfo companion = it.fileInfo();
         if (companion.absoluteFilePath() == sheet.absoluteFilePath() ||
-            companion.completeBaseName().compare(base, Qt::CaseInsensitive) != 0)
+            companion.completeBaseName().compare(base, Qt::CaseInsensitive) != 0 || !companion.isFile())
             continue;
         copyOne(path, targetFolder + QLatin1Char('/') + companion.fileName());
     }

@@ -1,10 +1,14 @@
 #include "core/coreregistry.h"
 #include "core/coreresolver.h"
 #include "coreids.h"
+#include "support/fifotrap.h"
 #include "support/testenvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 using namespace vesmira;
 
@@ -75,6 +79,25 @@ private slots:
         QVERIFY(dir.isValid());
         const CoreDescriptor* core = CoreRegistry::coreForRom(romFile(dir, fileName, contents));
         QCOMPARE(core ? core->id : QString(), expectedId);
+    }
+
+    // A sheet name on a FIFO is read without waiting for a writer; it holds
+    // no markers, so the extension decides.
+    void coreForRomDoesNotWaitOnAFifo()
+    {
+        QTemporaryDir dir;
+        test::FifoTrap trap;
+        QVERIFY(trap.add(dir.filePath("Trap.cue")));
+        std::atomic<const CoreDescriptor*> core{nullptr};
+        QThread* lookup = QThread::create([&] { core = CoreRegistry::coreForRom(dir.filePath("Trap.cue")); });
+        lookup->start();
+        const bool returned = lookup->wait(5000);
+        while (!lookup->wait(50))
+            trap.release();
+        delete lookup;
+        QVERIFY2(returned, "the look-up waited for the FIFO to be written");
+        QVERIFY(core.load());
+        QCOMPARE(core.load()->id, QString("segacd"));
     }
 
     void candidates_data()

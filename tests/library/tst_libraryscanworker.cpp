@@ -1,6 +1,7 @@
 #include "library/gamelibrary.h"
 #include "library/libraryscanworker.h"
 #include "libraryfixtures.h"
+#include "tests/support/fifotrap.h"
 #include "tests/support/testenvironment.h"
 #include "tests/support/writefaults.h"
 
@@ -263,6 +264,35 @@ private slots:
             failed.first().first().toString(),
             QString("The disk is full: the import stopped after copying 1 file(s). Free some space, then "
                     "import again."));
+    }
+
+    // A FIFO behind a game's name holds up no job: it is no game, is not
+    // copied, and a cue sheet naming it is read without waiting.
+    void fifosAreSkippedWithoutWaiting()
+    {
+        const QString folder = m_dir.filePath("odd");
+        makeGames(folder, 2);
+        writeFile(folder + "/Disc.cue", "FILE \"Disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n");
+        vesmira::test::FifoTrap trap;
+        for (const char* name : {"Trap.cue", "Trap.m3u", "Trap.gba", "Disc.bin", "Disc.sub"})
+            QVERIFY(trap.add(folder + "/" + name));
+        const QString root = m_dir.filePath("odd-roms");
+        QSignalSpy finished(m_relay, &Relay::finished);
+        QSignalSpy imported(m_relay, &Relay::importFinished);
+        QMetaObject::invokeMethod(m_worker, "scan", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                  Q_ARG(QStringList, QStringList(folder)));
+        QMetaObject::invokeMethod(m_worker, "importSources", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                  Q_ARG(QString, root), Q_ARG(QStringList, {folder}));
+        if (!QTest::qWaitFor([&] { return imported.count() == 1; }, 10000)) {
+            QTRY_VERIFY_WITH_TIMEOUT((trap.release(), imported.count() == 1), 20000);
+            QFAIL("a job waited for a FIFO to be written");
+        }
+        QCOMPARE(firstArgs(finished), QList<int>({3}));
+        QCOMPARE(imported.first(), QList<QVariant>({3, 3}));
+        QCOMPARE(gamesIn(folder), 3);
+        QVERIFY(QFileInfo::exists(root + "/psx/Disc.cue"));
+        QVERIFY(!QFileInfo::exists(root + "/psx/Disc.bin"));
+        QVERIFY(!QFileInfo::exists(root + "/psx/Disc.sub"));
     }
 
     void unopenableDatabase()
