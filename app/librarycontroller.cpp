@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 namespace vesmira {
 
 namespace {
@@ -33,9 +35,9 @@ LibraryController::LibraryController(EmulationController* emu, QObject* parent) 
             });
     paths::ensureUserDirectories();
     openGameLibrary();
-    // One read of every game serves the whole start: the first-run check, the
-    // cover look-up and the list. Large libraries pay for each read.
-    QList<GameRecord> all = m_gameLibrary.allGames();
+    // One read of every game serves the whole start: the first-run check and
+    // the list. Large libraries pay for each read.
+    QList<GameRecord> all = m_gameLibrary.allGames(GameLibrary::Order::Stored);
     readSettings(!all.isEmpty());
     if (m_emu) {
         connect(m_emu, &EmulationController::errorOccurred, this, &LibraryController::setStatus);
@@ -45,9 +47,11 @@ LibraryController::LibraryController(EmulationController* emu, QObject* parent) 
         });
     }
     m_gameLibrary.addFolder(paths::romsDir());
-    lookUpMissingCovers(all);
-    fillList(std::move(all));
+    fillList(GameList(std::move(all)));
     m_constructed = true;
+    // The window shows the library first; covers lying on disk for games
+    // without one are looked up on the scan thread once the event loop runs.
+    QMetaObject::invokeMethod(this, &LibraryController::lookUpCoversOnDisk, Qt::QueuedConnection);
 }
 
 LibraryController::~LibraryController()
@@ -99,24 +103,22 @@ void LibraryController::openGameLibrary()
                          .arg(QDir::toNativeSeparators(aside));
 }
 
-void LibraryController::lookUpMissingCovers(QList<GameRecord>& games)
+void LibraryController::lookUpCoversOnDisk()
 {
-    bool batchOpen = false;
-    for (GameRecord& game : games) {
-        if (!game.coverPath.isEmpty() && QFileInfo::exists(game.coverPath))
-            continue;
-        const QString cover = m_scanner.findCover(game.path);
-        if (cover.isEmpty())
-            continue;
-        // Many found covers (a folder of images copied beside the ROMs) are
-        // one commit, not one per game.
-        if (!batchOpen)
-            batchOpen = m_gameLibrary.beginTransaction();
-        if (m_gameLibrary.setCoverPath(game.path, cover))
-            game.coverPath = cover;
-    }
-    if (batchOpen)
-        m_gameLibrary.commitTransaction();
+    // On the scan thread, queued ahead of any job asked for later; it marks
+    // nothing as busy, so the first scan is not refused meanwhile.
+    ensureScanWorker();
+    QMetaObject::invokeMethod(m_scanWorker, "lookUpCovers", Qt::QueuedConnection,
+                              Q_ARG(QString, paths::libraryDbPath()));
+}
+
+void LibraryController::onCoversFound(const QList<QPair<QString, QString>>& covers)
+{
+    m_games.updateCovers(covers);
+    const bool selectedChanged = std::any_of(
+        covers.cbegin(), covers.cend(), [this](const auto& cover) { return cover.first == m_selectedPath; });
+    if (selectedChanged)
+        refreshSelectedGame();
 }
 
 void LibraryController::setStatus(const QString& text)
@@ -131,9 +133,9 @@ void LibraryController::applyFilter()
                       m_currentSystem == QLatin1String("recent"), m_sortMode);
 }
 
-void LibraryController::rebuildSystemList(const QList<GameRecord>& games)
+void LibraryController::rebuildSystemList()
 {
-    const SystemList list = buildSystemList(games);
+    const SystemList list = buildSystemList(m_games.allGames());
     m_systemList = list.rows;
     if (m_favoritesCount != list.favorites) {
         m_favoritesCount = list.favorites;
@@ -149,15 +151,24 @@ QString LibraryController::currentSystemName() const
 
 void LibraryController::refreshList()
 {
-    fillList(m_gameLibrary.allGames());
+    fillList(GameList(m_gameLibrary.allGames(GameLibrary::Order::Stored)));
 }
 
-void LibraryController::fillList(QList<GameRecord> games)
+void LibraryController::fillList(GameList games)
 {
-    // The model and the system list are built from the same read.
-    m_games.setGames(games);
+    // The model, the system list and the services' lists all come from the
+    // same read.
+    m_games.setGameList(std::move(games));
     applyFilter();
-    rebuildSystemList(games);
+    rebuildSystemList();
+}
+
+void LibraryController::takeJobList()
+{
+    if (m_jobList)
+        fillList(*std::exchange(m_jobList, std::nullopt));
+    else
+        m_games.keepPatchesForNextList(false);
 }
 
 void LibraryController::refreshSelectedGame()

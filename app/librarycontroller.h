@@ -12,6 +12,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <optional>
+
 class QThread;
 
 namespace vesmira {
@@ -66,8 +68,9 @@ class VESMIRA_APP_EXPORT LibraryController : public QObject
     Q_PROPERTY(int metadataTotal READ metadataTotal NOTIFY metadataProgressChanged)
 
 public:
-    // Opens the database, reads the settings, looks up missing covers and
-    // fills the list and the system list. Starts no thread.
+    // Opens the database (setting a damaged one aside), reads the settings,
+    // fills the list and the system list. Starts no thread: the look-up of
+    // covers on disk for games without one waits for the event loop.
     explicit LibraryController(EmulationController* emu, QObject* parent = nullptr);
     // Stops the scan thread (cancel flag, quit, wait) before anything goes.
     ~LibraryController() override;
@@ -186,13 +189,15 @@ private:
     bool changeFilter(QString& field, const QString& value);
     bool changeSetting(QString& field, const QString& value);
     void applyFilter();
-    void rebuildSystemList(const QList<GameRecord>& games);
-    // Stores the local cover found for each game without a usable one, also
-    // in the records given.
-    void lookUpMissingCovers(QList<GameRecord>& games);
+    void rebuildSystemList();
+    // Queues the look-up of covers on disk for games without a usable one.
+    void lookUpCoversOnDisk();
+    void onCoversFound(const QList<QPair<QString, QString>>& covers);
     // Re-reads every game, applies the filter, rebuilds the system list.
     void refreshList();
-    void fillList(QList<GameRecord> games);
+    void fillList(GameList games);
+    // At a job's end: the list the job read, when it sent one.
+    void takeJobList();
     // Reloads the selected game (or clears it) and emits selectedGameChanged.
     void refreshSelectedGame();
     void ensureScanWorker();
@@ -238,6 +243,8 @@ private:
     QStringList m_jobProblems;
     // Why the running job stopped early, if it did.
     QStringList m_jobFailures;
+    // The games as the running job left them, read on its thread.
+    std::optional<GameList> m_jobList;
     bool m_constructed = false;
 };
 

@@ -19,7 +19,7 @@ void LibraryController::selectGame(const QString& path)
     // The service picks the games that lack fields itself and ignores the
     // request while a run is active.
     if (!game.path.isEmpty() && lacksDetails && m_metadata)
-        m_metadata->fetchMissingMetadata(m_gameLibrary.allGames());
+        m_metadata->fetchMissingMetadata(m_games.allGames());
 }
 
 void LibraryController::clearSelection()

@@ -42,6 +42,11 @@ void LibraryController::ensureScanWorker()
         m_scanWorker, &LibraryScanWorker::problemsFound, this,
         [this](const QStringList& problems) { m_jobProblems << problems; }, Qt::QueuedConnection);
     connect(
+        m_scanWorker, &LibraryScanWorker::gamesRead, this,
+        [this](const GameList& games) { m_jobList = games; }, Qt::QueuedConnection);
+    connect(m_scanWorker, &LibraryScanWorker::coversFound, this, &LibraryController::onCoversFound,
+            Qt::QueuedConnection);
+    connect(
         m_scanWorker, &LibraryScanWorker::failed, this,
         [this](const QString& failure) { m_jobFailures << failure; }, Qt::QueuedConnection);
     m_scanThread->start(QThread::InheritPriority);
@@ -53,6 +58,7 @@ void LibraryController::rescan()
         return;
     ensureScanWorker();
     setScanning(true);
+    m_games.keepPatchesForNextList();
     setStatus(QStringLiteral("Scanning library\u2026"));
     QMetaObject::invokeMethod(m_scanWorker, "scan", Qt::QueuedConnection,
                               Q_ARG(QString, paths::libraryDbPath()),
@@ -92,6 +98,7 @@ void LibraryController::startImport(const QStringList& sources)
     }
     ensureScanWorker();
     setScanning(true);
+    m_games.keepPatchesForNextList();
     setStatus(QStringLiteral("Copying ROMs\u2026"));
     QMetaObject::invokeMethod(m_scanWorker, "importSources", Qt::QueuedConnection,
                               Q_ARG(QString, paths::libraryDbPath()), Q_ARG(QString, paths::romsDir()),
@@ -105,7 +112,7 @@ void LibraryController::onScanProgress(int found)
 
 void LibraryController::onScanFinished(int found)
 {
-    refreshList();
+    takeJobList();
     refreshSelectedGame();
     endJob(QStringLiteral("Library scan complete \u2014 %1 file(s)").arg(found));
     fetchMissingCovers();
@@ -120,7 +127,7 @@ void LibraryController::onImportCopyProgress(int copied)
 void LibraryController::onImportFinished(int copied, int found)
 {
     m_gameLibrary.addFolder(paths::romsDir());
-    refreshList();
+    takeJobList();
     refreshSelectedGame();
     emit foldersChanged();
     endJob(QStringLiteral("Copied %1 file(s) into the ROM library \u2014 %2 game(s)").arg(copied).arg(found));

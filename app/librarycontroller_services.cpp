@@ -97,18 +97,21 @@ int LibraryController::metadataTotal() const
     return m_metadata ? m_metadata->metadataTotal() : 0;
 }
 
+// The model holds every game as the database has it (every write is read
+// back into it or patched into it), so the services get its list instead of
+// a fresh read of the whole table.
 void LibraryController::fetchMissingMetadata()
 {
     if (m_metadata)
-        m_metadata->fetchMissingMetadata(m_gameLibrary.allGames());
+        m_metadata->fetchMissingMetadata(m_games.allGames());
 }
 
 void LibraryController::fetchMissingCovers()
 {
     if (m_covers)
-        m_covers->fetchMissingCovers(m_gameLibrary.allGames());
+        m_covers->fetchMissingCovers(m_games.allGames());
     if (m_metadata)
-        m_metadata->fetchMissingMetadata(m_gameLibrary.allGames());
+        m_metadata->fetchMissingMetadata(m_games.allGames());
 }
 
 } // namespace vesmira

@@ -1,7 +1,7 @@
 #include "library/folderscanner.h"
 
 #include "core/coreregistry.h"
-#include "foundation/paths.h"
+#include "library/coverfinder.h"
 #include "library/gamelibrary.h"
 #include "library/romtitle.h"
 
@@ -82,55 +82,6 @@ private:
     int m_stored = 0;
 };
 
-// The cover search order: base name with each image extension beside the ROM,
-// then in "covers/" beside it; last the cover the cover service downloaded
-// for the ROM's system. `exists(folder, name)` answers for folder + name,
-// where folder ends with "/".
-template <typename Exists>
-QString coverFor(const QString& romFolder, const QString& base, const CoreDescriptor* core, Exists exists)
-{
-    const QString beside = romFolder + "/";
-    const QString covers = romFolder + "/covers/";
-    for (const char* extension : {".png", ".jpg", ".jpeg", ".webp"}) {
-        const QString name = base + QLatin1String(extension);
-        if (exists(beside, name))
-            return beside + name;
-        if (exists(covers, name))
-            return covers + name;
-    }
-    if (core) {
-        const QString downloaded = paths::coversDir() + "/" + core->system + "/";
-        if (exists(downloaded, base + ".png"))
-            return downloaded + base + ".png";
-    }
-    return {};
-}
-
-// Up to nine existence tests per ROM cost more than everything else a scan
-// does; the names of each folder involved are listed once per scan instead.
-// Exact name comparison, as the file system makes it.
-class FolderListings
-{
-public:
-    bool contains(const QString& folder, const QString& name)
-    {
-        auto it = m_names.constFind(folder);
-        if (it == m_names.constEnd()) {
-            QSet<QString> names;
-            QDirIterator list(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-            while (list.hasNext()) {
-                list.next();
-                names.insert(list.fileName());
-            }
-            it = m_names.insert(folder, names);
-        }
-        return it->contains(name);
-    }
-
-private:
-    QHash<QString, QSet<QString>> m_names;
-};
-
 } // namespace
 
 FolderScanner::FolderScanner(GameLibrary& library) : m_library(&library) {}
@@ -169,10 +120,7 @@ int FolderScanner::scanFolder(const QString& folder, bool recursive)
     QDirIterator it(QDir::cleanPath(folderInfo.absoluteFilePath()), QDir::Files,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     Batch batch(*m_library);
-    FolderListings listings;
-    const auto listed = [&](const QString& folder, const QString& name) {
-        return listings.contains(folder, name);
-    };
+    CoverFinder covers;
     int count = 0;
     while (!stopped() && it.hasNext()) {
         const QString path = it.next();
@@ -192,7 +140,7 @@ int FolderScanner::scanFolder(const QString& folder, bool recursive)
         game.title = cleanRomTitle(base);
         game.system = core->system;
         game.coreId = core->id;
-        game.coverPath = coverFor(it.fileInfo().absolutePath(), base, core, listed);
+        game.coverPath = covers.coverFor(it.fileInfo().absolutePath(), base, core);
         if (!batch.write(game)) {
             noteFailure();
             break;
@@ -222,9 +170,7 @@ int FolderScanner::scanAll(bool recursive)
 QString FolderScanner::findCover(const QString& romPath) const
 {
     const QFileInfo rom(romPath);
-    return coverFor(
-        rom.absolutePath(), rom.completeBaseName(), CoreRegistry::coreForRom(romPath),
-        [](const QString& folder, const QString& name) { return QFileInfo::exists(folder + name); });
+    return findCoverOnDisk(rom.absolutePath(), rom.completeBaseName(), CoreRegistry::coreForRom(romPath));
 }
 
 } // namespace vesmira

@@ -1,5 +1,6 @@
 #include "library/gamelibrary.h"
 
+#include "library/parallelparts.h"
 #include "library/writefailure.h"
 
 #include <QDateTime>
@@ -10,6 +11,10 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace vesmira {
 
@@ -30,14 +35,134 @@ constexpr int sqliteCorrupt = 11;
 constexpr int sqliteFull = 13;
 constexpr int sqliteNotADatabase = 26;
 
+// A writer waits this long for another before giving up.
+constexpr int busyTimeoutMs = 5000;
+// Below this many games the table is read on one thread.
+constexpr qsizetype minGamesPerReadPart = 20000;
+
 // The errno behind the connection's last failed system call.
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+// A column whose value often repeats from row to row: an unchanged value is
+// shared with the row before instead of decoded again.
+class RepeatedText
+{
+public:
+    RepeatedText(sqlite3_stmt* statement, int column) : m_statement(statement), m_column(column) {}
+    QString read()
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, m_column));
+        if (!text)
+            return {};
+        const QByteArrayView bytes(text, sqlite3_column_bytes(m_statement, m_column));
+        if (!m_text.isNull() && bytes == m_bytes)
+            return m_text;
+        m_bytes = bytes.toByteArray();
+        m_text = QString::fromUtf8(bytes);
+        return m_text;
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+    int m_column;
+    QByteArray m_bytes;
+    QString m_text;
+};
+
+// SQLite's NOCASE order: ASCII letters without regard to case, everything
+// else by code point (UTF-16 units are shifted so surrogates sort above the
+// rest of the basic plane, as their code points do).
+int compareNoCase(const QString& a, const QString& b)
+{
+    const auto key = [](char16_t c) -> int {
+        if (c >= u'A' && c <= u'Z')
+            return c + (u'a' - u'A');
+        if (c >= 0xD800 && c < 0xE000)
+            return c + 0x2000;
+        return c >= 0xE000 ? c - 0x800 : c;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int ka = key(a.at(i).unicode());
+        const int kb = key(b.at(i).unicode());
+        if (ka != kb)
+            return ka - kb;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
 int systemErrno(const QSqlDatabase& db)
 {
-    const QVariant handle = db.isValid() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return 0;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* connection = sqliteHandle(db);
     return connection ? sqlite3_system_errno(connection) : 0;
+}
+
+qint64 singleInteger(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    qint64 value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// Appends the games with rowids in (from, to] to games; false when the
+// statement failed (games then holds what was read before).
+bool readGames(sqlite3* db, qint64 from, qint64 to, QList<GameRecord>& games)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT id, path, title, system, core_id, cover_path, year, genre, developer, "
+                           "publisher, franchise, players, rating, crc, last_played, favorite FROM games "
+                           "WHERE rowid > ?1 AND rowid <= ?2",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    sqlite3_bind_int64(statement, 1, from);
+    sqlite3_bind_int64(statement, 2, to);
+    // Games of one folder and system follow each other: their repeated
+    // texts are read once and shared.
+    RepeatedText system(statement, 3), coreId(statement, 4), year(statement, 6), genre(statement, 7);
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        GameRecord game;
+        game.id = sqlite3_column_int64(statement, 0);
+        game.path = columnText(statement, 1);
+        game.title = columnText(statement, 2);
+        game.system = system.read();
+        game.coreId = coreId.read();
+        game.coverPath = columnText(statement, 5);
+        game.year = year.read();
+        game.genre = genre.read();
+        game.developer = columnText(statement, 8);
+        game.publisher = columnText(statement, 9);
+        game.franchise = columnText(statement, 10);
+        game.players = columnText(statement, 11);
+        game.rating = columnText(statement, 12);
+        game.crc = columnText(statement, 13);
+        if (sqlite3_column_type(statement, 14) != SQLITE_NULL)
+            game.lastPlayed = QDateTime::fromString(columnText(statement, 14), Qt::ISODate);
+        game.favorite = sqlite3_column_int64(statement, 15) != 0;
+        games.append(std::move(game));
+    }
+    sqlite3_finalize(statement);
+    return step == SQLITE_DONE;
 }
 
 // The journal files SQLite keeps beside a database in write-ahead mode.
@@ -70,7 +195,7 @@ bool GameLibrary::open(const QString& dbPath, const QString& connectionName)
 
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs));
     exec(QStringLiteral("CREATE TABLE IF NOT EXISTS games (id INTEGER PRIMARY KEY,path TEXT UNIQUE NOT NULL,"
                         "title TEXT,system TEXT,core_id TEXT,cover_path TEXT,last_played TEXT,"
                         "favorite INTEGER DEFAULT 0)"));
@@ -215,21 +340,58 @@ GameRecord GameLibrary::fromQuery(const QSqlQuery& query, const Columns& c)
     return game;
 }
 
-QList<GameRecord> GameLibrary::allGames() const
+QList<GameRecord> GameLibrary::allGames(Order order) const
 {
-    QList<GameRecord> games;
-    QSqlQuery query(m_db);
-    // Sized up front: growing a list of 50,000 records step by step costs
-    // more than counting them.
-    if (query.exec(QStringLiteral("SELECT count(*) FROM games")) && query.next())
-        games.reserve(query.value(0).toLongLong());
-    query.finish();
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT * FROM games ORDER BY title COLLATE NOCASE")))
-        return games;
-    const Columns columns = columnsOf(query);
-    while (query.next())
-        games.append(fromQuery(query, columns));
+    // Straight through SQLite: Qt's layer turns every column of every row
+    // into a variant first, which costs several times the reading itself on
+    // a large library. A large table is read in parts by rowid, each on a
+    // read-only connection of its own on a thread of its own.
+    sqlite3* db = sqliteHandle(m_db);
+    if (!db)
+        return {};
+    const qint64 lastRowid = singleInteger(db, "SELECT max(rowid) FROM games");
+    // Other connections would not see what an open transaction of this one
+    // has written.
+    const int parts = sqlite3_get_autocommit(db) ? partsFor(lastRowid, minGamesPerReadPart) : 1;
+    std::vector<QList<GameRecord>> read(parts);
+    std::vector<bool> complete(parts, false);
+    const QByteArray file = sqlite3_db_filename(db, "main");
+    runInParts(parts, [&](int part) {
+        // Rowids run from 1; the first part also takes any below.
+        const qint64 from =
+            part == 0 ? std::numeric_limits<qint64>::min() : partRange(lastRowid, parts, part).first;
+        const qint64 to =
+            part == parts - 1 ? std::numeric_limits<qint64>::max() : partRange(lastRowid, parts, part).second;
+        if (part == 0) {
+            complete[part] = readGames(db, from, to, read[part]);
+            return;
+        }
+        sqlite3* connection = nullptr;
+        if (sqlite3_open_v2(file.constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(connection, busyTimeoutMs);
+            complete[part] = readGames(connection, from, to, read[part]);
+        }
+        sqlite3_close(connection);
+    });
+    if (std::find(complete.begin(), complete.end(), false) != complete.end())
+        return {};
+    QList<GameRecord> games = std::move(read.front());
+    for (int part = 1; part < parts; ++part)
+        games.append(std::move(read[part]));
+    if (order == Order::Title) {
+        // Sorting positions moves four bytes per step instead of a record.
+        QList<int> byTitle(games.size());
+        std::iota(byTitle.begin(), byTitle.end(), 0);
+        std::stable_sort(byTitle.begin(), byTitle.end(), [&](int a, int b) {
+            return compareNoCase(games.at(a).title, games.at(b).title) < 0;
+        });
+        QList<GameRecord> sorted;
+        sorted.reserve(games.size());
+        for (int i : std::as_const(byTitle))
+            sorted.append(std::move(games[i]));
+        games = std::move(sorted);
+    }
     return games;
 }
 
@@ -332,6 +494,45 @@ bool GameLibrary::setCoverPath(const QString& path, const QString& coverPath)
     query.bindValue(QStringLiteral(":cover"), coverPath);
     query.bindValue(QStringLiteral(":path"), path);
     return run(query);
+}
+
+QList<QPair<QString, QString>> GameLibrary::coverPaths() const
+{
+    QList<QPair<QString, QString>> covers;
+    sqlite3* db = sqliteHandle(m_db);
+    sqlite3_stmt* statement = nullptr;
+    if (!db ||
+        sqlite3_prepare_v2(db, "SELECT path, cover_path FROM games", -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return covers;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        covers.append({columnText(statement, 0), columnText(statement, 1)});
+    sqlite3_finalize(statement);
+    return covers;
+}
+
+bool GameLibrary::setCoverPaths(const QList<QPair<QString, QString>>& covers)
+{
+    if (covers.isEmpty())
+        return true;
+    if (!beginTransaction())
+        return false;
+    QSqlQuery query = prepared(QStringLiteral("UPDATE games SET cover_path = :cover WHERE path = :path"));
+    for (const auto& [path, cover] : covers) {
+        query.bindValue(QStringLiteral(":cover"), cover);
+        query.bindValue(QStringLiteral(":path"), path);
+        if (!run(query)) {
+            query.finish();
+            rollbackTransaction();
+            return false;
+        }
+    }
+    query.finish();
+    if (commitTransaction())
+        return true;
+    rollbackTransaction();
+    return false;
 }
 
 bool GameLibrary::setMetadata(const GameMetadata& metadata)

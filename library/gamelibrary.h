@@ -36,7 +36,10 @@ public:
     // Closes; every connection but the main "vesmira" one is also unregistered.
     void close();
 
-    QList<GameRecord> allGames() const;
+    // Every game: by title without regard to ASCII case, or, cheaper, in
+    // the order stored (for callers that sort on their own).
+    enum class Order { Title, Stored };
+    QList<GameRecord> allGames(Order order = Order::Title) const;
     GameRecord gameByPath(const QString& path) const;
     QStringList folders() const;
     bool addFolder(const QString& folder);
@@ -50,6 +53,11 @@ public:
     bool markPlayed(const QString& path);
     bool setFavorite(const QString& path, bool favorite);
     bool setCoverPath(const QString& path, const QString& coverPath);
+    // Every game's path with its cover path (empty when it has none).
+    QList<QPair<QString, QString>> coverPaths() const;
+    // Many setCoverPath() calls (path, cover path) as one transaction with
+    // one statement; false, with nothing written, when one fails.
+    bool setCoverPaths(const QList<QPair<QString, QString>>& covers);
     // Writes every non-empty field of the metadata into the game's row.
     bool setMetadata(const GameMetadata& metadata);
     // Batches of the cover and metadata services, each in one transaction

@@ -5,10 +5,10 @@
 #include "library/bios.h"
 #include "library/gamelibrary.h"
 
-#include <QCollator>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesmira {
 
@@ -64,7 +64,7 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.parent().isValid() || index.row() < 0 || index.row() >= m_visible.size())
         return {};
-    const GameRecord& game = m_all.at(m_visible.at(index.row()));
+    const GameRecord& game = m_list.at(m_visible.at(index.row()));
     switch (role) {
     case PathRole:
         return game.path;
@@ -103,103 +103,158 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const
 
 void GameListModel::setGames(QList<GameRecord> games)
 {
-    m_all = std::move(games);
-    m_indexByPath.clear();
-    m_indexByPath.reserve(m_all.size());
-    m_titleKeys.clear();
-    m_titleKeys.reserve(m_all.size());
-    for (const GameRecord& game : std::as_const(m_all))
-        m_titleKeys.push_back(QCollator::defaultSortKey(game.title));
-    // The first game with a path wins, as a linear search would find it.
-    for (qsizetype i = m_all.size() - 1; i >= 0; --i)
-        m_indexByPath[m_all.at(i).path] = i;
+    setGameList(GameList(std::move(games)));
+}
+
+void GameListModel::setGameList(GameList games)
+{
+    m_list = std::move(games);
+    const QList<Patch> kept = std::exchange(m_keptPatches, {});
+    m_keepingPatches = false;
+    for (const Patch& patch : kept)
+        replay(patch);
+    m_built = false;
     rebuild();
 }
 
 void GameListModel::refreshFrom(const GameLibrary& library)
 {
-    setGames(library.allGames());
+    setGames(library.allGames(GameLibrary::Order::Stored));
+}
+
+void GameListModel::keepPatchesForNextList(bool keep)
+{
+    m_keepingPatches = keep;
+    if (!keep)
+        m_keptPatches.clear();
 }
 
 void GameListModel::setFilter(const QString& systemFilter, const QString& searchText, bool favoritesOnly,
                               bool recentOnly, const QString& sortKey)
 {
-    m_systemFilter = systemFilter;
-    m_searchText = searchText;
-    m_favoritesOnly = favoritesOnly;
-    m_recentOnly = recentOnly;
-    m_sortKey = sortKey;
-    rebuild();
+    m_filter = {systemFilter, searchText, favoritesOnly, recentOnly, sortKey};
+    if (canNarrow(m_filter))
+        narrow();
+    else
+        rebuild();
 }
 
-bool GameListModel::matches(const GameRecord& game) const
+// The rows shown are already the right ones, in the right order, for every
+// game that contains the earlier search text; a longer text containing it
+// can only drop some of them.
+bool GameListModel::canNarrow(const Filter& next) const
 {
-    if (m_favoritesOnly && !game.favorite)
-        return false;
-    if (m_recentOnly && !game.lastPlayed.isValid())
-        return false;
-    if (!isPseudoSystem(m_systemFilter) && game.system.compare(m_systemFilter, Qt::CaseInsensitive) != 0)
-        return false;
-    return m_searchText.isEmpty() || game.title.contains(m_searchText, Qt::CaseInsensitive);
+    return m_built && !m_patchedSinceBuild && next.system == m_builtWith.system &&
+           next.favoritesOnly == m_builtWith.favoritesOnly && next.recentOnly == m_builtWith.recentOnly &&
+           next.sortKey == m_builtWith.sortKey &&
+           next.search.contains(m_builtWith.search, Qt::CaseInsensitive);
 }
 
-bool GameListModel::before(qsizetype ia, qsizetype ib) const
+void GameListModel::narrow()
 {
-    const GameRecord& a = m_all.at(ia);
-    const GameRecord& b = m_all.at(ib);
-    const bool recentOrder =
-        m_sortKey == QLatin1String("recent") || m_recentOnly || m_systemFilter == QLatin1String("recent");
-    if (recentOrder) {
-        const bool aPlayed = a.lastPlayed.isValid();
-        const bool bPlayed = b.lastPlayed.isValid();
-        if (aPlayed != bPlayed)
-            return aPlayed;
-        if (aPlayed && a.lastPlayed != b.lastPlayed)
-            return a.lastPlayed > b.lastPlayed;
-    } else if (m_sortKey == QLatin1String("favorites") && a.favorite != b.favorite) {
-        return a.favorite;
-    }
-    return m_titleKeys[ia].compare(m_titleKeys[ib]) < 0;
+    beginResetModel();
+    const QList<bool> found = m_list.titlesContaining(m_filter.search);
+    m_visible.removeIf([&](int i) { return !found.at(i); });
+    rememberRows();
+    m_builtWith = m_filter;
+    endResetModel();
+    emit countChanged();
 }
 
 void GameListModel::rebuild()
 {
     beginResetModel();
     m_visible.clear();
-    m_rowOfIndex.fill(-1, m_all.size());
-    for (qsizetype i = 0; i < m_all.size(); ++i) {
-        if (matches(m_all.at(i)))
-            m_visible.append(i);
+    const Filter& f = m_filter;
+    // The filter per system, decided once for each distinct system.
+    QList<bool> systemPasses;
+    systemPasses.reserve(m_list.systems().size());
+    for (const QString& system : m_list.systems())
+        systemPasses.append(isPseudoSystem(f.system) || system.compare(f.system, Qt::CaseInsensitive) == 0);
+
+    // In title order from the start: only the played games of the recent
+    // order still need sorting, by time.
+    const QList<bool> found = m_list.titlesContaining(f.search);
+    for (int i : m_list.titleOrder()) {
+        if ((f.favoritesOnly && !m_list.at(i).favorite) ||
+            (f.recentOnly && m_list.playedAt(i) == GameList::neverPlayed) ||
+            !systemPasses.at(m_list.systemOf(i)) || !found.at(i))
+            continue;
+        m_visible.append(i);
     }
-    std::sort(m_visible.begin(), m_visible.end(), [this](qsizetype a, qsizetype b) { return before(a, b); });
-    for (qsizetype row = 0; row < m_visible.size(); ++row)
-        m_rowOfIndex[m_visible.at(row)] = int(row);
+    const bool recentOrder =
+        f.sortKey == QLatin1String("recent") || f.recentOnly || f.system == QLatin1String("recent");
+    if (recentOrder) {
+        const auto played = std::stable_partition(m_visible.begin(), m_visible.end(), [this](int i) {
+            return m_list.playedAt(i) != GameList::neverPlayed;
+        });
+        std::stable_sort(m_visible.begin(), played,
+                         [this](int a, int b) { return m_list.playedAt(a) > m_list.playedAt(b); });
+    } else if (f.sortKey == QLatin1String("favorites")) {
+        std::stable_partition(m_visible.begin(), m_visible.end(),
+                              [this](int i) { return m_list.at(i).favorite; });
+    }
+    rememberRows();
+    m_builtWith = f;
+    m_built = true;
+    m_patchedSinceBuild = false;
     endResetModel();
     emit countChanged();
 }
 
-qsizetype GameListModel::indexOf(const QString& path) const
+void GameListModel::rememberRows()
 {
-    return m_indexByPath.value(path, -1);
+    m_rowOfIndex.fill(-1, m_list.size());
+    for (int row = 0; row < m_visible.size(); ++row)
+        m_rowOfIndex[m_visible.at(row)] = row;
 }
 
-void GameListModel::emitRowChanged(qsizetype allIndex, const QList<int>& roles)
+void GameListModel::emitRowChanged(qsizetype index, const QList<int>& roles)
 {
-    const int row = m_rowOfIndex.at(allIndex);
-    const QModelIndex changed = index(row, 0);
+    const QModelIndex changed = this->index(m_rowOfIndex.at(index), 0);
     emit dataChanged(changed, changed, roles);
+}
+
+void GameListModel::keep(const Patch& patch)
+{
+    if (m_keepingPatches)
+        m_keptPatches.append(patch);
+}
+
+// A patch made again on a newly arrived list: the data only, no signal (the
+// list's arrival resets the model anyway).
+void GameListModel::replay(const Patch& patch)
+{
+    const qsizetype i = m_list.indexOf(patch.fields.path);
+    if (i < 0)
+        return;
+    switch (patch.kind) {
+    case Patch::Favorite:
+        m_list.setFavorite(i, patch.favorite);
+        break;
+    case Patch::Cover:
+        m_list.setCoverPath(i, patch.fields.title);
+        break;
+    case Patch::Metadata:
+        m_list.applyMetadata(i, patch.fields);
+        break;
+    }
 }
 
 void GameListModel::setFavorite(const QString& path, bool favorite)
 {
-    const qsizetype i = indexOf(path);
+    Patch patch{Patch::Favorite, {}, favorite};
+    patch.fields.path = path;
+    keep(patch);
+    const qsizetype i = m_list.indexOf(path);
     if (i < 0)
         return;
-    m_all[i].favorite = favorite;
+    m_list.setFavorite(i, favorite);
+    m_patchedSinceBuild = true;
     const int row = m_rowOfIndex.at(i);
     if (row < 0)
         return;
-    if (!m_favoritesOnly || favorite) {
+    if (!m_builtWith.favoritesOnly || favorite) {
         emitRowChanged(i, {FavoriteRole});
         return;
     }
@@ -214,37 +269,50 @@ void GameListModel::setFavorite(const QString& path, bool favorite)
     emit countChanged();
 }
 
+int GameListModel::patchCover(const QString& path, const QString& coverPath)
+{
+    Patch patch{Patch::Cover, {}, false};
+    patch.fields.path = path;
+    patch.fields.title = coverPath;
+    keep(patch);
+    const qsizetype i = m_list.indexOf(path);
+    if (i < 0)
+        return -1;
+    m_list.setCoverPath(i, coverPath);
+    return m_rowOfIndex.at(i);
+}
+
 void GameListModel::updateCover(const QString& path, const QString& coverPath)
 {
-    const qsizetype i = indexOf(path);
-    if (i < 0)
-        return;
-    m_all[i].coverPath = coverPath;
-    if (m_rowOfIndex.at(i) >= 0)
-        emitRowChanged(i, {CoverPathRole});
+    const int row = patchCover(path, coverPath);
+    if (row >= 0)
+        emit dataChanged(index(row, 0), index(row, 0), {CoverPathRole});
+}
+
+void GameListModel::updateCovers(const QList<QPair<QString, QString>>& covers)
+{
+    int first = -1;
+    int last = -1;
+    for (const auto& [path, coverPath] : covers) {
+        const int row = patchCover(path, coverPath);
+        if (row < 0)
+            continue;
+        first = first < 0 ? row : std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, 0), {CoverPathRole});
 }
 
 void GameListModel::updateMetadata(const GameMetadata& metadata)
 {
-    const qsizetype i = indexOf(metadata.path);
+    keep(Patch{Patch::Metadata, metadata, false});
+    const qsizetype i = m_list.indexOf(metadata.path);
     if (i < 0)
         return;
-    GameRecord& game = m_all[i];
-    const auto take = [](QString& field, const QString& value) {
-        if (!value.isEmpty())
-            field = value;
-    };
     if (!metadata.title.isEmpty())
-        m_titleKeys[i] = QCollator::defaultSortKey(metadata.title);
-    take(game.title, metadata.title);
-    take(game.year, metadata.year);
-    take(game.genre, metadata.genre);
-    take(game.developer, metadata.developer);
-    take(game.publisher, metadata.publisher);
-    take(game.franchise, metadata.franchise);
-    take(game.players, metadata.players);
-    take(game.rating, metadata.rating);
-    take(game.crc, metadata.crc);
+        m_patchedSinceBuild = true;
+    m_list.applyMetadata(i, metadata);
     if (m_rowOfIndex.at(i) >= 0)
         emitRowChanged(i, {TitleRole, YearRole, GenreRole});
 }
@@ -253,7 +321,7 @@ QVariantMap GameListModel::gameAt(int row) const
 {
     if (row < 0 || row >= m_visible.size())
         return {};
-    const GameRecord& game = m_all.at(m_visible.at(row));
+    const GameRecord& game = m_list.at(m_visible.at(row));
     return {
         {QStringLiteral("path"), game.path},
         {QStringLiteral("title"), game.title},

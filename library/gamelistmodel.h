@@ -1,16 +1,14 @@
 #pragma once
 
+#include "library/gamelist.h"
 #include "library/gamerecord.h"
 #include "library/library_export.h"
 
 #include <QAbstractListModel>
-#include <QCollatorSortKey>
-#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariantMap>
-
-#include <vector>
 
 namespace vesmira {
 
@@ -19,7 +17,10 @@ class GameLibrary;
 // Every game of the library in memory, and as rows the ones that pass the
 // current filter, in the current order. GUI thread only. Patches (favourite,
 // cover, metadata) change one game in place without refiltering or resorting;
-// a new filter or game list rebuilds the rows.
+// a new filter or game list rebuilds the rows. A rebuild costs one pass over
+// the games in their precomputed title order and no sort beyond the played
+// games of the recent order; a search that narrows the last one only filters
+// the rows already shown.
 class VESMIRA_LIBRARY_EXPORT GameListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -51,6 +52,9 @@ public:
     int count() const;
 
     void setGames(QList<GameRecord> games);
+    // A list built elsewhere (see GameList); patches kept for it are made
+    // again on it first.
+    void setGameList(GameList games);
     void refreshFrom(const GameLibrary& library);
     // systemFilter "all", "favorites" and "recent" mean every system; any other
     // text (also "") admits only that system. sortKey: "title", "recent" or
@@ -60,7 +64,20 @@ public:
 
     void setFavorite(const QString& path, bool favorite);
     void updateCover(const QString& path, const QString& coverPath);
+    // Covers for many games at once (path, cover path): one change signal
+    // for the rows they touch.
+    void updateCovers(const QList<QPair<QString, QString>>& covers);
     void updateMetadata(const GameMetadata& metadata);
+
+    // While a new list is read elsewhere (a scan's end reads it on the scan
+    // thread), the patches made meanwhile are kept and made again on that
+    // list when it arrives, so none is lost to a list read before it. False
+    // when no list is coming after all: the kept patches are dropped (the
+    // model already holds them).
+    void keepPatchesForNextList(bool keep = true);
+
+    // Every game as the model holds it, patches included.
+    const QList<GameRecord>& allGames() const { return m_list.records(); }
 
     // path, title, system, coreId, coverPath (stored path), favorite,
     // lastPlayed and biosMissing of a visible row; empty for any other row.
@@ -70,32 +87,47 @@ signals:
     void countChanged();
 
 private:
-    bool matches(const GameRecord& game) const;
-    // Whether the game at m_all index a comes before the one at b.
-    bool before(qsizetype a, qsizetype b) const;
+    struct Filter
+    {
+        QString system;
+        QString search;
+        bool favoritesOnly = false;
+        bool recentOnly = false;
+        QString sortKey = QStringLiteral("title");
+    };
+    // A patch kept for the next list.
+    struct Patch
+    {
+        enum Kind { Favorite, Cover, Metadata } kind;
+        GameMetadata fields; // path; the cover path in title for Cover
+        bool favorite = false;
+    };
+
+    bool canNarrow(const Filter& next) const;
     void rebuild();
-    // Index into m_all of the first game with this path, or -1.
-    qsizetype indexOf(const QString& path) const;
-    void emitRowChanged(qsizetype allIndex, const QList<int>& roles);
+    void narrow();
+    void rememberRows();
+    void replay(const Patch& patch);
+    void keep(const Patch& patch);
+    void emitRowChanged(qsizetype index, const QList<int>& roles);
+    // Sets a game's cover; its row, or -1 when it shows in none.
+    int patchCover(const QString& path, const QString& coverPath);
 
-    QList<GameRecord> m_all;
-    // Rows: indices into m_all, so a patch changes the one record that both
+    GameList m_list;
+    // Rows: indices into m_list, so a patch changes the one record that both
     // the full list and the row show.
-    QList<qsizetype> m_visible;
-    // Lookups by path are O(1): a batch of cover or metadata results costs
-    // O(batch), not O(batch x games).
-    QHash<QString, qsizetype> m_indexByPath;
-    QList<int> m_rowOfIndex; // per m_all entry: its row, or -1
-    // Per m_all entry: the title's collation key, ordering exactly as
-    // QString::localeAwareCompare does, made once per game instead of
-    // comparing afresh in every step of every sort.
-    std::vector<QCollatorSortKey> m_titleKeys;
+    QList<int> m_visible;
+    QList<int> m_rowOfIndex; // per game of m_list: its row, or -1
 
-    QString m_systemFilter;
-    QString m_searchText;
-    bool m_favoritesOnly = false;
-    bool m_recentOnly = false;
-    QString m_sortKey = QStringLiteral("title");
+    Filter m_filter;
+    // The filter the rows were built with, and whether a patch since then
+    // changed a title, a favourite flag or a last-played time.
+    Filter m_builtWith;
+    bool m_built = false;
+    bool m_patchedSinceBuild = false;
+
+    bool m_keepingPatches = false;
+    QList<Patch> m_keptPatches;
 };
 
 } // namespace vesmira

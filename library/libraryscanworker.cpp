@@ -1,10 +1,13 @@
 #include "library/libraryscanworker.h"
 
+#include "core/coreregistry.h"
+#include "library/coverfinder.h"
 #include "library/folderscanner.h"
 #include "library/gamelibrary.h"
 #include "library/romimport.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace vesmira {
 
@@ -99,6 +102,8 @@ void LibraryScanWorker::scan(const QString& dbPath, const QStringList& folders)
         else if (!m_cancel.load())
             library.removeMissingFiles();
     }
+    if (!m_cancel.load())
+        emit gamesRead(GameList(library.allGames(GameLibrary::Order::Stored)));
     library.close();
     emit finished(total);
 }
@@ -143,8 +148,39 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
         if (scanner.failed())
             emit failed(scanStoppedText(scanner, found));
     }
+    if (!m_cancel.load())
+        emit gamesRead(GameList(library.allGames(GameLibrary::Order::Stored)));
     library.close();
     emit importFinished(copied, found);
+}
+
+void LibraryScanWorker::lookUpCovers(const QString& dbPath)
+{
+    m_cancel.store(false);
+    GameLibrary library;
+    if (!library.open(dbPath, QStringLiteral("vesmira-covers"))) {
+        library.close();
+        return;
+    }
+    CoverFinder finder;
+    QList<QPair<QString, QString>> found;
+    for (const auto& [path, stored] : library.coverPaths()) {
+        if (m_cancel.load())
+            break;
+        if (!stored.isEmpty() && finder.exists(stored))
+            continue;
+        const QFileInfo rom(path);
+        const QString cover =
+            finder.coverFor(rom.absolutePath(), rom.completeBaseName(), CoreRegistry::coreForRom(path));
+        if (!cover.isEmpty() && cover != stored)
+            found.append({path, cover});
+    }
+    // Written in one go; a failure leaves the games as they were, to be
+    // looked up again at the next start.
+    const bool stored = !m_cancel.load() && library.setCoverPaths(found);
+    library.close();
+    if (stored && !found.isEmpty())
+        emit coversFound(found);
 }
 
 } // namespace vesmira

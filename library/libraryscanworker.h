@@ -1,8 +1,11 @@
 #pragma once
 
+#include "library/gamelist.h"
 #include "library/library_export.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +31,10 @@ signals:
     void copyProgress(int copied);
     void finished(int found);
     void importFinished(int copied, int found);
+    // Every game of the library as the job left it, read once at its end on
+    // this thread and made ready for the list model; emitted before the
+    // job's finishing signal.
+    void gamesRead(const vesmira::GameList& games);
     // Sentences for the user about what a job could not do (a file a cue
     // sheet names is missing, a copy failed); emitted before the job's
     // finishing signal, only when there is something to say.
@@ -36,10 +43,16 @@ signals:
     // database, a folder that refuses writes); the message says so and what
     // was done. Emitted before the job's finishing signal.
     void failed(const QString& message);
+    // The covers a look-up found on disk and stored (path, cover path).
+    void coversFound(const QList<QPair<QString, QString>>& covers);
 
 public slots:
     void scan(const QString& dbPath, const QStringList& folders);
     void importSources(const QString& dbPath, const QString& libraryRoot, const QStringList& sources);
+    // For every game whose cover path is empty or names no file, looks for a
+    // cover image on disk (as FolderScanner::findCover does, listing each
+    // folder once) and stores what it finds in one transaction.
+    void lookUpCovers(const QString& dbPath);
     // Asks a running job to stop before its next file. Call it directly from
     // any thread: a queued call would only run after the job has ended.
     void cancel();

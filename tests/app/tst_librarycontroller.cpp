@@ -115,6 +115,44 @@ private slots:
         QCOMPARE(QDir(dataDir).entryList(damagedPattern).size(), 1);
     }
 
+    // Covers lying on disk for games without a usable one are looked up
+    // after the start, away from the window's first frame, and arrive in
+    // one batch: in the database, the list and the selected game.
+    void coversOnDiskArriveAfterTheStart()
+    {
+        GameRecord plain = gameRecord(romsDir() + "/snes/Plain.sfc", "snes", "snes9x");
+        GameRecord stale = gameRecord(romsDir() + "/gba/Stale.gba", "gba", "mgba");
+        stale.coverPath = romsDir() + "/gba/gone.png";
+        GameRecord kept = gameRecord(romsDir() + "/gba/Kept.gba", "gba", "mgba");
+        kept.coverPath = makeFile(romsDir() + "/art/kept.png");
+        GameRecord none = gameRecord(romsDir() + "/nes/None.nes", "nes", "fceumm");
+        seedDatabase({plain, stale, kept, none});
+        const QString plainCover = makeFile(romsDir() + "/snes/Plain.png");
+        const QString staleCover = makeFile(romsDir() + "/gba/covers/Stale.jpg");
+        makeFile(romsDir() + "/gba/Kept.png"); // the stored cover still exists: kept
+
+        LibraryController controller(nullptr);
+        controller.selectGame(plain.path);
+        const auto coverOf = [&](const QString& path) {
+            for (const GameRecord& game : controller.gameModel().allGames()) {
+                if (game.path == path)
+                    return game.coverPath;
+            }
+            return QString("(missing)");
+        };
+        QCOMPARE(coverOf(plain.path), QString());
+        QSignalSpy changed(controller.games(), &QAbstractItemModel::dataChanged);
+        QTRY_COMPARE_WITH_TIMEOUT(coverOf(plain.path), plainCover, 20000);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(coverOf(stale.path), staleCover);
+        QCOMPARE(coverOf(kept.path), kept.coverPath);
+        QCOMPARE(coverOf(none.path), QString());
+        QCOMPARE(controller.gameLibrary().gameByPath(plain.path).coverPath, plainCover);
+        QCOMPARE(controller.gameLibrary().gameByPath(stale.path).coverPath, staleCover);
+        QVERIFY(controller.selectedGame()->hasCover());
+        QVERIFY(!controller.scanning());
+    }
+
     void storedSettingsAreNormalisedAtStart_data()
     {
         QTest::addColumn<QString>("key");

@@ -129,6 +129,51 @@ private slots:
         QCOMPARE(errors.first().first().toString(), told);
     }
 
+    // The scan reads the games on its own thread at its end; what the user
+    // and the services change after that read, before the list arrives, is
+    // not lost to the older list.
+    void changesDuringAScanSurviveItsList()
+    {
+        const QString folder = m_outside.filePath("set");
+        const QStringList roms = makeRoms(folder, 30);
+        LibraryController controller(nullptr);
+        controller.addFolder(folder);
+        controller.rescan();
+        // Runs on the scan thread after the job: the job's signals wait, unseen,
+        // in this thread's queue.
+        QObject onScanThread;
+        onScanThread.moveToThread(controller.findChild<QThread*>());
+        QVERIFY(QMetaObject::invokeMethod(
+            &onScanThread, [] {}, Qt::BlockingQueuedConnection));
+        QVERIFY(controller.scanning());
+
+        controller.toggleFavorite(roms.at(0));
+        GameMetadata details;
+        details.path = roms.at(1);
+        details.title = "Renamed";
+        details.year = "1994";
+        controller.gameLibrary().setMetadata(details);
+        controller.gameModel().updateMetadata(details);
+        controller.gameLibrary().setCoverPath(roms.at(2), "/covers/x.png");
+        controller.gameModel().updateCover(roms.at(2), "/covers/x.png");
+        QVERIFY(waitUntilIdle(controller));
+        onScanThread.moveToThread(thread());
+
+        const auto shown = [&](const QString& path) {
+            const QList<GameRecord>& all = controller.gameModel().allGames();
+            const auto it =
+                std::find_if(all.begin(), all.end(), [&](const GameRecord& g) { return g.path == path; });
+            return it == all.end() ? GameRecord() : *it;
+        };
+        QVERIFY(shown(roms.at(0)).favorite);
+        QCOMPARE(shown(roms.at(1)).title, QString("Renamed"));
+        QCOMPARE(shown(roms.at(1)).year, QString("1994"));
+        QCOMPARE(shown(roms.at(2)).coverPath, QString("/covers/x.png"));
+        QCOMPARE(controller.favoritesCount(), 1);
+        controller.setSearch("Renamed");
+        QCOMPARE(controller.games()->count(), 1);
+    }
+
     void importCopiesThenScansAndRefusesASecondJob()
     {
         makeRoms(m_outside.filePath("first"), 10);

@@ -97,6 +97,75 @@ private slots:
         QCOMPARE(model.property("count").toInt(), model.rowCount());
     }
 
+    // Typing a search narrows the rows already shown; each step must show
+    // what a fresh filter with the whole text shows, also after patches.
+    void typingMatchesAFreshFilter()
+    {
+        QList<GameRecord> games = fixture();
+        for (int i = 0; i < 200; ++i) {
+            GameRecord g = game(QString("/r/gen%1.sfc").arg(i), QString("Mario Land %1").arg(i % 37));
+            g.favorite = i % 3 == 0;
+            if (i % 5 == 0)
+                g.lastPlayed = at(i % 60);
+            games << g;
+        }
+        const auto freshTitles = [&](GameListModel& typed, const QString& system, const QString& text,
+                                     bool favoritesOnly, const QString& sort) {
+            GameListModel fresh;
+            fresh.setGames(typed.allGames());
+            fresh.setFilter(system, text, favoritesOnly, false, sort);
+            return titles(fresh);
+        };
+        for (const QString& sort : {"title", "recent", "favorites"}) {
+            GameListModel model;
+            QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            model.setGames(games);
+            QString text;
+            for (const QChar c : QString("MaRio L1")) {
+                text += c;
+                model.setFilter("snes", text, false, false, sort);
+                QCOMPARE(titles(model), freshTitles(model, "snes", text, false, sort));
+            }
+            // A patch between two keys: the renamed game is found by the
+            // next key, and a new favourite shows in the favourites view.
+            model.setFilter("favorites", "M", true, false, sort);
+            model.updateMetadata(vesmira::test::metadata("/r/zelda.sfc", "Mario Zelda"));
+            model.setFavorite("/r/kart.sfc", true);
+            model.setFilter("favorites", "Ma", true, false, sort);
+            QCOMPARE(titles(model), freshTitles(model, "favorites", "Ma", true, sort));
+            QVERIFY(titles(model).contains("Mario Zelda"));
+            QVERIFY(titles(model).contains("Mario Kart"));
+            // Deleting characters widens the search again.
+            model.setFilter("favorites", "", true, false, sort);
+            QCOMPARE(titles(model), freshTitles(model, "favorites", "", true, sort));
+        }
+    }
+
+    // A list read elsewhere while patches were made (a scan reading it on
+    // its thread) gets those patches made again when it arrives.
+    void patchesKeptForANewList()
+    {
+        GameListModel model;
+        model.setGames(fixture());
+        model.setFilter("all", "", false, false, "title");
+        const GameList readElsewhere(fixture());
+        model.keepPatchesForNextList();
+        model.setFavorite("/r/tetris.gb", true);
+        model.updateCover("/r/alpha.x", "/c/a.png");
+        model.updateMetadata(vesmira::test::metadata("/r/zelda.sfc", "Aaa Zelda", "1986"));
+        model.setGameList(readElsewhere);
+        QCOMPARE(titles(model),
+                 QStringList({"Aaa Zelda", "Alpha", "Mario Kart", "Super Mario World", "Tetris"}));
+        QVERIFY(model.gameAt(4).value("favorite").toBool());
+        QCOMPARE(model.gameAt(1).value("coverPath").toString(), QString("/c/a.png"));
+        QCOMPARE(model.index(0).data(GameListModel::YearRole).toString(), QString("1986"));
+
+        // Patches are kept only for the list asked for.
+        model.updateCover("/r/alpha.x", "/c/b.png");
+        model.setGameList(readElsewhere);
+        QCOMPARE(model.gameAt(0).value("coverPath").toString(), QString());
+    }
+
     void rolesOfOneRow()
     {
         GameListModel model;
