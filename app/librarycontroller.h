@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "library/folderscanner.h"
 #include "library/gamelibrary.h"
 #include "library/gamelistmodel.h"
 #include "library/selectedgame.h"
@@ -216,7 +215,6 @@ private:
 
     EmulationController* m_emu;
     GameLibrary m_gameLibrary;
-    FolderScanner m_scanner{m_gameLibrary};
     GameListModel m_games;
     SelectedGame m_selectedGame;
     ILaunchService* m_launch = nullptr;

@@ -3,6 +3,7 @@
 #include "app/librarycontroller.h"
 #include "core/coreregistry.h"
 #include "foundation/paths.h"
+#include "library/folderscanner.h"
 #include "library/libraryscanworker.h"
 #include "library/romimport.h"
 
@@ -168,7 +169,7 @@ void LibraryController::addFolder(const QString& path)
     if (local.isEmpty())
         return;
     m_gameLibrary.addFolder(local);
-    const int found = m_scanner.scanFolder(local, true);
+    const int found = FolderScanner(m_gameLibrary).scanFolder(local, true);
     refreshList();
     emit foldersChanged();
     setStatus(QStringLiteral("Imported %1 game(s) from %2").arg(found).arg(QDir(local).dirName()));
@@ -216,7 +217,7 @@ void LibraryController::importFile(const QString& source, bool launch)
     if (copied.isEmpty())
         return;
     m_gameLibrary.addFolder(paths::romsDir());
-    m_scanner.scanFolder(QFileInfo(copied).absolutePath(), false);
+    FolderScanner(m_gameLibrary).scanFolder(QFileInfo(copied).absolutePath(), false);
     refreshList();
     const GameRecord game = m_gameLibrary.gameByPath(copied);
     if (game.coverPath.isEmpty() && m_covers)

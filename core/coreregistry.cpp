@@ -3,6 +3,7 @@
 #include "foundation/paths.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 namespace vesmira {
@@ -31,6 +32,29 @@ template <typename Field> QList<CoreDescriptor> firstOfEach(Field field)
     return result;
 }
 
+// Every extension of the table, with leading dot and in lower case, to the
+// rows that play it; built once, on first use. Rows sharing one library
+// file (one core serving several systems) would load the same library
+// twice, so only the first of them is listed.
+const QHash<QString, QList<const CoreDescriptor*>>& coresByExtension()
+{
+    static const QHash<QString, QList<const CoreDescriptor*>> table = [] {
+        QHash<QString, QList<const CoreDescriptor*>> byExtension;
+        QHash<QString, QSet<QString>> fileBases;
+        for (const CoreDescriptor& core : CoreRegistry::all()) {
+            for (const QString& extension : core.extensions) {
+                QSet<QString>& seen = fileBases[extension];
+                if (!seen.contains(core.fileBase)) {
+                    seen.insert(core.fileBase);
+                    byExtension[extension].append(&core);
+                }
+            }
+        }
+        return byExtension;
+    }();
+    return table;
+}
+
 } // namespace
 
 const CoreDescriptor* CoreRegistry::byId(const QString& id)
@@ -48,18 +72,7 @@ QList<const CoreDescriptor*> CoreRegistry::allByExtension(const QString& extensi
     QString wanted = extension.toLower();
     if (!wanted.startsWith(QLatin1Char('.')))
         wanted.prepend(QLatin1Char('.'));
-
-    // Rows sharing one library file (one core serving several systems) would
-    // load the same library twice, so only the first of them counts.
-    QList<const CoreDescriptor*> result;
-    QSet<QString> fileBases;
-    for (const CoreDescriptor& core : all()) {
-        if (core.extensions.contains(wanted) && !fileBases.contains(core.fileBase)) {
-            fileBases.insert(core.fileBase);
-            result.append(&core);
-        }
-    }
-    return result;
+    return coresByExtension().value(wanted);
 }
 
 const CoreDescriptor* CoreRegistry::byExtension(const QString& extension)

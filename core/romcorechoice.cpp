@@ -3,7 +3,6 @@
 #include "foundation/regularfile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace vesmira {
 
@@ -46,7 +45,11 @@ const CoreDescriptor* coreFromDiscMarkers(const QString& descriptorPath)
 
 const CoreDescriptor* CoreRegistry::coreForRom(const QString& romPath)
 {
-    const QString extension = QLatin1Char('.') + QFileInfo(romPath).suffix().toLower();
+    // The last suffix of the file name, as QFileInfo::suffix gives it; taken
+    // here from the text alone, since a scan asks this for every file.
+    const qsizetype nameStart = romPath.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = romPath.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot >= nameStart ? romPath.mid(dot).toLower() : QStringLiteral(".");
     if (extension == QLatin1String(".cue") || extension == QLatin1String(".m3u")) {
         if (const CoreDescriptor* core = coreFromDiscMarkers(romPath))
             return core;

@@ -2,11 +2,12 @@
 
 #include "core/coreregistry.h"
 #include "library/coverfinder.h"
+#include "library/folderwalk.h"
 #include "library/gamelibrary.h"
 #include "library/romtitle.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -21,14 +22,15 @@ namespace {
 // slower, while a stopped scan still keeps everything stored before it.
 constexpr int batchSize = 500;
 
-// Every extension of the core table, lower case without the dot.
-const QSet<QString>& knownSuffixes()
+// Every extension of the core table, lower case without the dot, as the
+// file system spells it.
+const QSet<QByteArray>& knownSuffixes()
 {
-    static const QSet<QString> suffixes = [] {
-        QSet<QString> set;
+    static const QSet<QByteArray> suffixes = [] {
+        QSet<QByteArray> set;
         for (const CoreDescriptor& core : CoreRegistry::all()) {
             for (const QString& extension : core.extensions)
-                set.insert(extension.mid(1));
+                set.insert(extension.mid(1).toUtf8());
         }
         return set;
     }();
@@ -109,49 +111,75 @@ void FolderScanner::noteFailure()
     m_error = m_library->lastError();
 }
 
+// A walk meets each file once (links to folders are not followed), so the
+// stored values are read once per scanFolder() and need no updating.
+bool FolderScanner::unchanged(const QHash<QString, GameLibrary::StoredGame>& games, const GameRecord& game)
+{
+    const auto it = games.constFind(game.path);
+    if (it == games.constEnd())
+        return false;
+    const GameLibrary::StoredGame& row = *it;
+    return row.system == game.system && row.coreId == game.coreId &&
+           (row.namedByMetadata || row.title == game.title) &&
+           (game.coverPath.isEmpty() || row.coverPath == game.coverPath);
+}
+
 int FolderScanner::scanFolder(const QString& folder, bool recursive)
 {
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir())
         return 0;
-    // The file name matches the table's extensions in any letter case
-    // (GAME.SFC is a game), like a case-blind name filter would.
-    const QSet<QString>& suffixes = knownSuffixes();
-    QDirIterator it(QDir::cleanPath(folderInfo.absoluteFilePath()), QDir::Files,
-                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    const QSet<QByteArray>& suffixes = knownSuffixes();
+    const QString root = QDir::cleanPath(folderInfo.absoluteFilePath());
+    const QHash<QString, GameLibrary::StoredGame> stored = m_library->storedGames(root);
     Batch batch(*m_library);
-    CoverFinder covers;
     int count = 0;
-    while (!stopped() && it.hasNext()) {
-        const QString path = it.next();
-        const QString name = it.fileName();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0 || !suffixes.contains(name.mid(dot + 1).toLower()))
-            continue;
-        // A link may lead to a FIFO or a device; only regular files are games.
-        if (it.fileInfo().isSymLink() && !it.fileInfo().isFile())
-            continue;
-        const CoreDescriptor* core = CoreRegistry::coreForRom(path);
-        if (!core)
-            continue;
-        const QString base = name.left(dot);
-        GameRecord game;
-        game.path = path;
-        game.title = cleanRomTitle(base);
-        game.system = core->system;
-        game.coreId = core->id;
-        game.coverPath = covers.coverFor(it.fileInfo().absolutePath(), base, core);
-        if (!batch.write(game)) {
-            noteFailure();
-            break;
-        }
-        ++count;
-        if (m_progress)
-            m_progress(count);
-    }
+    int alreadyStored = 0;
+    walkFolders(
+        root, recursive, [this] { return stopped(); },
+        [&](const FolderListing& listing) {
+            // The walk has read the folder: covers beside its games need no
+            // listing of their own.
+            m_covers.addListing(listing.path, listing.names);
+            const QString folderPrefix = childPath(listing.path, {});
+            for (const QByteArray& fileName : listing.files) {
+                if (stopped())
+                    return;
+                // The name matches the table's extensions in any letter case
+                // (GAME.SFC is a game); other files are not even decoded.
+                const qsizetype dot = fileName.lastIndexOf('.');
+                if (dot < 0 || !suffixes.contains(fileName.mid(dot + 1).toLower()))
+                    continue;
+                const QString name = QFile::decodeName(fileName);
+                const QString path = folderPrefix + name;
+                m_seen.insert(path);
+                const CoreDescriptor* core = CoreRegistry::coreForRom(path);
+                if (!core)
+                    continue;
+                const QString base = name.left(name.lastIndexOf(QLatin1Char('.')));
+                GameRecord game;
+                game.path = path;
+                game.title = cleanRomTitle(base);
+                game.system = core->system;
+                game.coreId = core->id;
+                game.coverPath = m_covers.coverFor(listing.path, base, core);
+                // Most files of a rescan are stored as they are: not written again.
+                if (unchanged(stored, game)) {
+                    ++alreadyStored;
+                } else if (batch.write(game)) {
+                    m_changed = true;
+                } else {
+                    noteFailure();
+                    return;
+                }
+                ++count;
+                if (m_progress)
+                    m_progress(count);
+            }
+        });
     if (!batch.commit())
         noteFailure();
-    return failed() ? batch.stored() : count;
+    return failed() ? alreadyStored + batch.stored() : count;
 }
 
 int FolderScanner::scanAll(bool recursive)
@@ -163,8 +191,19 @@ int FolderScanner::scanAll(bool recursive)
         total += scanFolder(folder, recursive);
     }
     if (!stopped())
-        m_library->removeMissingFiles();
+        removeVanished();
     return total;
+}
+
+void FolderScanner::removeVanished()
+{
+    QStringList vanished;
+    for (const QString& path : m_library->allPaths()) {
+        if (!m_seen.contains(path) && !QFileInfo::exists(path))
+            vanished << path;
+    }
+    if (!vanished.isEmpty() && m_library->removeGames(vanished))
+        m_changed = true;
 }
 
 QString FolderScanner::findCover(const QString& romPath) const

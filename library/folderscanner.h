@@ -1,8 +1,11 @@
 #pragma once
 
+#include "library/coverfinder.h"
 #include "library/gamelibrary.h"
 #include "library/library_export.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -28,6 +31,13 @@ public:
     int scanFolder(const QString& folder, bool recursive);
     // Scans every stored folder, then drops games whose file is gone (unless stopped).
     int scanAll(bool recursive);
+    // Drops the games whose file is gone, as GameLibrary::removeMissingFiles
+    // does, without testing the files this scanner's walks met: only the
+    // other stored games are looked for on disk.
+    void removeVanished();
+    // Whether anything was written or removed: a game of the library reads
+    // differently now.
+    bool changedAnything() const { return m_changed; }
 
     // A write the database refused (a full disk, a damaged file) stops the
     // scan for good: every scanFolder() after it returns 0 at once. The
@@ -44,12 +54,20 @@ public:
 private:
     bool stopped() const;
     void noteFailure();
+    // Whether upsertGame() would leave the stored row of the game as it is;
+    // a file whose game is stored as the scan would store it is not written
+    // again.
+    static bool unchanged(const QHash<QString, GameLibrary::StoredGame>& stored, const GameRecord& game);
 
     GameLibrary* m_library;
     std::function<void(int)> m_progress;
     std::atomic<bool>* m_stop = nullptr;
     GameLibrary::Failure m_failure = GameLibrary::Failure::None;
     QString m_error;
+    // Every file the walks met, games or not.
+    QSet<QString> m_seen;
+    CoverFinder m_covers;
+    bool m_changed = false;
 };
 
 } // namespace vesmira

@@ -56,6 +56,17 @@ QString columnText(sqlite3_stmt* statement, int column)
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
 }
 
+// A null text binds as SQL NULL; SQLite turns the UTF-16 into the file's
+// UTF-8 itself. The text must outlive the statement's step.
+void bindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    if (text.isNull())
+        sqlite3_bind_null(statement, index);
+    else
+        sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
+                            SQLITE_STATIC);
+}
+
 // A column whose value often repeats from row to row: an unchanged value is
 // shared with the row before instead of decoded again.
 class RepeatedText
@@ -220,7 +231,7 @@ bool GameLibrary::open(const QString& dbPath, const QString& connectionName)
 void GameLibrary::close()
 {
     const QString name = m_name;
-    m_upsert = QSqlQuery();
+    m_upsert.reset();
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -247,9 +258,19 @@ bool GameLibrary::run(QSqlQuery& query)
     return query.exec() || failed(query.lastError());
 }
 
+bool GameLibrary::failedWith(sqlite3* db)
+{
+    return failed(sqlite3_extended_errcode(db) & 0xff, QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
 bool GameLibrary::failed(const QSqlError& error)
 {
-    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return failed(error.nativeErrorCode().toInt() & 0xff,
+                  error.databaseText().isEmpty() ? error.text() : error.databaseText());
+}
+
+bool GameLibrary::failed(int code, const QString& text)
+{
     m_failure = code == sqliteCorrupt || code == sqliteNotADatabase ? Failure::Damaged
                 : code == sqliteFull                                ? Failure::DiskFull
                                                                     : Failure::Other;
@@ -258,7 +279,7 @@ bool GameLibrary::failed(const QSqlError& error)
     const int err = systemErrno(m_db);
     if (code == sqliteIoError && meansDiskFull(err))
         m_failure = Failure::DiskFull;
-    m_error = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    m_error = text;
     return false;
 }
 
@@ -431,37 +452,48 @@ bool GameLibrary::removeFolder(const QString& folder)
 
 bool GameLibrary::upsertGame(const GameRecord& game)
 {
+    // Prepared once per connection and bound straight through SQLite: a
+    // scan runs it for every new or changed file.
     // The scanner's title replaces the stored one, except a title the
     // metadata service wrote: such a row carries the CRC that came with it,
     // and the service never asks again once the details are filled in.
-    if (m_upsert.lastQuery().isEmpty()) {
-        m_upsert = QSqlQuery(m_db);
-        if (!m_upsert.prepare(QStringLiteral(
-                "INSERT INTO games(path, title, system, core_id, cover_path, year, genre, last_played, "
-                "favorite) "
-                "VALUES(:path, :title, :system, :core, :cover, :year, :genre, :played, :fav) "
+    sqlite3* db = sqliteHandle(m_db);
+    if (!db)
+        return failed(m_db.lastError());
+    if (!m_upsert) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(
+                db,
+                "INSERT INTO games(path, title, system, core_id, cover_path, year, genre, "
+                "last_played, favorite) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
                 "ON CONFLICT(path) DO UPDATE SET "
                 "title=CASE WHEN length(games.crc) > 0 THEN games.title ELSE excluded.title END, "
                 "system=excluded.system, core_id=excluded.core_id, "
                 "cover_path=CASE WHEN length(excluded.cover_path) > 0 THEN excluded.cover_path "
                 "ELSE games.cover_path END, "
                 "year=CASE WHEN length(excluded.year) > 0 THEN excluded.year ELSE games.year END, "
-                "genre=CASE WHEN length(excluded.genre) > 0 THEN excluded.genre ELSE games.genre END"))) {
-            m_upsert = QSqlQuery();
-            return false;
+                "genre=CASE WHEN length(excluded.genre) > 0 THEN excluded.genre ELSE games.genre END",
+                -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return failedWith(db);
         }
+        m_upsert.reset(statement, sqlite3_finalize);
     }
-    m_upsert.bindValue(QStringLiteral(":path"), game.path);
-    m_upsert.bindValue(QStringLiteral(":title"), game.title);
-    m_upsert.bindValue(QStringLiteral(":system"), game.system);
-    m_upsert.bindValue(QStringLiteral(":core"), game.coreId);
-    m_upsert.bindValue(QStringLiteral(":cover"), game.coverPath);
-    m_upsert.bindValue(QStringLiteral(":year"), game.year);
-    m_upsert.bindValue(QStringLiteral(":genre"), game.genre);
-    m_upsert.bindValue(QStringLiteral(":played"), timeValue(game.lastPlayed));
-    m_upsert.bindValue(QStringLiteral(":fav"), game.favorite ? 1 : 0);
-    const bool ok = run(m_upsert);
-    m_upsert.finish();
+    sqlite3_stmt* statement = m_upsert.get();
+    const QString played =
+        game.lastPlayed.isValid() ? game.lastPlayed.toUTC().toString(Qt::ISODate) : QString();
+    bindText(statement, 1, game.path);
+    bindText(statement, 2, game.title);
+    bindText(statement, 3, game.system);
+    bindText(statement, 4, game.coreId);
+    bindText(statement, 5, game.coverPath);
+    bindText(statement, 6, game.year);
+    bindText(statement, 7, game.genre);
+    bindText(statement, 8, played);
+    sqlite3_bind_int(statement, 9, game.favorite ? 1 : 0);
+    const bool ok = sqlite3_step(statement) == SQLITE_DONE || failedWith(db);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
     return ok;
 }
 
@@ -589,6 +621,70 @@ bool GameLibrary::removeMissingFiles()
     return true;
 }
 
+bool GameLibrary::removeGames(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return true;
+    const bool batched = beginTransaction();
+    QSqlQuery remove = prepared(QStringLiteral("DELETE FROM games WHERE path = :path"));
+    bool ok = true;
+    for (const QString& path : paths) {
+        remove.bindValue(QStringLiteral(":path"), path);
+        ok = run(remove) && ok;
+    }
+    remove.finish();
+    if (batched && !commitTransaction()) {
+        rollbackTransaction();
+        return false;
+    }
+    return ok;
+}
+
+QHash<QString, GameLibrary::StoredGame> GameLibrary::storedGames(const QString& folder) const
+{
+    QHash<QString, StoredGame> games;
+    sqlite3* db = sqliteHandle(m_db);
+    sqlite3_stmt* statement = nullptr;
+    // Paths below the folder sort between "folder/" and "folder0" ('0'
+    // follows '/'), a range the path index finds at once.
+    if (!db ||
+        sqlite3_prepare_v2(db,
+                           "SELECT path, title, system, core_id, cover_path, length(crc) > 0 FROM games "
+                           "WHERE path >= ?1 AND path < ?2",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return games;
+    }
+    const QByteArray from = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')).toUtf8();
+    QByteArray to = from;
+    to.back() = '/' + 1;
+    sqlite3_bind_text(statement, 1, from.constData(), int(from.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, to.constData(), int(to.size()), SQLITE_STATIC);
+    RepeatedText system(statement, 2), coreId(statement, 3);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        games.insert(columnText(statement, 0),
+                     {columnText(statement, 1), system.read(), coreId.read(), columnText(statement, 4),
+                      sqlite3_column_int(statement, 5) != 0});
+    }
+    sqlite3_finalize(statement);
+    return games;
+}
+
+QStringList GameLibrary::allPaths() const
+{
+    QStringList paths;
+    sqlite3* db = sqliteHandle(m_db);
+    sqlite3_stmt* statement = nullptr;
+    if (!db || sqlite3_prepare_v2(db, "SELECT path FROM games", -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return paths;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        paths.append(columnText(statement, 0));
+    sqlite3_finalize(statement);
+    return paths;
+}
+
 bool GameLibrary::beginTransaction()
 {
     // IMMEDIATE takes the write lock up front, so waiting for another writer
@@ -599,6 +695,12 @@ bool GameLibrary::beginTransaction()
 bool GameLibrary::commitTransaction()
 {
     return exec(QStringLiteral("COMMIT"));
+}
+
+void GameLibrary::setSyncEachCommit(bool sync)
+{
+    // In write-ahead mode NORMAL syncs at checkpoints only; FULL at commits.
+    exec(sync ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"));
 }
 
 void GameLibrary::rollbackTransaction()

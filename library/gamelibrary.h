@@ -3,6 +3,7 @@
 #include "library/gamerecord.h"
 #include "library/library_export.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
@@ -12,6 +13,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vesmira {
 
@@ -70,6 +75,23 @@ public:
     bool writeMetadataBatch(const QList<GameMetadata>& batch, QList<GameMetadata>* written);
     // Drops every game whose file is gone; always true.
     bool removeMissingFiles();
+    // Deletes the games of these paths in one transaction.
+    bool removeGames(const QStringList& paths);
+
+    // What a rescan compares each file it meets with: the stored values that
+    // upsertGame() would overwrite, by path.
+    struct StoredGame
+    {
+        QString title;
+        QString system;
+        QString coreId;
+        QString coverPath;
+        bool namedByMetadata = false; // the title came with metadata: kept
+    };
+    // The games stored at or below a folder (an absolute, clean path).
+    QHash<QString, StoredGame> storedGames(const QString& folder) const;
+    // Every game's path.
+    QStringList allPaths() const;
 
     // Groups many writes into one transaction: one commit per batch instead of
     // one per statement. Waits for other writers up to the busy time-out.
@@ -77,6 +99,11 @@ public:
     bool commitTransaction();
     // Drops the open transaction's writes (after one of them failed).
     void rollbackTransaction();
+    // For connections whose writes the files themselves can give again (a
+    // scan, the cover look-up): commits are not synced to disk one by one.
+    // The database stays sound; a power cut may lose the last of them,
+    // which the next scan writes again.
+    void setSyncEachCommit(bool sync);
 
     // Runs the file's own structure check. False, with lastFailure() Damaged,
     // when the file was cut short, overwritten or is no database at all.
@@ -109,12 +136,14 @@ private:
     // Runs a prepared statement, noting why it failed.
     bool run(QSqlQuery& query);
     bool failed(const QSqlError& error);
+    bool failed(int sqliteCode, const QString& text);
+    bool failedWith(sqlite3* db);
 
     QSqlDatabase m_db;
     QString m_name;
     // The upsert runs once per scanned file; preparing it once per connection
     // saves most of its cost.
-    QSqlQuery m_upsert;
+    std::shared_ptr<sqlite3_stmt> m_upsert;
     Failure m_failure = Failure::None;
     QString m_error;
 };

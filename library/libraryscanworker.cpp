@@ -86,7 +86,9 @@ void LibraryScanWorker::scan(const QString& dbPath, const QStringList& folders)
         emit finished(0);
         return;
     }
+    library.setSyncEachCommit(false);
     int total = 0;
+    bool changed = false;
     {
         FolderScanner scanner(library);
         scanner.setStopFlag(&m_cancel);
@@ -100,9 +102,11 @@ void LibraryScanWorker::scan(const QString& dbPath, const QStringList& folders)
         if (scanner.failed())
             emit failed(scanStoppedText(scanner, total));
         else if (!m_cancel.load())
-            library.removeMissingFiles();
+            scanner.removeVanished();
+        // A scan that changed nothing leaves the list as the controller has it.
+        changed = scanner.changedAnything();
     }
-    if (!m_cancel.load())
+    if (changed && !m_cancel.load())
         emit gamesRead(GameList(library.allGames(GameLibrary::Order::Stored)));
     library.close();
     emit finished(total);
@@ -138,7 +142,9 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
         emit importFinished(copied, 0);
         return;
     }
+    library.setSyncEachCommit(false);
     int found = 0;
+    bool changed = false;
     {
         FolderScanner scanner(library);
         scanner.setStopFlag(&m_cancel);
@@ -147,8 +153,9 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
         found = scanner.scanFolder(libraryRoot, true);
         if (scanner.failed())
             emit failed(scanStoppedText(scanner, found));
+        changed = scanner.changedAnything();
     }
-    if (!m_cancel.load())
+    if (changed && !m_cancel.load())
         emit gamesRead(GameList(library.allGames(GameLibrary::Order::Stored)));
     library.close();
     emit importFinished(copied, found);
@@ -162,6 +169,7 @@ void LibraryScanWorker::lookUpCovers(const QString& dbPath)
         library.close();
         return;
     }
+    library.setSyncEachCommit(false);
     CoverFinder finder;
     QList<QPair<QString, QString>> found;
     for (const auto& [path, stored] : library.coverPaths()) {

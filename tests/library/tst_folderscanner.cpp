@@ -5,6 +5,7 @@
 #include "libraryfixtures.h"
 #include "tests/support/testenvironment.h"
 
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -47,6 +48,25 @@ private slots:
                                      << "";
         QTest::newRow("empty") << ""
                                << "";
+        // Groups end at the first closer of their kind and are removed from
+        // the left, one pass after another; only ASCII blanks go with them.
+        QTest::newRow("nested") << "((Nested)) Game"
+                                << ") Game";
+        QTest::newRow("inner group first") << "(a(b)c)"
+                                           << "c)";
+        QTest::newRow("never closed") << "Open (paren"
+                                      << "Open (paren";
+        QTest::newRow("closer before opener") << "x ) y ( z"
+                                              << "x ) y ( z";
+        QTest::newRow("other kind's closer inside") << "Mix (a] b) c"
+                                                    << "Mixc";
+        QTest::newRow("tabs and line breaks") << "Tab\t(x)\tEnd a\n(b)\nc"
+                                              << "TabEnd ac";
+        QTest::newRow("wide and no-break spaces stay")
+            << QString::fromUtf8("Wide\u3000(J)\u3000Name\u00a0[b]\u00a0x")
+            << QString::fromUtf8("Wide\u3000\u3000Name\u00a0\u00a0x");
+        QTest::newRow("first closer ends the group") << "(((deep)))))"
+                                                     << "))))";
     }
     void cleanTitle()
     {
@@ -136,6 +156,121 @@ private slots:
         QVERIFY(m_library.gameByPath(root() + "/Late.gba").path.isEmpty());
         QVERIFY(!m_library.gameByPath(root() + "/nested/Webp Game.nes").path.isEmpty());
         QCOMPARE(scanner.scanFolder(m_dir.filePath("not-there"), true), 0);
+    }
+
+    // A rescan writes only the rows that would change, and a row it writes
+    // ends as the insert-or-update rules make it.
+    void rescanWritesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QString>("storedTitle");
+        QTest::addColumn<QString>("storedCrc");
+        QTest::addColumn<QString>("storedCover");
+        QTest::addColumn<QString>("storedSystem");
+        QTest::addColumn<bool>("coverBeside");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("cover"); // "beside", "stored" or ""
+        QTest::newRow("as the scan stores it") << "Same Game"
+                                               << ""
+                                               << ""
+                                               << "gba" << false << false << "Same Game"
+                                               << "";
+        QTest::newRow("a title of the scan's making, now another") << "Old Name"
+                                                                   << ""
+                                                                   << ""
+                                                                   << "gba" << false << true << "Same Game"
+                                                                   << "";
+        QTest::newRow("a title that came with metadata") << "Real Title"
+                                                         << "1234abcd"
+                                                         << ""
+                                                         << "gba" << false << false << "Real Title"
+                                                         << "";
+        QTest::newRow("a cover appeared") << "Same Game"
+                                          << ""
+                                          << ""
+                                          << "gba" << true << true << "Same Game"
+                                          << "beside";
+        QTest::newRow("a stored cover, none on disk") << "Same Game"
+                                                      << ""
+                                                      << "/c/stored.png"
+                                                      << "gba" << false << false << "Same Game"
+                                                      << "stored";
+        QTest::newRow("another system stored") << "Same Game"
+                                               << ""
+                                               << ""
+                                               << "gb" << false << true << "Same Game"
+                                               << "";
+    }
+    void rescanWritesOnlyWhatChanged()
+    {
+        QFETCH(QString, storedTitle);
+        QFETCH(QString, storedCrc);
+        QFETCH(QString, storedCover);
+        QFETCH(QString, storedSystem);
+        QFETCH(bool, coverBeside);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("one");
+        const QString rom = writeFile(folder + "/Same Game (USA).gba");
+        const QString beside = folder + "/Same Game (USA).png";
+        if (coverBeside)
+            writeFile(beside);
+        GameLibrary library;
+        QVERIFY(library.open(dir.filePath("library.sqlite"), "rescan"));
+        GameRecord stored = vesmira::test::game(rom, storedTitle, storedSystem, "mgba");
+        stored.coverPath = storedCover;
+        QVERIFY(library.upsertGame(stored));
+        QVERIFY(library.setMetadata(vesmira::test::metadata(rom, "", "1991")));
+        GameMetadata crc;
+        crc.path = rom;
+        crc.crc = storedCrc;
+        QVERIFY(library.setMetadata(crc));
+        // Another connection sees whether anything was committed meanwhile.
+        GameLibrary observer;
+        QVERIFY(observer.open(dir.filePath("library.sqlite"), "observer"));
+        const auto version = [&] {
+            QSqlQuery query(QSqlDatabase::database("observer"));
+            return query.exec("PRAGMA data_version") && query.next() ? query.value(0).toLongLong() : -1;
+        };
+        const qint64 before = version();
+
+        FolderScanner scanner(library);
+        QCOMPARE(scanner.scanFolder(folder, true), 1);
+        QCOMPARE(version() != before, written);
+        QCOMPARE(scanner.changedAnything(), written);
+        const GameRecord after = library.gameByPath(rom);
+        QTEST(after.title, "title");
+        QFETCH(QString, cover);
+        QCOMPARE(after.coverPath, cover == "beside" ? beside : cover == "stored" ? storedCover : QString());
+        QCOMPARE(after.system, QString("gba"));
+        QCOMPARE(after.year, QString("1991"));
+        observer.close();
+        library.close();
+    }
+
+    // Vanished games are found from what the walks met: a file the walk did
+    // not meet is looked for on disk, one it met never is.
+    void vanishedGamesFromTheWalk()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("walked");
+        const QString kept = writeFile(folder + "/Kept.gba");
+        const QString gone = writeFile(folder + "/Gone.gba");
+        const QString elsewhere = writeFile(dir.filePath("elsewhere/Elsewhere.gba"));
+        GameLibrary library;
+        QVERIFY(library.open(dir.filePath("library.sqlite"), "walk"));
+        for (const QString& path : {kept, gone, elsewhere, dir.filePath("elsewhere/Missing.gba")})
+            QVERIFY(library.upsertGame(vesmira::test::game(path, "x", "gba", "mgba")));
+        QVERIFY(QFile::remove(gone));
+        FolderScanner scanner(library);
+        scanner.scanFolder(folder, true);
+        scanner.removeVanished();
+        QStringList left;
+        for (const GameRecord& g : library.allGames())
+            left << g.path;
+        left.sort();
+        QCOMPARE(left, QStringList({elsewhere, kept}));
+        library.close();
     }
 
     // More files than one transaction holds: every batch is committed and
