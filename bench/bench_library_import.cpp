@@ -1,3 +1,6 @@
+// Importing ROMs into the library against "cp -r" of the same tree, run by
+// run in turn: 1 GiB of large ROMs, and 10,000 ROMs of 16 KB.
+
 #include "bench/librarybench.h"
 #include "library/romimport.h"
 
@@ -5,35 +8,58 @@
 
 using namespace vesmira;
 
+namespace {
+
+struct Case
+{
+    const char* name;
+    int files;
+    qint64 size;
+    int runs;
+};
+
+double medianOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     bench::isolate(scratch);
-    // 1 GiB: 256 ROMs of 4 MiB over ten systems.
-    const int files = 256;
-    const qint64 size = 4 << 20;
-    const QString source = scratch.filePath("source");
-    bench::generateRoms(source, files, size);
-    const QString target = scratch.filePath("target");
-    const auto clearTarget = [&] { QDir(target).removeRecursively(); };
+    for (const Case& c :
+         {Case{"256 ROMs of 4 MiB", 256, 4 << 20, 3}, Case{"10000 ROMs of 16 KB", 10000, 16 << 10, 5}}) {
+        const QString source = scratch.filePath("source");
+        bench::generateRoms(source, c.files, c.size);
+        const QString ours = scratch.filePath("ours");
+        const QString peer = scratch.filePath("peer");
+        std::vector<double> ourTimes, peerTimes;
+        for (int run = 0; run < c.runs; ++run) {
+            QDir(ours).removeRecursively();
+            int imported = 0;
+            ourTimes.push_back(
+                bench::medianSeconds(1, [&] { imported = importRomsFromPath(source, ours, nullptr, {}); }));
+            if (imported != c.files)
+                qFatal("imported %d of %d files", imported, c.files);
+            QDir(peer).removeRecursively();
+            peerTimes.push_back(bench::medianSeconds(1, [&] {
+                QProcess::execute("cp", {"-r", source, peer});
+            }));
+        }
+        QDir(ours).removeRecursively();
+        QDir(peer).removeRecursively();
+        QDir(source).removeRecursively();
 
-    int imported = 0;
-    const double ours = bench::medianSeconds(
-        3, [&] { imported = importRomsFromPath(source, target, nullptr, {}); }, clearTarget);
-    if (imported != files)
-        qFatal("imported %d of %d files", imported, files);
-    const double cp = bench::medianSeconds(
-        3,
-        [&] {
-            QProcess::execute("cp", {"-r", source, target});
-        },
-        clearTarget);
-    clearTarget();
-
-    const double gib = double(files) * size / double(1 << 30);
-    bench::report("library import 1 GiB of ROMs", gib / ours * 1024, "MiB/s", ">= 80% of cp -r");
-    bench::report("cp -r of the same tree", gib / cp * 1024, "MiB/s", "reference");
-    bench::report("library import speed relative to cp -r", cp / ours * 100, "%", ">= 80");
+        const double mib = double(c.files) * c.size / double(1 << 20);
+        const QByteArray name = c.name;
+        bench::report("library import of " + name, mib / medianOf(ourTimes), "MiB/s", ">= 80% of cp -r");
+        bench::report("cp -r of " + name, mib / medianOf(peerTimes), "MiB/s", "reference");
+        bench::report("library import speed relative to cp -r, " + name,
+                      medianOf(peerTimes) / medianOf(ourTimes) * 100, "%", ">= 80");
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,9 +67,9 @@ inline double medianSeconds(int repeats, const std::function<void()>& run,
     return times[times.size() / 2];
 }
 
-inline void report(const char* name, double figure, const char* unit, const char* target)
+inline void report(const QByteArray& name, double figure, const char* unit, const char* target)
 {
-    std::printf("%s: %.1f %s (target: %s)\n", name, figure, unit, target);
+    std::printf("%s: %.1f %s (target: %s)\n", name.constData(), figure, unit, target);
     std::fflush(stdout);
 }
 

@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace vesmira {
 
 namespace {
@@ -102,31 +105,51 @@ bool AtomicFile::open()
     cancel();
     m_error.clear();
     m_errno = 0;
-    const QFileInfo target(m_path);
-    const QString folder = target.absolutePath();
-    if (!QDir().mkpath(folder)) {
-        // A file where a folder should be reads as EEXIST, which would look
-        // like a target that is already there.
-        m_errno = errno == EEXIST ? ENOTDIR : errno;
-        m_error = QStringLiteral("Could not create the folder %1.").arg(folder);
-        return false;
+    const qsizetype slash = m_path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? m_path.left(slash) : QStringLiteral("/");
+    const QString fileName = m_path.mid(slash + 1);
+    // A batch remembers the folders it has made sure of: one test for all
+    // of its files in a folder.
+    if (!(m_batch && m_batch->m_readyFolders.contains(folder))) {
+        if (!QDir().mkpath(folder)) {
+            // A file where a folder should be reads as EEXIST, which would
+            // look like a target that is already there.
+            m_errno = errno == EEXIST ? ENOTDIR : errno;
+            m_error = QStringLiteral("Could not create the folder %1.").arg(folder);
+            return false;
+        }
+        if (m_batch)
+            m_batch->m_readyFolders.insert(folder);
     }
+    // Kept files need no look at the target now: the rename refuses to
+    // replace one that is there by then.
     struct stat existing
     {
     };
-    const bool exists = ::stat(encoded(m_path).constData(), &existing) == 0;
+    const bool exists = !m_keepExisting && ::stat(encoded(m_path).constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
         m_errno = EISDIR;
         m_error = QStringLiteral("Could not write %1: a folder has that name.").arg(m_path);
         return false;
     }
-    if (exists && m_keepExisting) {
-        m_errno = EEXIST;
-        m_error = QStringLiteral("Could not write %1: a file of that name exists.").arg(m_path);
-        return false;
+    // A file that must not replace another needs no name until it is whole:
+    // an unnamed file in the folder is linked under the target's name at
+    // commit (which fails on an existing name), one change to the folder
+    // instead of a create and a rename.
+    if (m_keepExisting) {
+        const int folderFd = m_batch ? m_batch->folderDescriptor(folder) : -1;
+        const int fd = folderFd >= 0
+                           ? ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, m_mode)
+                           : ::open(encoded(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, m_mode);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_unnamed = true;
+            return true;
+        }
+        // File systems without unnamed files take the named temporary one.
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temp = folder + '/' + tempNameFor(target.fileName());
+        const QString temp = folder + '/' + tempNameFor(fileName);
         // The kernel applies the umask to a new file's mode.
         const int fd = ::open(encoded(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                               exists ? 0600 : m_mode);
@@ -179,6 +202,9 @@ bool AtomicFile::commit()
     }
     if (!m_batch && ::fsync(m_fd) != 0)
         return fail(QStringLiteral("Could not write %1").arg(m_path), errno);
+
+    if (m_unnamed)
+        return commitUnnamed();
     const int fd = m_fd;
     m_fd = -1;
     // A failing close can report a write the kernel could not finish.
@@ -200,18 +226,51 @@ bool AtomicFile::commit()
         return false;
     }
     m_tempPath.clear();
-    const QString folder = QFileInfo(m_path).absolutePath();
+    return committed();
+}
+
+bool AtomicFile::commitUnnamed()
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    const int linked =
+        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(m_path).constData(), AT_SYMLINK_FOLLOW);
+    const int linkError = errno;
+    const int fd = std::exchange(m_fd, -1);
+    m_unnamed = false;
+    // A failing close can report a write the kernel could not finish; the
+    // name is then taken back.
+    if (::close(fd) != 0 && linked == 0) {
+        const int err = errno;
+        ::unlink(encoded(m_path).constData());
+        m_errno = err;
+        m_error = QStringLiteral("Could not write %1: %2").arg(m_path, errnoText(err));
+        return false;
+    }
+    if (linked != 0) {
+        m_errno = linkError;
+        m_error = QStringLiteral("Could not write %1: %2").arg(m_path, errnoText(linkError));
+        return false;
+    }
+    return committed();
+}
+
+bool AtomicFile::committed()
+{
+    const QString folder = m_path.left(std::max<qsizetype>(m_path.lastIndexOf(QLatin1Char('/')), 1));
     if (m_batch) {
         m_batch->committed(folder);
         return true;
     }
-    // The rename is durable only once the folder is synced; the new content
-    // is already in place, so a failure here is reported but not undone.
+    // The new name is durable only once the folder is synced; the new
+    // content is already in place, so a failure here is reported but not
+    // undone.
     return syncFolder(folder, &m_error);
 }
 
 void AtomicFile::cancel()
 {
+    // An unnamed file goes with its descriptor.
+    m_unnamed = false;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -227,8 +286,27 @@ AtomicWriteBatch::~AtomicWriteBatch()
     finish();
 }
 
+int AtomicWriteBatch::folderDescriptor(const QString& folder)
+{
+    auto it = m_folderFds.constFind(folder);
+    if (it == m_folderFds.constEnd())
+        it =
+            m_folderFds.insert(folder, ::open(encoded(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return *it;
+}
+
+void AtomicWriteBatch::closeFolders()
+{
+    for (const int fd : std::as_const(m_folderFds)) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    m_folderFds.clear();
+}
+
 bool AtomicWriteBatch::finish()
 {
+    closeFolders();
     if (m_folders.isEmpty())
         return m_error.isEmpty();
     bool ok = true;
@@ -245,7 +323,8 @@ bool AtomicWriteBatch::finish()
         };
         // One sync of each file system writes out every file of the batch at
         // once; then each folder's entries are synced.
-        if (::fstat(fd, &info) == 0 && !syncedDevices.contains(info.st_dev)) {
+        if (m_durability == Durability::Everything && ::fstat(fd, &info) == 0 &&
+            !syncedDevices.contains(info.st_dev)) {
             syncedDevices.insert(info.st_dev);
             if (::syncfs(fd) != 0) {
                 ok = false;

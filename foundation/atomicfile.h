@@ -3,6 +3,7 @@
 #include "foundation/foundation_export.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -31,8 +32,8 @@ public:
     // Permission bits of a new file (an existing file keeps its own); by
     // default 0666 less the process's umask. Call before open().
     void setNewFileMode(unsigned mode) { m_mode = mode; }
-    // Never replaces a file that already has the target's name: open() and
-    // commit() fail instead, with EEXIST as systemError(). Call before open().
+    // Never replaces a file that already has the target's name: commit()
+    // fails instead, with EEXIST as systemError(). Call before open().
     void setKeepExisting(bool keep) { m_keepExisting = keep; }
 
     // Creates the target's folder when missing and the temporary file.
@@ -56,6 +57,8 @@ public:
 
 private:
     bool fail(const QString& what, int err);
+    bool commitUnnamed();
+    bool committed();
 
     QString m_path;
     QString m_tempPath;
@@ -65,6 +68,7 @@ private:
     int m_fd = -1;
     int m_errno = 0;
     bool m_keepExisting = false;
+    bool m_unnamed = false; // an O_TMPFILE file, linked at commit
 };
 
 // Many files written in one go (an archive, a copied folder of ROMs): each
@@ -74,7 +78,19 @@ private:
 class VESMIRA_FOUNDATION_EXPORT AtomicWriteBatch
 {
 public:
-    AtomicWriteBatch() = default;
+    enum class Durability {
+        // finish() makes every file and every name durable: one sync of each
+        // file system written to, then of each folder.
+        Everything,
+        // finish() makes the names durable (each folder synced once); the
+        // data reaches the disk with the system's own write-back. For copies
+        // whose source stays where it was, such as ROMs copied into the
+        // library: waiting for every byte to reach the disk would make an
+        // import as slow as the disk instead of as fast as a copy.
+        Names,
+    };
+
+    explicit AtomicWriteBatch(Durability durability = Durability::Everything) : m_durability(durability) {}
     ~AtomicWriteBatch(); // finishes when finish() was not called
     AtomicWriteBatch(const AtomicWriteBatch&) = delete;
     AtomicWriteBatch& operator=(const AtomicWriteBatch&) = delete;
@@ -87,8 +103,16 @@ public:
 private:
     friend class AtomicFile;
     void committed(const QString& folder) { m_folders.insert(folder); }
+    // An open handle on a folder the batch writes into, kept until finish(),
+    // so each file's creation and naming look up no whole path; -1 when the
+    // folder cannot be opened.
+    int folderDescriptor(const QString& folder);
+    void closeFolders();
 
-    QSet<QString> m_folders;
+    Durability m_durability;
+    QSet<QString> m_folders;      // renamed into, to be synced
+    QSet<QString> m_readyFolders; // known to exist
+    QHash<QString, int> m_folderFds;
     QString m_error;
 };
 

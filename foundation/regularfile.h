@@ -5,6 +5,7 @@
 #include <QString>
 
 class QFile;
+struct stat;
 
 namespace vesmira {
 
@@ -13,5 +14,10 @@ namespace vesmira {
 // was expected is refused at once instead of blocking the caller until some
 // writer appears. False, with the reason in *error when given.
 VESMIRA_FOUNDATION_EXPORT bool openRegularFile(QFile& file, const QString& path, QString* error = nullptr);
+
+// The same for callers that work on the descriptor: the descriptor (close
+// it), or -1. *info gets the file's status when given.
+VESMIRA_FOUNDATION_EXPORT int openRegularFileDescriptor(const QString& path, struct stat* info = nullptr,
+                                                        QString* error = nullptr);
 
 } // namespace vesmira

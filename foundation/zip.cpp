@@ -1,6 +1,7 @@
 #include "foundation/zip.h"
 
 #include "foundation/atomicfile.h"
+#include "foundation/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesmira {
 
@@ -79,10 +85,11 @@ QString safeEntryName(const QString& raw)
     return name;
 }
 
-// Inflates one raw deflate stream into the file in bounded chunks, so an
-// entry's announced size is never allocated up front; false unless the
-// stream ends exactly at the announced size.
-bool inflateInto(AtomicFile& file, const char* in, quint32 inSize, quint32 expectedSize)
+// Inflates one raw deflate stream in bounded chunks, handing each to
+// sink(data, size), so an entry's announced size is never allocated up
+// front; false unless the stream ends exactly at the announced size (or the
+// sink refuses a chunk).
+template <typename Sink> bool inflateTo(const char* in, quint32 inSize, quint32 expectedSize, Sink sink)
 {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
@@ -101,13 +108,70 @@ bool inflateInto(AtomicFile& file, const char* in, quint32 inSize, quint32 expec
             break;
         }
         const qint64 produced = qint64(sizeof chunk) - stream.avail_out;
-        if (stream.total_out > expectedSize || !file.write(chunk, produced))
+        if (stream.total_out > expectedSize || !sink(chunk, produced))
             ok = false;
         else if (result == Z_OK && produced == 0 && stream.avail_in == 0)
             ok = false; // the input ended before the stream did
     }
     ok = ok && stream.total_out == expectedSize;
     inflateEnd(&stream);
+    return ok;
+}
+
+enum class Existing { Absent, Alike, Other };
+
+// What the entry finds at its path. An update unpacks over the files of the
+// version before, most of them alike: those are left as they are instead of
+// being written and renamed again.
+Existing existingFile(const QString& path, const LocalHeader& h, const char* data)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? Existing::Absent : Existing::Other;
+    if (!S_ISREG(info.st_mode) || quint64(info.st_size) != h.uncompressedSize ||
+        (h.method == methodStored && h.compressedSize != h.uncompressedSize))
+        return Existing::Other;
+    const int fd = openRegularFileDescriptor(path);
+    if (fd < 0)
+        return Existing::Other;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    const auto same = [&](const char* bytes, qint64 size) {
+        while (size > 0) {
+            const qint64 step = std::min<qint64>(size, buffer.size());
+            if (::read(fd, buffer.data(), size_t(step)) != step ||
+                std::memcmp(buffer.constData(), bytes, step) != 0)
+                return false;
+            bytes += step;
+            size -= step;
+        }
+        return true;
+    };
+    const bool alike = h.method == methodStored ? same(data, h.compressedSize)
+                                                : inflateTo(data, h.compressedSize, h.uncompressedSize, same);
+    ::close(fd);
+    return alike ? Existing::Alike : Existing::Other;
+}
+
+// Writes one entry through AtomicFile. A path nothing holds yet takes the
+// cheaper way of a file that must not replace another (named once whole);
+// should something take the name meanwhile, the entry replaces it after all.
+bool writeEntry(const QString& path, const LocalHeader& h, const char* data, bool absent,
+                AtomicWriteBatch& batch)
+{
+    AtomicFile out(path);
+    out.setBatch(&batch);
+    out.setKeepExisting(absent);
+    const bool ok =
+        out.open() &&
+        (h.method == methodStored
+             ? out.write(data, h.compressedSize)
+             : inflateTo(data, h.compressedSize, h.uncompressedSize,
+                         [&out](const char* chunk, qint64 size) { return out.write(chunk, size); })) &&
+        out.commit();
+    if (!ok && absent && out.systemError() == EEXIST)
+        return writeEntry(path, h, data, false, batch);
     return ok;
 }
 
@@ -155,23 +219,18 @@ bool extractZip(const QString& zipPath, const QString& destDir)
             return false;
 
         const QString name = safeEntryName(QString::fromUtf8(data.constData() + nameStart, h.nameLength));
+        const char* compressed = data.constData() + dataStart;
         if (!name.isEmpty()) {
-            const char* compressed = data.constData() + dataStart;
-            AtomicFile out(destDir + '/' + name);
-            out.setBatch(&batch);
-            if (h.method == methodStored) {
-                if (!out.open() || !out.write(compressed, h.compressedSize) || !out.commit())
-                    return false;
-            } else if (h.method == methodDeflated) {
-                const quint64 limit = quint64(h.compressedSize) * maxDeflateRatio + deflateRatioSlack;
-                if (h.uncompressedSize > limit)
-                    return false;
-                if (!out.open() || !inflateInto(out, compressed, h.compressedSize, h.uncompressedSize) ||
-                    !out.commit())
-                    return false;
-            } else {
+            if (h.method != methodStored && h.method != methodDeflated)
                 return false;
-            }
+            const quint64 limit = quint64(h.compressedSize) * maxDeflateRatio + deflateRatioSlack;
+            if (h.method == methodDeflated && h.uncompressedSize > limit)
+                return false;
+            const QString path = destDir + '/' + name;
+            const Existing existing = existingFile(path, h, compressed);
+            if (existing != Existing::Alike &&
+                !writeEntry(path, h, compressed, existing == Existing::Absent, batch))
+                return false;
             written = true;
         }
 

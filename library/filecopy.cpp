@@ -17,17 +17,20 @@ namespace {
 // No byte moved because the kernel cannot copy between these two files.
 constexpr qint64 kernelCannot = -1;
 
-qint64 copyInKernel(int in, int out, int* err)
+// In-kernel copy of `size` bytes: no data crosses into this process, and a
+// small file takes one call. Returns the bytes copied; kernelCannot, or -2
+// with *err set.
+qint64 copyInKernel(int in, int out, qint64 size, int* err)
 {
     qint64 total = 0;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    while (total < size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(size - total), 0);
         if (n > 0) {
             total += n;
             continue;
         }
         if (n == 0)
-            return total;
+            return total; // the file got shorter meanwhile
         if (errno == EINTR)
             continue;
         if (total == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
@@ -35,12 +38,47 @@ qint64 copyInKernel(int in, int out, int* err)
         *err = errno;
         return -2;
     }
+    return total;
 }
 
 QString errnoText(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
 }
+
+// The process's file-creation mask, read once: it only changes through
+// umask(), which this program does not call.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+            }
+        }
+        return mode_t(022);
+    }();
+    return mask;
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -53,20 +91,19 @@ FileCopyResult copyFileAtomically(const QString& source, const QString& target, 
         result.systemError = err;
         return result;
     };
-    QFile in;
-    QString readError;
-    if (!openRegularFile(in, source, &readError))
-        return failed(FileCopyResult::SourceFailed, readError, 0);
     struct stat info
     {
     };
-    if (::fstat(in.handle(), &info) != 0)
-        return failed(FileCopyResult::SourceFailed,
-                      QStringLiteral("Could not read %1: %2").arg(source, errnoText(errno)), 0);
+    QString readError;
+    const Descriptor in(openRegularFileDescriptor(source, &info, &readError));
+    if (in.get() < 0)
+        return failed(FileCopyResult::SourceFailed, readError, 0);
 
     AtomicFile out(target);
     out.setBatch(batch);
     out.setKeepExisting(true);
+    const mode_t mode = info.st_mode & 07777;
+    out.setNewFileMode(mode);
     const auto targetFailed = [&] {
         return out.systemError() == EEXIST
                    ? failed(FileCopyResult::TargetExists, out.errorString(), EEXIST)
@@ -74,20 +111,24 @@ FileCopyResult copyFileAtomically(const QString& source, const QString& target, 
     };
     if (!out.open())
         return targetFailed();
-    // The umask does not apply: the copy has the rights the file had. A
-    // failure leaves the default rights, which is no reason to lose the copy.
-    (void)::fchmod(out.handle(), info.st_mode & 07777);
+    // The copy has the rights the file had: set again only where the umask
+    // took some away at creation. A failure leaves the default rights, which
+    // is no reason to lose the copy.
+    if ((mode & ~processUmask()) != mode)
+        (void)::fchmod(out.handle(), mode);
 
     int err = 0;
-    qint64 copied = copyInKernel(in.handle(), out.handle(), &err);
+    qint64 copied = copyInKernel(in.get(), out.handle(), info.st_size, &err);
     if (copied == kernelCannot) {
         QByteArray buffer(1 << 20, Qt::Uninitialized);
         copied = 0;
         for (;;) {
-            const qint64 n = in.read(buffer.data(), buffer.size());
+            const ssize_t n = ::read(in.get(), buffer.data(), size_t(buffer.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n < 0)
                 return failed(FileCopyResult::SourceFailed,
-                              QStringLiteral("Could not read %1: %2").arg(source, in.errorString()), 0);
+                              QStringLiteral("Could not read %1: %2").arg(source, errnoText(errno)), 0);
             if (n == 0)
                 break;
             if (!out.write(buffer.constData(), n))
@@ -95,9 +136,8 @@ FileCopyResult copyFileAtomically(const QString& source, const QString& target, 
             copied += n;
         }
     } else if (copied < 0) {
-        // The kernel does not say which side failed; a read error shows in
-        // the source's own error state only through read(), so it is taken
-        // as the target's (the side that fills up).
+        // The kernel does not say which side failed; it is taken as the
+        // target's, the side that fills up.
         return failed(FileCopyResult::TargetFailed,
                       QStringLiteral("Could not write %1: %2").arg(target, errnoText(err)), err);
     }

@@ -4,6 +4,7 @@
 #include "foundation/regularfile.h"
 #include "library/discfiles.h"
 #include "library/filecopy.h"
+#include "library/folderwalk.h"
 #include "library/writefailure.h"
 
 #include <QDir>
@@ -50,14 +51,38 @@ QByteArray sheetText(const QString& path)
 
 RomImporter::RomImporter(const QString& libraryRoot) : m_root(QDir::cleanPath(libraryRoot)) {}
 
+bool RomImporter::targetExists(const QString& target)
+{
+    // Each target folder is listed once per import instead of a test per
+    // file; copies made since are added to the listing.
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString folder = target.left(slash);
+    auto names = m_targetNames.find(folder);
+    if (names == m_targetNames.end()) {
+        QSet<QString> listed;
+        const QDir dir(folder);
+        for (const QString& name :
+             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            listed.insert(name);
+        names = m_targetNames.insert(folder, listed);
+    }
+    return names->contains(target.mid(slash + 1));
+}
+
 bool RomImporter::copyOne(const QString& source, const QString& target)
 {
     if (writeFailed())
         return false;
+    // A file of that name stands for the copy; it is never replaced.
+    if (targetExists(target))
+        return true;
     const FileCopyResult copy = copyFileAtomically(source, target, &m_batch);
     switch (copy.outcome) {
     case FileCopyResult::Copied:
-    case FileCopyResult::TargetExists: // a file of that name stands for the copy
+        m_targetNames[target.left(target.lastIndexOf(QLatin1Char('/')))].insert(
+            target.mid(target.lastIndexOf(QLatin1Char('/')) + 1));
+        return true;
+    case FileCopyResult::TargetExists: // one came meanwhile: it stands for the copy
         return true;
     case FileCopyResult::SourceFailed:
         m_problems << copy.error + QLatin1Char('.');
@@ -124,20 +149,25 @@ QString RomImporter::importFile(const QString& sourcePath)
     const QFileInfo source(sourcePath);
     if (!source.isFile())
         return {};
-    const CoreDescriptor* core = CoreRegistry::coreForRom(source.absoluteFilePath());
+    return importRegularFile(QDir::cleanPath(source.absoluteFilePath()));
+}
+
+QString RomImporter::importRegularFile(const QString& cleanSource)
+{
+    const CoreDescriptor* core = CoreRegistry::coreForRom(cleanSource);
     if (!core)
         return {};
-
-    const QString cleanSource = QDir::cleanPath(source.absoluteFilePath());
     if (liesInside(cleanSource, m_root))
         return cleanSource;
 
+    const qsizetype slash = cleanSource.lastIndexOf(QLatin1Char('/'));
+    const QString sourceFolder = cleanSource.left(slash);
     const QString targetFolder = m_root + QLatin1Char('/') + core->system;
-    const QString target = targetFolder + QLatin1Char('/') + source.fileName();
+    const QString target = targetFolder + cleanSource.mid(slash);
     if (!copyOne(cleanSource, target))
         return {};
     if (isSheet(cleanSource))
-        copyNamedFiles(cleanSource, source.absolutePath(), targetFolder, 1);
+        copyNamedFiles(cleanSource, sourceFolder, targetFolder, 1);
     if (hasSuffix(cleanSource, "cue"))
         copyBaseNameCompanions(cleanSource, targetFolder);
     return target;
@@ -155,15 +185,21 @@ int RomImporter::importPath(const QString& sourcePath)
             m_progress(1);
         return 1;
     }
-    QDirIterator it(source.absoluteFilePath(), QDir::Files, QDirIterator::Subdirectories);
     int count = 0;
-    while (!stopped() && it.hasNext()) {
-        if (importFile(it.next()).isEmpty())
-            continue;
-        ++count;
-        if (m_progress)
-            m_progress(count);
-    }
+    walkFolders(
+        QDir::cleanPath(source.absoluteFilePath()), true, [this] { return stopped(); },
+        [&](const FolderListing& folder) {
+            const QString prefix = childPath(folder.path, {});
+            for (const QByteArray& name : folder.files) {
+                if (stopped())
+                    return;
+                if (importRegularFile(prefix + QFile::decodeName(name)).isEmpty())
+                    continue;
+                ++count;
+                if (m_progress)
+                    m_progress(count);
+            }
+        });
     return count;
 }
 

@@ -3,6 +3,8 @@
 #include "foundation/atomicfile.h"
 #include "library/library_export.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +17,9 @@ namespace vesmira {
 // import. A cue sheet brings the files its FILE lines name and the files
 // sharing its base name; a playlist brings its entries (and theirs). A file
 // of the target's name is never replaced: it stands for the copy. Each copy
-// takes its name only when whole; the syncs that make the copies durable
-// are done once for the whole import, by finish().
+// takes its name only when whole; the folders are synced once for the whole
+// import, by finish() (the copies' data follows with the system's write-back:
+// their sources stay where they were).
 class VESMIRA_LIBRARY_EXPORT RomImporter
 {
 public:
@@ -53,16 +56,20 @@ public:
 
 private:
     bool stopped() const { return (m_stop && m_stop->load()) || writeFailed(); }
+    // importFile() for a clean absolute path known to be a regular file.
+    QString importRegularFile(const QString& cleanSource);
+    bool targetExists(const QString& target);
     bool copyOne(const QString& source, const QString& target);
     void copyNamedFiles(const QString& sheet, const QString& sourceFolder, const QString& targetFolder,
                         int depth);
     void copyBaseNameCompanions(const QString& cue, const QString& targetFolder);
 
     QString m_root;
-    AtomicWriteBatch m_batch;
+    AtomicWriteBatch m_batch{AtomicWriteBatch::Durability::Names};
     std::atomic<bool>* m_stop = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_problems;
+    QHash<QString, QSet<QString>> m_targetNames; // per target folder
     QString m_writeError;
     bool m_diskFull = false;
 };
