@@ -6,6 +6,8 @@
 
 #include <QProcess>
 
+#include <unistd.h>
+
 using namespace vesmira;
 
 namespace {
@@ -38,14 +40,18 @@ int main(int argc, char** argv)
         const QString ours = scratch.filePath("ours");
         const QString peer = scratch.filePath("peer");
         std::vector<double> ourTimes, peerTimes;
+        // Each timed run starts with nothing waiting to be written: the runs
+        // before it would otherwise leave their write-back to the next one.
         for (int run = 0; run < c.runs; ++run) {
             QDir(ours).removeRecursively();
+            ::sync();
             int imported = 0;
             ourTimes.push_back(
                 bench::medianSeconds(1, [&] { imported = importRomsFromPath(source, ours, nullptr, {}); }));
             if (imported != c.files)
                 qFatal("imported %d of %d files", imported, c.files);
             QDir(peer).removeRecursively();
+            ::sync();
             peerTimes.push_back(bench::medianSeconds(1, [&] {
                 QProcess::execute("cp", {"-r", source, peer});
             }));

@@ -85,7 +85,9 @@ QString tempNameFor(const QString& fileName)
 
 } // namespace
 
-AtomicFile::AtomicFile(const QString& path) : m_path(QFileInfo(path).absoluteFilePath()) {}
+AtomicFile::AtomicFile(const QString& path)
+    : m_path(QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath())
+{}
 
 AtomicFile::~AtomicFile()
 {
@@ -105,6 +107,7 @@ bool AtomicFile::open()
     cancel();
     m_error.clear();
     m_errno = 0;
+    m_folderFd = -1;
     const qsizetype slash = m_path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash > 0 ? m_path.left(slash) : QStringLiteral("/");
     const QString fileName = m_path.mid(slash + 1);
@@ -138,6 +141,7 @@ bool AtomicFile::open()
     // instead of a create and a rename.
     if (m_keepExisting) {
         const int folderFd = m_batch ? m_batch->folderDescriptor(folder) : -1;
+        m_folderFd = folderFd;
         const int fd = folderFd >= 0
                            ? ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, m_mode)
                            : ::open(encoded(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, m_mode);

@@ -69,6 +69,7 @@ private:
     int m_errno = 0;
     bool m_keepExisting = false;
     bool m_unnamed = false; // an O_TMPFILE file, linked at commit
+    int m_folderFd = -1;    // the batch's handle on the target's folder
 };
 
 // Many files written in one go (an archive, a copied folder of ROMs): each
