@@ -1,6 +1,8 @@
-// Start-up of the real program with a library of 10,000 games: time from
-// process start to the main window's first rendered frame (offscreen, a
-// 1920x1080 screen), and the resident memory once the window is up.
+// Start-up of the real program with a library of 10,000 games (or as many as
+// the first argument says): time from process start to the main window's
+// first rendered frame (offscreen, a 1920x1080 screen), and the resident
+// memory once the start-up work has settled (the first scan, the cover
+// look-up, the services' first runs), not already at the first frame.
 
 #include "bench/librarybench.h"
 #include "foundation/paths.h"
@@ -11,12 +13,45 @@
 #include <QProcess>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace vesmira;
 
 namespace {
 
-const int gameCount = 10000;
+// Processor time a process has used so far, in clock ticks, from /proc.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // Fields after the command name (which may hold blanks): utime and
+    // stime are the 12th and 13th of them.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+// Waits until the program has used under 5% of a processor for a whole
+// second (at most 60 s): the start-up work is then done. Its log is read
+// meanwhile, so it never waits for the pipe.
+void waitUntilSettled(QProcess& program)
+{
+    const qint64 ticksPerSecond = sysconf(_SC_CLK_TCK);
+    QDeadlineTimer deadline(60000);
+    qint64 before = cpuTicks(program.processId());
+    while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+        QDeadlineTimer second(1000);
+        while (!second.hasExpired()) {
+            program.waitForReadyRead(int(std::max<qint64>(1, second.remainingTime())));
+            program.readAllStandardError();
+        }
+        const qint64 now = cpuTicks(program.processId());
+        if (now < 0 || now - before < ticksPerSecond / 20)
+            return;
+        before = now;
+    }
+}
 
 // Resident memory of a process in MB, from /proc.
 double residentMegabytes(qint64 pid)
@@ -35,6 +70,8 @@ double residentMegabytes(qint64 pid)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const int gameCount = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
+    const bool large = gameCount >= 100000;
     QTemporaryDir scratch;
     bench::isolate(scratch);
     for (const char* name : {"xdg-config", "xdg-cache", "runtime"})
@@ -75,10 +112,13 @@ int main(int argc, char** argv)
     env.insert("VESMIRA_SENTRY_DISABLED", "1");
 
     double memory = 0;
-    const double firstFrame = bench::medianSeconds(5, [&] {
+    std::vector<double> firstFrames;
+    for (int run = 0; run < 5; ++run) {
         QProcess program;
         program.setProcessEnvironment(env);
         program.setReadChannel(QProcess::StandardError);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         program.start(QStringLiteral(VESMIRA_BIN_DIR "/Vesmira"), QStringList());
         QByteArray output;
         QDeadlineTimer deadline(30000);
@@ -89,13 +129,20 @@ int main(int argc, char** argv)
         }
         if (!output.contains("Frame rendered"))
             qFatal("the main window never rendered:\n%s", output.constData());
+        firstFrames.push_back(sinceStart.nsecsElapsed() / 1e9);
+        waitUntilSettled(program);
         memory = std::max(memory, residentMegabytes(program.processId()));
         ::kill(pid_t(program.processId()), SIGTERM);
         if (!program.waitForFinished(20000))
             qFatal("the program did not end on SIGTERM");
-    });
+    }
+    std::sort(firstFrames.begin(), firstFrames.end());
+    const double firstFrame = firstFrames[firstFrames.size() / 2];
 
-    bench::report("shell start to first frame, 10000 games", firstFrame * 1000, "ms", "< 1500 ms offscreen");
-    bench::report("shell resident memory after start, 10000 games", memory, "MB", "< 250 MB");
+    const QByteArray games = QByteArray::number(gameCount) + " games";
+    bench::report("shell start to first frame, " + games, firstFrame * 1000, "ms",
+                  large ? "< 1000 ms" : "< 1500 ms offscreen");
+    bench::report("shell resident memory once the start-up work has settled, " + games, memory, "MB",
+                  large ? "< 400 MB" : "< 250 MB");
     return 0;
 }
