@@ -1,5 +1,6 @@
 #include "library/gamelibrary.h"
 
+#include "library/freedmemory.h"
 #include "library/parallelparts.h"
 #include "library/writefailure.h"
 
@@ -400,6 +401,10 @@ QList<GameRecord> GameLibrary::allGames(Order order) const
     QList<GameRecord> games = std::move(read.front());
     for (int part = 1; part < parts; ++part)
         games.append(std::move(read[part]));
+    if (parts > 1) {
+        read.clear();
+        releaseFreedMemory(); // what the helper threads read into
+    }
     if (order == Order::Title) {
         // Sorting positions moves four bytes per step instead of a record.
         QList<int> byTitle(games.size());

@@ -3,6 +3,7 @@
 #include "core/coreregistry.h"
 #include "library/coverfinder.h"
 #include "library/folderscanner.h"
+#include "library/freedmemory.h"
 #include "library/gamelibrary.h"
 #include "library/romimport.h"
 
@@ -109,6 +110,7 @@ void LibraryScanWorker::scan(const QString& dbPath, const QStringList& folders)
     if (changed && !m_cancel.load())
         emit gamesRead(GameList(library.allGames(GameLibrary::Order::Stored)));
     library.close();
+    releaseFreedMemory();
     emit finished(total);
 }
 
@@ -158,6 +160,7 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
     if (changed && !m_cancel.load())
         emit gamesRead(GameList(library.allGames(GameLibrary::Order::Stored)));
     library.close();
+    releaseFreedMemory();
     emit importFinished(copied, found);
 }
 
@@ -187,6 +190,7 @@ void LibraryScanWorker::lookUpCovers(const QString& dbPath)
     // looked up again at the next start.
     const bool stored = !m_cancel.load() && library.setCoverPaths(found);
     library.close();
+    releaseFreedMemory();
     if (stored && !found.isEmpty())
         emit coversFound(found);
 }
