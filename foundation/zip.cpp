@@ -1,7 +1,6 @@
 #include "foundation/zip.h"
 
 #include "foundation/atomicfile.h"
-#include "foundation/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,12 +8,9 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vesmira {
 
@@ -118,40 +114,14 @@ template <typename Sink> bool inflateTo(const char* in, quint32 inSize, quint32 
     return ok;
 }
 
-enum class Existing { Absent, Alike, Other };
-
-// What the entry finds at its path. An update unpacks over the files of the
-// version before, most of them alike: those are left as they are instead of
-// being written and renamed again.
-Existing existingFile(const QString& path, const LocalHeader& h, const char* data)
+// Whether nothing holds the entry's path yet: such a file is written the
+// cheaper way of one that must not replace another.
+bool pathIsFree(const QString& path)
 {
     struct stat info
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno == ENOENT ? Existing::Absent : Existing::Other;
-    if (!S_ISREG(info.st_mode) || quint64(info.st_size) != h.uncompressedSize ||
-        (h.method == methodStored && h.compressedSize != h.uncompressedSize))
-        return Existing::Other;
-    const int fd = openRegularFileDescriptor(path);
-    if (fd < 0)
-        return Existing::Other;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    const auto same = [&](const char* bytes, qint64 size) {
-        while (size > 0) {
-            const qint64 step = std::min<qint64>(size, buffer.size());
-            if (::read(fd, buffer.data(), size_t(step)) != step ||
-                std::memcmp(buffer.constData(), bytes, step) != 0)
-                return false;
-            bytes += step;
-            size -= step;
-        }
-        return true;
-    };
-    const bool alike = h.method == methodStored ? same(data, h.compressedSize)
-                                                : inflateTo(data, h.compressedSize, h.uncompressedSize, same);
-    ::close(fd);
-    return alike ? Existing::Alike : Existing::Other;
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
 }
 
 // Writes one entry through AtomicFile. A path nothing holds yet takes the
@@ -227,9 +197,7 @@ bool extractZip(const QString& zipPath, const QString& destDir)
             if (h.method == methodDeflated && h.uncompressedSize > limit)
                 return false;
             const QString path = destDir + '/' + name;
-            const Existing existing = existingFile(path, h, compressed);
-            if (existing != Existing::Alike &&
-                !writeEntry(path, h, compressed, existing == Existing::Absent, batch))
+            if (!writeEntry(path, h, compressed, pathIsFree(path), batch))
                 return false;
             written = true;
         }

@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 using namespace vesmira;
 using test::ZipWriter;
@@ -64,7 +63,6 @@ private slots:
     void missingOrTinyArchiveCreatesNothing();
     void failedEntryLeavesTheOldFileIntact();
     void replacesFilesByRenameSoOpenReadersKeepTheOldContent();
-    void unpackingOverEqualFilesRewritesOnlyTheChangedOnes();
     void unwritableTargetFails();
     void diskFullLeavesTheOldFileIntact_data();
     void diskFullLeavesTheOldFileIntact();
@@ -281,44 +279,6 @@ void TestExtractZip::replacesFilesByRenameSoOpenReadersKeepTheOldContent()
     QVERIFY(extractZip(work.filePath("core.zip"), dest));
     QCOMPARE(old.readAll(), QByteArray("working core"));
     QCOMPARE(filesBelow(dest), FileMap({{"core_libretro.so", core}}));
-}
-
-// Files already holding an entry's bytes are left alone (the same file, not
-// a new one of the same name); one of the same size with other bytes is
-// replaced, stored or deflated.
-void TestExtractZip::unpackingOverEqualFilesRewritesOnlyTheChangedOnes()
-{
-    QTemporaryDir work;
-    const QString dest = work.filePath("tree");
-    const QByteArray same = pseudoRandom(3000, 7);
-    const QByteArray changed = pseudoRandom(3000, 8);
-    ZipWriter first;
-    first.addDeflated("a/same.qml", same).addStored("b/same.bin", same);
-    first.addDeflated("c/changed.qml", same).addStored("d/changed.bin", same);
-    QVERIFY(first.writeTo(work.filePath("first.zip")));
-    QVERIFY(extractZip(work.filePath("first.zip"), dest));
-    const auto inode = [&](const char* name) {
-        struct stat info
-        {
-        };
-        return ::stat(QFile::encodeName(dest + "/" + name).constData(), &info) == 0 ? info.st_ino : ino_t(0);
-    };
-    const ino_t sameDeflated = inode("a/same.qml"), sameStored = inode("b/same.bin");
-    const ino_t changedDeflated = inode("c/changed.qml"), changedStored = inode("d/changed.bin");
-
-    ZipWriter second;
-    second.addDeflated("a/same.qml", same).addStored("b/same.bin", same);
-    second.addDeflated("c/changed.qml", changed).addStored("d/changed.bin", changed);
-    QVERIFY(second.writeTo(work.filePath("second.zip")));
-    QVERIFY(extractZip(work.filePath("second.zip"), dest));
-    QCOMPARE(filesBelow(dest), FileMap({{"a/same.qml", same},
-                                        {"b/same.bin", same},
-                                        {"c/changed.qml", changed},
-                                        {"d/changed.bin", changed}}));
-    QCOMPARE(inode("a/same.qml"), sameDeflated);
-    QCOMPARE(inode("b/same.bin"), sameStored);
-    QVERIFY(inode("c/changed.qml") != changedDeflated);
-    QVERIFY(inode("d/changed.bin") != changedStored);
 }
 
 void TestExtractZip::unwritableTargetFails()
