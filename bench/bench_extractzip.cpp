@@ -108,7 +108,7 @@ int main(int argc, char** argv)
             return p.waitForFinished(600000) && p.exitCode() == 0;
         };
         // The first run of each only warms the caches (and leaves the files
-        // the next run unpacks over, as an update does).
+        // the "over the same files" case replaces).
         ours();
         if (!unzip.isEmpty())
             peer();
