@@ -39,7 +39,10 @@ int main(int argc, char** argv)
         bench::generateRoms(source, c.files, c.size);
         const QString ours = scratch.filePath("ours");
         const QString peer = scratch.filePath("peer");
-        std::vector<double> ourTimes, peerTimes;
+        // The import makes its copies durable with one sync at the end; cp
+        // leaves its writes in the page cache, so it is also timed with the
+        // sync that makes its copies just as safe.
+        std::vector<double> ourTimes, peerTimes, peerSyncedTimes;
         // Each timed run starts with nothing waiting to be written: the runs
         // before it would otherwise leave their write-back to the next one.
         for (int run = 0; run < c.runs; ++run) {
@@ -55,6 +58,7 @@ int main(int argc, char** argv)
             peerTimes.push_back(bench::medianSeconds(1, [&] {
                 QProcess::execute("cp", {"-r", source, peer});
             }));
+            peerSyncedTimes.push_back(peerTimes.back() + bench::medianSeconds(1, [] { ::sync(); }));
         }
         QDir(ours).removeRecursively();
         QDir(peer).removeRecursively();
@@ -66,6 +70,8 @@ int main(int argc, char** argv)
         bench::report("cp -r of " + name, mib / medianOf(peerTimes), "MiB/s", "reference");
         bench::report("library import speed relative to cp -r, " + name,
                       medianOf(peerTimes) / medianOf(ourTimes) * 100, "%", ">= 80");
+        bench::report("library import speed relative to cp -r then sync, " + name,
+                      medianOf(peerSyncedTimes) / medianOf(ourTimes) * 100, "%", "reference");
     }
     return 0;
 }
