@@ -15,6 +15,8 @@
 
 #include <exception>
 #include <fstream>
+#include <memory>
+#include <new>
 
 namespace vesmira {
 
@@ -84,17 +86,15 @@ bool LibretroHost::saveState(const std::filesystem::path& path)
         m_lastError = "Save state size is zero.";
         return false;
     }
-    // The size is the core's word: one far beyond memory must not throw at
-    // the caller.
-    std::vector<unsigned char> buffer;
-    try {
-        buffer.assign(size, 0);
-    } catch (const std::exception&) { // bad_alloc, or length_error past max_size
+    // The size is the core's word: one far beyond memory is refused, never
+    // thrown at the caller (nor, under AddressSanitizer, fatal).
+    const std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]());
+    if (!buffer) {
         m_lastError = kStateTooLarge;
         return false;
     }
     bool serialized = false;
-    if (!survived(coreguard::run([&] { serialized = m_api.serialize(buffer.data(), size); }),
+    if (!survived(coreguard::run([&] { serialized = m_api.serialize(buffer.get(), size); }),
                   "retro_serialize")) {
         m_lastError = "The emulator core crashed while saving the state.";
         return false;
@@ -106,7 +106,7 @@ bool LibretroHost::saveState(const std::filesystem::path& path)
     const QString target = paths::fromFs(path);
     QString error;
     if (!writeFileAtomically(
-            target, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.data()), qsizetype(size)),
+            target, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.get()), qsizetype(size)),
             &error)) {
         // Shown in the play window's overlay: short, and says what to do.
         m_lastError = "Save state not written. Free disk space or check the states folder.";
