@@ -275,16 +275,20 @@ TESTCORE_EXPORT bool retro_load_game(const retro_game_info* game)
 {
     if (!game)
         return false;
-    std::string text;
-    if (game->data) {
-        text.assign(static_cast<const char*>(game->data), game->size);
-    } else if (game->path) {
-        std::ifstream file(game->path, std::ios::binary);
-        if (!file)
-            return false;
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    {
+        // Gone before a fault point: a fault abandons this frame without
+        // destructors, and the text would stay behind as a leak.
+        std::string text;
+        if (game->data) {
+            text.assign(static_cast<const char*>(game->data), game->size);
+        } else if (game->path) {
+            std::ifstream file(game->path, std::ios::binary);
+            if (!file)
+                return false;
+            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        script = parseScript(text);
     }
-    script = parseScript(text);
     frame = 0;
     saveRam.assign(script.sramSize, 0);
     faultAt("load");
