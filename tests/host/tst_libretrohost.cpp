@@ -35,7 +35,7 @@ class LibretroHostTest : public QObject
 
     static quint64 coreFrame()
     {
-        auto frame = loadedCoreSymbol<quint64 (*)()>(testCorePath(), "testcore_frame");
+        auto frame = loadedCoreSymbol<uint64_t (*)()>(testCorePath(), "testcore_frame");
         return frame ? frame() : ~0ull;
     }
 

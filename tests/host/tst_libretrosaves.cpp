@@ -43,7 +43,7 @@ quint64 counterOf(const QByteArray& bytes)
 
 quint64 coreFrame()
 {
-    auto frame = loadedCoreSymbol<quint64 (*)()>(testCorePath(), "testcore_frame");
+    auto frame = loadedCoreSymbol<uint64_t (*)()>(testCorePath(), "testcore_frame");
     return frame ? frame() : ~0ull;
 }
 

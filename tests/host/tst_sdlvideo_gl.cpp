@@ -366,8 +366,9 @@ private slots:
         qputenv("VESMIRA_TESTCORE_GL_LOG", logPath.toUtf8());
         const QString rom = test::writeTestScript(dir.path(), "gl.vtc", "width=256\nheight=224\nfps=60\n");
         for (int session = 0; session < 2; ++session) {
-            LibretroHost host;
+            // The window outlives the host, whose destructor still asks it.
             SdlVideo video;
+            LibretroHost host;
             host.setVideo(&video);
             QVERIFY(host.loadCore(paths::toFs(test::testCorePath(core))));
             QVERIFY2(host.loadGame(paths::toFs(rom)), host.lastError().c_str());
