@@ -43,7 +43,10 @@ GameList::GameList(QList<GameRecord> games) : m_games(std::move(games))
         threads.emplace_back([&, part] {
             // Collators are not shared between threads.
             const QCollator collator;
-            const auto [begin, end] = partRange(count, parts, part);
+            // Plain names rather than a structured binding: the sort's
+            // comparison captures them, which older clang refuses.
+            const std::pair<qsizetype, qsizetype> range = partRange(count, parts, part);
+            const qsizetype begin = range.first, end = range.second;
             keys[part].reserve(end - begin);
             for (qsizetype i = begin; i < end; ++i)
                 keys[part].append(collator.sortKey(m_games.at(i).title));
