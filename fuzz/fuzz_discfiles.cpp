@@ -24,7 +24,9 @@ void check(const vesmira::DiscFileNames& names)
     const QString folder = QStringLiteral("/roms/psx");
     for (const QString& file : names.files) {
         const QString path = QDir::cleanPath(folder + QLatin1Char('/') + file);
-        if (file.isEmpty() || QDir::isAbsolutePath(file) || file.contains(QLatin1Char('\\')) ||
+        // A name may begin with ':' (a folder of that name): the importer joins
+        // it to the sheet's folder as text, never as a Qt resource path.
+        if (file.isEmpty() || file.startsWith(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) ||
             file != QDir::cleanPath(file) || !path.startsWith(folder + QLatin1Char('/')))
             fail("file outside the sheet's folder", file);
         if (names.files.count(file) != 1)
