@@ -281,11 +281,12 @@ void TestLaunchCoordinator::shutdownLeavesAStuckWorkerBehind()
 void TestLaunchCoordinator::leftoversOfAnInterruptedInstallGoAtStart()
 {
     // What a kill in the middle of an install left in the cores folder goes
-    // when the program starts again, before any download.
+    // when the program starts again, before any download. The coordinator
+    // of init() goes first: its own clean-up of the folder is still queued.
+    coordinator.reset();
     const QString leftover = coresDir + "/.download-Ab12Cd";
     QVERIFY(QDir().mkpath(leftover));
     QVERIFY(test::writeFile(leftover + "/nestopia_libretro.so.zip", QByteArray(300000, 'z')));
-    coordinator.reset();
     coordinator = std::make_unique<LaunchCoordinator>(emu.get());
     coordinator->setCoresDir(coresDir);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(leftover), 10000);
