@@ -10,17 +10,21 @@
 // library it is started twice, a first start and a restart, and watched for
 // the first 60 s of each:
 //
-// - First frame: from starting the process to the render loop's first
-//   "Frame rendered" line (the scene graph's own timing log, written to a
-//   file so that a slow reader never holds the program up).
+// - First frame: from starting the process to the render loop's line for
+//   the first frame it drew and presented (the scene graph's own timing
+//   log, written to a file so that a slow reader never holds the program
+//   up).
 // - Stalls: once the window exists, the benchmark sends it the window
 //   manager's _NET_WM_PING every 10 ms from a thread of its own. The toolkit
 //   answers on the GUI thread between two events, exactly where it would
 //   take a key or a click, so a ping's round trip is how long a user would
-//   have waited at that moment. Overlapping round trips make one stall; the
-//   longest stall and the time spent in stalls over 100 ms are printed.
-//   Work split into short slices between events does not count as a stall,
-//   since input gets through between the slices.
+//   have waited at that moment. Overlapping slow round trips (longer than
+//   the 10 ms between pings) make one stall; the longest stall and the time
+//   spent in stalls over 100 ms are printed. Work split into short slices
+//   between events does not count as a stall, since input gets through
+//   between the slices. Waiting for the render thread does count: the
+//   software rasteriser of a virtual screen makes the GUI thread wait 20 to
+//   50 ms for each frame while an animation runs, more on a busy machine.
 // - Memory: resident set after 60 s.
 // - Typing: after the restart's 60 s, a click in the search field and the
 //   word "dragon" typed twice (Escape clears it in between) through XTest.
@@ -205,8 +209,11 @@ struct Stalls
 bool verbose = false;
 bool keep = false;
 
-// Every ping's round trip is a stretch in which the window could not answer;
-// overlapping stretches are one stall.
+// A ping that waited longer than the interval between pings marks a stretch
+// in which the window could not answer; overlapping stretches are one stall.
+// Quick answers are left out, so two short waits (two frames, say) with a
+// moment of rest between them stay two, even when no ping fell into that
+// moment.
 Stalls stallsOf(const std::vector<bench::PingProbe::Ping>& pings, Clock::time_point started,
                 Clock::time_point end)
 {
@@ -226,6 +233,8 @@ Stalls stallsOf(const std::vector<bench::PingProbe::Ping>& pings, Clock::time_po
     Clock::time_point from, to;
     for (const auto& ping : pings) {
         const Clock::time_point answered = ping.hasAnswer ? ping.answered : end;
+        if (msBetween(ping.sent, answered) < pingIntervalMs)
+            continue;
         if (open && ping.sent <= to) {
             to = std::max(to, answered);
             continue;
@@ -243,6 +252,7 @@ Stalls stallsOf(const std::vector<bench::PingProbe::Ping>& pings, Clock::time_po
 
 struct Run
 {
+    double startedAtS = 0; // on the monotonic clock, as the log's lines
     double firstFrameMs = 0;
     Stalls stalls;
     double memoryMb = 0;
@@ -285,16 +295,17 @@ public:
     {
         QFile log(m_log);
         const Clock::time_point giveUp = m_started + std::chrono::seconds(120);
-        qint64 offset = 0;
-        QByteArray tail;
+        QByteArray pending;
         while (Clock::now() < giveUp) {
             if (log.isOpen() || log.open(QIODevice::ReadOnly)) {
-                log.seek(offset);
-                const QByteArray more = log.readAll();
-                offset += more.size();
-                tail = tail.right(64) + more;
-                if (tail.contains("Frame rendered") || tail.contains("frame rendered"))
-                    return msBetween(m_started, Clock::now());
+                pending += log.readAll();
+                qsizetype end;
+                while ((end = pending.indexOf('\n')) >= 0) {
+                    const QByteArray line = pending.left(end);
+                    pending.remove(0, end + 1);
+                    if (isFirstFrame(line))
+                        return msBetween(m_started, Clock::now());
+                }
             }
             if (m_process.state() == QProcess::NotRunning)
                 break;
@@ -306,6 +317,15 @@ public:
     }
 
 private:
+    // The threaded render loop reports a pass before the window is shown
+    // that draws and presents nothing; the first frame is the first that
+    // does.
+    static bool isFirstFrame(const QByteArray& line)
+    {
+        return (line.contains("Frame rendered") || line.contains("frame rendered")) &&
+               !line.contains("rendered in 0ms, sync=0, render=0, swap=0");
+    }
+
     QProcess m_process;
     QString m_log;
     Clock::time_point m_started;
@@ -354,6 +374,7 @@ Run watch(const QProcessEnvironment& env, const QString& log, bool ownNetwork, i
 {
     Run run;
     Program program(env, log, ownNetwork);
+    run.startedAtS = std::chrono::duration<double>(program.started().time_since_epoch()).count();
     run.firstFrameMs = program.waitForFirstFrame();
     bench::XSession x;
     const unsigned long window = waitForWindow(x, program.pid());
@@ -419,6 +440,8 @@ void benchLibrary(int gameCount, int seconds, bool ownNetwork)
     env.insert("XDG_RUNTIME_DIR", scratch.filePath("runtime"));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("QT_LOGGING_RULES", "qt.scenegraph.time.renderloop=true");
+    // The monotonic clock's seconds on every line, to set the log beside the stalls.
+    env.insert("QT_MESSAGE_PATTERN", "%{time boot} %{if-category}%{category}: %{endif}%{message}");
     env.insert("VESMIRA_SENTRY_DISABLED", "1");
     env.remove("SENTRY_DSN");
     env.remove("VESMIRA_UPDATE_FEED");
@@ -449,8 +472,11 @@ void benchLibrary(int gameCount, int seconds, bool ownNetwork)
                       "< 400 MB at 100000 games");
     }
     if (verbose) {
-        std::printf("  stalls at the first start: %s\n  stalls at the restart: %s\n  keys:",
-                    qPrintable(first.stalls.listed.join(", ")), qPrintable(restart.stalls.listed.join(", ")));
+        std::printf(
+            "  stalls at the first start (begun at %.3f s): %s\n  stalls at the restart (begun at %.3f s): "
+            "%s\n  keys:",
+            first.startedAtS, qPrintable(first.stalls.listed.join(", ")), restart.startedAtS,
+            qPrintable(restart.stalls.listed.join(", ")));
         for (double key : restart.keyMs)
             std::printf(" %.1f", key);
         std::printf(" ms\n");
