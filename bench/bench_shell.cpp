@@ -44,7 +44,8 @@
 // of three starts. Arguments: game counts to run instead of the three
 // (e.g. "50000"), "--seconds N" to watch for N s instead of 60, and
 // "--verbose" to list when each stall began and how long each key took,
-// "--keep" to leave the generated library, settings and log for a profiler.
+// "--keep" to leave the generated library, settings and logs for a profiler
+// (with the database as the first start found it, "library.sqlite.first-start").
 
 #include "bench/librarybench.h"
 #include "bench/shellprobe.h"
@@ -432,6 +433,9 @@ void benchLibrary(int gameCount, int seconds, bool ownNetwork)
         if (scanner.scanFolder(roms, true) != gameCount)
             qFatal("the library does not hold %d games", gameCount);
     }
+
+    if (keep)
+        QFile::copy(paths::userDataDir() + "/library.sqlite", paths::userDataDir() + "/library.sqlite.first-start");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", scratch.filePath("xdg-data"));

@@ -104,6 +104,24 @@ void CoverFetcher::fetchMissing(const QStringList& romPaths, const QStringList& 
     pump();
 }
 
+void CoverFetcher::fetchMissingGames(const QList<GameRecord>& games)
+{
+    if (m_running)
+        return;
+    QStringList paths, titles, systems;
+    for (const GameRecord& game : games) {
+        if (!game.coverPath.isEmpty() && QFileInfo::exists(game.coverPath))
+            continue;
+        paths << game.path;
+        titles << game.title;
+        systems << game.system;
+    }
+    if (paths.isEmpty())
+        return;
+    emit missingCounted(int(paths.size()));
+    fetchMissing(paths, titles, systems);
+}
+
 void CoverFetcher::enqueue(const CoverJob& job)
 {
     if (job.romPath.isEmpty() || systemDatabaseNames(job.systemId).isEmpty())

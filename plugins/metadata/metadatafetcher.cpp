@@ -94,6 +94,26 @@ void MetadataFetcher::fetchMissing(const QStringList& paths, const QStringList& 
     finishIfDone();
 }
 
+void MetadataFetcher::fetchMissingGames(const QList<GameRecord>& games)
+{
+    if (m_running || stopping())
+        return;
+    QStringList paths, titles, systemIds, crcs;
+    for (const GameRecord& game : games) {
+        if (!game.year.isEmpty() && !game.genre.isEmpty() && !game.developer.isEmpty() &&
+            !game.publisher.isEmpty())
+            continue;
+        paths << game.path;
+        titles << game.title;
+        systemIds << game.system;
+        crcs << game.crc;
+    }
+    if (paths.isEmpty())
+        return;
+    emit missingCounted(int(paths.size()));
+    fetchMissing(paths, titles, systemIds, crcs);
+}
+
 void MetadataFetcher::startDownload(const QString& database, const QString& kind)
 {
     const QString key = downloadKey(database, kind);
