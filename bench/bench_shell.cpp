@@ -433,6 +433,9 @@ void benchLibrary(int gameCount, int seconds, bool ownNetwork)
         if (scanner.scanFolder(roms, true) != gameCount)
             qFatal("the library does not hold %d games", gameCount);
     }
+    // A user's first start does not share the disk with the writing of the
+    // whole library.
+    ::sync();
 
     if (keep)
         QFile::copy(paths::userDataDir() + "/library.sqlite", paths::userDataDir() + "/library.sqlite.first-start");
