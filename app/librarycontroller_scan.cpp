@@ -47,6 +47,8 @@ void LibraryController::ensureScanWorker()
         [this](const GameList& games) { m_jobList = games; }, Qt::QueuedConnection);
     connect(m_scanWorker, &LibraryScanWorker::coversFound, this, &LibraryController::onCoversFound,
             Qt::QueuedConnection);
+    connect(m_scanWorker, &LibraryScanWorker::allGamesRead, this, &LibraryController::onAllGamesRead,
+            Qt::QueuedConnection);
     connect(
         m_scanWorker, &LibraryScanWorker::failed, this,
         [this](const QString& failure) { m_jobFailures << failure; }, Qt::QueuedConnection);
@@ -118,6 +120,7 @@ void LibraryController::onScanFinished(int found)
     endJob(QStringLiteral("Library scan complete \u2014 %1 file(s)").arg(found));
     fetchMissingCovers();
     setScanning(false);
+    releaseOnScanThread(GameList());
 }
 
 void LibraryController::onImportCopyProgress(int copied)
@@ -134,6 +137,7 @@ void LibraryController::onImportFinished(int copied, int found)
     endJob(QStringLiteral("Copied %1 file(s) into the ROM library \u2014 %2 game(s)").arg(copied).arg(found));
     fetchMissingCovers();
     setScanning(false);
+    releaseOnScanThread(GameList());
 }
 
 void LibraryController::endJob(const QString& doneText)

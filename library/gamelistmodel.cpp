@@ -106,11 +106,11 @@ void GameListModel::setGames(QList<GameRecord> games)
     setGameList(GameList(std::move(games)));
 }
 
-void GameListModel::setGameList(GameList games)
+void GameListModel::setGameList(GameList games, bool stillKeeping)
 {
     m_list = std::move(games);
-    const QList<Patch> kept = std::exchange(m_keptPatches, {});
-    m_keepingPatches = false;
+    const QList<Patch> kept = stillKeeping ? m_keptPatches : std::exchange(m_keptPatches, {});
+    m_keepingPatches = stillKeeping;
     for (const Patch& patch : kept)
         replay(patch);
     m_built = false;

@@ -3,6 +3,7 @@
 #include "core/systemdatabases.h"
 #include "foundation/atomicfile.h"
 #include "foundation/http.h"
+#include "foundation/memoryrelease.h"
 #include "foundation/paths.h"
 #include "plugins/covers/thumbnailserver.h"
 
@@ -158,6 +159,8 @@ void CoverFetcher::pump()
         m_running = false;
         emit progress(m_done, m_total);
         emit queueFinished();
+        // A run over a large library leaves megabytes of freed queue entries.
+        releaseFreedMemory();
     }
     m_countedPaths.clear();
     m_total = 0;

@@ -3,6 +3,7 @@
 #include "core/systemdatabases.h"
 #include "foundation/atomicfile.h"
 #include "foundation/http.h"
+#include "foundation/memoryrelease.h"
 #include "plugins/metadata/datmatch.h"
 #include "plugins/metadata/metadataserver.h"
 
@@ -309,6 +310,8 @@ void MetadataFetcher::finishIfDone()
     if (m_running && m_inFlight.isEmpty() && m_queuedBySystem.isEmpty()) {
         m_running = false;
         emit queueFinished();
+        // A run over a large library leaves megabytes of freed buffers.
+        releaseFreedMemory();
     }
 }
 
