@@ -21,10 +21,15 @@ namespace {
 // Long enough for a scan to reach its next file. A scan still running then
 // is blocked in the system; it is left behind so the program can still end.
 constexpr int scanStopWaitMs = 8000;
+// Ten status texts a second are more than can be read.
+constexpr int scanProgressIntervalMs = 100;
 } // namespace
 
 LibraryController::LibraryController(EmulationController* emu, QObject* parent) : QObject(parent), m_emu(emu)
 {
+    m_scanProgressPause.setSingleShot(true);
+    m_scanProgressPause.setInterval(scanProgressIntervalMs);
+    connect(&m_scanProgressPause, &QTimer::timeout, this, &LibraryController::showScanProgress);
     // Until the window shows, what goes wrong is kept for the end of the
     // first job; the splash screen covers the window until then.
     connect(&SettingsWriteFailures::instance(), &SettingsWriteFailures::failed, this,

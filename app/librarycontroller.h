@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -208,6 +209,7 @@ private:
     void importFile(const QString& source, bool launch);
     void setScanning(bool scanning);
     void onScanProgress(int found);
+    void showScanProgress();
     void onScanFinished(int found);
     void onImportCopyProgress(int copied);
     void onImportFinished(int copied, int found);
@@ -245,6 +247,11 @@ private:
     QStringList m_jobProblems;
     // Why the running job stopped early, if it did.
     QStringList m_jobFailures;
+    // A scan of unchanged files reports progress faster than a status line
+    // can be laid out: at most one progress text per interval is shown, the
+    // latest count when it ends.
+    QTimer m_scanProgressPause;
+    int m_scanProgressFound = -1; // not shown yet; -1 when none waits
     // The games as the running job left them, read on its thread.
     std::optional<GameList> m_jobList;
     bool m_constructed = false;

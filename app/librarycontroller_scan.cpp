@@ -110,7 +110,18 @@ void LibraryController::startImport(const QStringList& sources)
 
 void LibraryController::onScanProgress(int found)
 {
-    setStatus(QStringLiteral("Scanning library\u2026 %1 file(s)").arg(found));
+    m_scanProgressFound = found;
+    if (!m_scanProgressPause.isActive())
+        showScanProgress();
+}
+
+void LibraryController::showScanProgress()
+{
+    if (m_scanProgressFound < 0)
+        return;
+    setStatus(
+        QStringLiteral("Scanning library\u2026 %1 file(s)").arg(std::exchange(m_scanProgressFound, -1)));
+    m_scanProgressPause.start();
 }
 
 void LibraryController::onScanFinished(int found)
@@ -142,6 +153,9 @@ void LibraryController::onImportFinished(int copied, int found)
 
 void LibraryController::endJob(const QString& doneText)
 {
+    // A count still waiting to be shown is older than the job's end.
+    m_scanProgressPause.stop();
+    m_scanProgressFound = -1;
     // A job that stopped on a failure must not read as done: its failure
     // takes the status line, and the user hears it with the job's problems.
     const QStringList failures = std::exchange(m_jobFailures, {});
