@@ -19,8 +19,8 @@ class GameLibrary;
 // cover, metadata) change one game in place without refiltering or resorting;
 // a new filter or game list rebuilds the rows. A rebuild costs one pass over
 // the games in their precomputed title order and no sort beyond the played
-// games of the recent order; a search that narrows the last one only filters
-// the rows already shown.
+// games of the recent order, and resets the model; a search that narrows the
+// last one only filters the rows already shown and removes rows instead.
 class VESMIRA_LIBRARY_EXPORT GameListModel : public QAbstractListModel
 {
     Q_OBJECT
