@@ -1,6 +1,7 @@
 #include "app/librarycontroller.h"
 
 #include "app/systemlist.h"
+#include "foundation/memoryrelease.h"
 #include "foundation/paths.h"
 #include "foundation/settingswrite.h"
 #include "foundation/threadstop.h"
@@ -20,10 +21,15 @@ namespace {
 // Long enough for a scan to reach its next file. A scan still running then
 // is blocked in the system; it is left behind so the program can still end.
 constexpr int scanStopWaitMs = 8000;
+// Ten status texts a second are more than can be read.
+constexpr int scanProgressIntervalMs = 100;
 } // namespace
 
 LibraryController::LibraryController(EmulationController* emu, QObject* parent) : QObject(parent), m_emu(emu)
 {
+    m_scanProgressPause.setSingleShot(true);
+    m_scanProgressPause.setInterval(scanProgressIntervalMs);
+    connect(&m_scanProgressPause, &QTimer::timeout, this, &LibraryController::showScanProgress);
     // Until the window shows, what goes wrong is kept for the end of the
     // first job; the splash screen covers the window until then.
     connect(&SettingsWriteFailures::instance(), &SettingsWriteFailures::failed, this,
@@ -35,10 +41,7 @@ LibraryController::LibraryController(EmulationController* emu, QObject* parent) 
             });
     paths::ensureUserDirectories();
     openGameLibrary();
-    // One read of every game serves the whole start: the first-run check and
-    // the list. Large libraries pay for each read.
-    QList<GameRecord> all = m_gameLibrary.allGames(GameLibrary::Order::Stored);
-    readSettings(!all.isEmpty());
+    readSettings(m_gameLibrary.hasGames());
     if (m_emu) {
         connect(m_emu, &EmulationController::errorOccurred, this, &LibraryController::setStatus);
         connect(m_emu, &EmulationController::stopped, this, [this] {
@@ -47,10 +50,18 @@ LibraryController::LibraryController(EmulationController* emu, QObject* parent) 
         });
     }
     m_gameLibrary.addFolder(paths::romsDir());
-    fillList(GameList(std::move(all)));
     m_constructed = true;
-    // The window shows the library first; covers lying on disk for games
-    // without one are looked up on the scan thread once the event loop runs.
+    // The window shows first: reading a large library and readying it for
+    // the list takes longer than the window itself, so the games are read on
+    // the scan thread and fill the list when they arrive (the splash screen
+    // covers the window until then). A change made meanwhile may come after
+    // the read, so it is made again on the list. Covers lying on disk for
+    // games without one are looked up there after it, once the event loop
+    // runs.
+    m_games.keepPatchesForNextList();
+    ensureScanWorker();
+    QMetaObject::invokeMethod(m_scanWorker, "readAllGames", Qt::QueuedConnection,
+                              Q_ARG(QString, paths::libraryDbPath()));
     QMetaObject::invokeMethod(this, &LibraryController::lookUpCoversOnDisk, Qt::QueuedConnection);
 }
 
@@ -121,6 +132,30 @@ void LibraryController::onCoversFound(const QList<QPair<QString, QString>>& cove
         refreshSelectedGame();
 }
 
+void LibraryController::onAllGamesRead(const GameList& games)
+{
+    // A list read since on this thread (a folder added, a ROM opened from
+    // the command line) is newer.
+    if (!m_listFilled)
+        fillList(games);
+}
+
+void LibraryController::releaseOnScanThread(GameList games)
+{
+    if (!m_scanWorker)
+        return;
+    // Freeing every record of a large list, and handing the memory that a
+    // job or a list left behind back to the system, both take time that
+    // grows with the library.
+    QMetaObject::invokeMethod(
+        m_scanWorker,
+        [games = std::move(games)]() mutable {
+            games = GameList();
+            releaseFreedMemory();
+        },
+        Qt::QueuedConnection);
+}
+
 void LibraryController::setStatus(const QString& text)
 {
     m_status = text;
@@ -154,19 +189,23 @@ void LibraryController::refreshList()
     fillList(GameList(m_gameLibrary.allGames(GameLibrary::Order::Stored)));
 }
 
-void LibraryController::fillList(GameList games)
+void LibraryController::fillList(GameList games, bool fromJob)
 {
     // The model, the system list and the services' lists all come from the
-    // same read.
-    m_games.setGameList(std::move(games));
+    // same read. While a job runs, its own list is still to come and may
+    // have been read before the changes made until now: they stay kept.
+    GameList previous = m_games.gameList();
+    m_games.setGameList(std::move(games), m_scanning && !fromJob);
     applyFilter();
     rebuildSystemList();
+    m_listFilled = true;
+    releaseOnScanThread(std::move(previous));
 }
 
 void LibraryController::takeJobList()
 {
     if (m_jobList)
-        fillList(*std::exchange(m_jobList, std::nullopt));
+        fillList(*std::exchange(m_jobList, std::nullopt), true);
     else
         m_games.keepPatchesForNextList(false);
 }

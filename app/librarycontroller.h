@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -67,9 +68,10 @@ class VESMIRA_APP_EXPORT LibraryController : public QObject
     Q_PROPERTY(int metadataTotal READ metadataTotal NOTIFY metadataProgressChanged)
 
 public:
-    // Opens the database (setting a damaged one aside), reads the settings,
-    // fills the list and the system list. Starts no thread: the look-up of
-    // covers on disk for games without one waits for the event loop.
+    // Opens the database (setting a damaged one aside) and reads the
+    // settings. The games are read on the scan thread, started here, and
+    // fill the list and the system list when they arrive; the look-up of
+    // covers on disk for games without one follows them there.
     explicit LibraryController(EmulationController* emu, QObject* parent = nullptr);
     // Stops the scan thread (cancel flag, quit, wait) before anything goes.
     ~LibraryController() override;
@@ -192,9 +194,12 @@ private:
     // Queues the look-up of covers on disk for games without a usable one.
     void lookUpCoversOnDisk();
     void onCoversFound(const QList<QPair<QString, QString>>& covers);
+    void onAllGamesRead(const GameList& games);
+    void releaseOnScanThread(GameList games);
     // Re-reads every game, applies the filter, rebuilds the system list.
     void refreshList();
-    void fillList(GameList games);
+    // fromJob: the list a scan or import read at its end.
+    void fillList(GameList games, bool fromJob = false);
     // At a job's end: the list the job read, when it sent one.
     void takeJobList();
     // Reloads the selected game (or clears it) and emits selectedGameChanged.
@@ -204,6 +209,7 @@ private:
     void importFile(const QString& source, bool launch);
     void setScanning(bool scanning);
     void onScanProgress(int found);
+    void showScanProgress();
     void onScanFinished(int found);
     void onImportCopyProgress(int copied);
     void onImportFinished(int copied, int found);
@@ -241,9 +247,17 @@ private:
     QStringList m_jobProblems;
     // Why the running job stopped early, if it did.
     QStringList m_jobFailures;
+    // A scan of unchanged files reports progress faster than a status line
+    // can be laid out: at most one progress text per interval is shown, the
+    // latest count when it ends.
+    QTimer m_scanProgressPause;
+    int m_scanProgressFound = -1; // not shown yet; -1 when none waits
     // The games as the running job left them, read on its thread.
     std::optional<GameList> m_jobList;
     bool m_constructed = false;
+    // Whether the list holds a read yet; until then the one read at start is
+    // on its way from the scan thread.
+    bool m_listFilled = false;
 };
 
 } // namespace vesmira

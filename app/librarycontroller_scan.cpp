@@ -47,6 +47,8 @@ void LibraryController::ensureScanWorker()
         [this](const GameList& games) { m_jobList = games; }, Qt::QueuedConnection);
     connect(m_scanWorker, &LibraryScanWorker::coversFound, this, &LibraryController::onCoversFound,
             Qt::QueuedConnection);
+    connect(m_scanWorker, &LibraryScanWorker::allGamesRead, this, &LibraryController::onAllGamesRead,
+            Qt::QueuedConnection);
     connect(
         m_scanWorker, &LibraryScanWorker::failed, this,
         [this](const QString& failure) { m_jobFailures << failure; }, Qt::QueuedConnection);
@@ -108,7 +110,18 @@ void LibraryController::startImport(const QStringList& sources)
 
 void LibraryController::onScanProgress(int found)
 {
-    setStatus(QStringLiteral("Scanning library\u2026 %1 file(s)").arg(found));
+    m_scanProgressFound = found;
+    if (!m_scanProgressPause.isActive())
+        showScanProgress();
+}
+
+void LibraryController::showScanProgress()
+{
+    if (m_scanProgressFound < 0)
+        return;
+    setStatus(
+        QStringLiteral("Scanning library\u2026 %1 file(s)").arg(std::exchange(m_scanProgressFound, -1)));
+    m_scanProgressPause.start();
 }
 
 void LibraryController::onScanFinished(int found)
@@ -118,6 +131,7 @@ void LibraryController::onScanFinished(int found)
     endJob(QStringLiteral("Library scan complete \u2014 %1 file(s)").arg(found));
     fetchMissingCovers();
     setScanning(false);
+    releaseOnScanThread(GameList());
 }
 
 void LibraryController::onImportCopyProgress(int copied)
@@ -134,10 +148,14 @@ void LibraryController::onImportFinished(int copied, int found)
     endJob(QStringLiteral("Copied %1 file(s) into the ROM library \u2014 %2 game(s)").arg(copied).arg(found));
     fetchMissingCovers();
     setScanning(false);
+    releaseOnScanThread(GameList());
 }
 
 void LibraryController::endJob(const QString& doneText)
 {
+    // A count still waiting to be shown is older than the job's end.
+    m_scanProgressPause.stop();
+    m_scanProgressFound = -1;
     // A job that stopped on a failure must not read as done: its failure
     // takes the status line, and the user hears it with the job's problems.
     const QStringList failures = std::exchange(m_jobFailures, {});

@@ -1,6 +1,6 @@
 #include "library/gamelibrary.h"
 
-#include "library/freedmemory.h"
+#include "foundation/memoryrelease.h"
 #include "library/parallelparts.h"
 #include "library/writefailure.h"
 
@@ -419,6 +419,12 @@ QList<GameRecord> GameLibrary::allGames(Order order) const
         games = std::move(sorted);
     }
     return games;
+}
+
+bool GameLibrary::hasGames() const
+{
+    QSqlQuery query(m_db);
+    return query.exec(QStringLiteral("SELECT 1 FROM games LIMIT 1")) && query.next();
 }
 
 GameRecord GameLibrary::gameByPath(const QString& path) const

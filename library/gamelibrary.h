@@ -45,6 +45,8 @@ public:
     // the order stored (for callers that sort on their own).
     enum class Order { Title, Stored };
     QList<GameRecord> allGames(Order order = Order::Title) const;
+    // Whether any game is stored, without reading them.
+    bool hasGames() const;
     GameRecord gameByPath(const QString& path) const;
     QStringList folders() const;
     bool addFolder(const QString& folder);

@@ -106,11 +106,11 @@ void GameListModel::setGames(QList<GameRecord> games)
     setGameList(GameList(std::move(games)));
 }
 
-void GameListModel::setGameList(GameList games)
+void GameListModel::setGameList(GameList games, bool stillKeeping)
 {
     m_list = std::move(games);
-    const QList<Patch> kept = std::exchange(m_keptPatches, {});
-    m_keepingPatches = false;
+    const QList<Patch> kept = stillKeeping ? m_keptPatches : std::exchange(m_keptPatches, {});
+    m_keepingPatches = stillKeeping;
     for (const Patch& patch : kept)
         replay(patch);
     m_built = false;
@@ -152,12 +152,27 @@ bool GameListModel::canNarrow(const Filter& next) const
 
 void GameListModel::narrow()
 {
-    beginResetModel();
     const QList<bool> found = m_list.titlesContaining(m_filter.search);
-    m_visible.removeIf([&](int i) { return !found.at(i); });
-    rememberRows();
+    QList<int> rows = m_visible;
+    rows.removeIf([&](int i) { return !found.at(i); });
     m_builtWith = m_filter;
-    endResetModel();
+    const qsizetype before = m_visible.size();
+    const qsizetype after = rows.size();
+    if (after == before)
+        return;
+    // The rows left keep their order, so instead of a reset, which makes a
+    // view build every item again at each key, the view keeps its items: the
+    // rows past the new end go, and the rows from the first game dropped on
+    // show other games now.
+    qsizetype firstChanged = 0;
+    while (firstChanged < after && rows.at(firstChanged) == m_visible.at(firstChanged))
+        ++firstChanged;
+    beginRemoveRows(QModelIndex(), int(after), int(before - 1));
+    m_visible = std::move(rows);
+    rememberRows();
+    endRemoveRows();
+    if (firstChanged < after)
+        emit dataChanged(index(int(firstChanged)), index(int(after - 1)));
     emit countChanged();
 }
 

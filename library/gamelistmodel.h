@@ -19,8 +19,8 @@ class GameLibrary;
 // cover, metadata) change one game in place without refiltering or resorting;
 // a new filter or game list rebuilds the rows. A rebuild costs one pass over
 // the games in their precomputed title order and no sort beyond the played
-// games of the recent order; a search that narrows the last one only filters
-// the rows already shown.
+// games of the recent order, and resets the model; a search that narrows the
+// last one only filters the rows already shown and removes rows instead.
 class VESMIRA_LIBRARY_EXPORT GameListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -53,8 +53,9 @@ public:
 
     void setGames(QList<GameRecord> games);
     // A list built elsewhere (see GameList); patches kept for it are made
-    // again on it first.
-    void setGameList(GameList games);
+    // again on it first. With stillKeeping they also stay kept for a list
+    // still to come, which may have been read before they were made.
+    void setGameList(GameList games, bool stillKeeping = false);
     void refreshFrom(const GameLibrary& library);
     // systemFilter "all", "favorites" and "recent" mean every system; any other
     // text (also "") admits only that system. sortKey: "title", "recent" or
@@ -78,6 +79,7 @@ public:
 
     // Every game as the model holds it, patches included.
     const QList<GameRecord>& allGames() const { return m_list.records(); }
+    const GameList& gameList() const { return m_list; }
 
     // path, title, system, coreId, coverPath (stored path), favorite,
     // lastPlayed and biosMissing of a visible row; empty for any other row.

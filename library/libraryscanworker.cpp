@@ -1,9 +1,9 @@
 #include "library/libraryscanworker.h"
 
 #include "core/coreregistry.h"
+#include "foundation/memoryrelease.h"
 #include "library/coverfinder.h"
 #include "library/folderscanner.h"
-#include "library/freedmemory.h"
 #include "library/gamelibrary.h"
 #include "library/romimport.h"
 
@@ -75,6 +75,18 @@ LibraryScanWorker::LibraryScanWorker(QObject* parent) : QObject(parent) {}
 void LibraryScanWorker::cancel()
 {
     m_cancel.store(true);
+}
+
+void LibraryScanWorker::readAllGames(const QString& dbPath)
+{
+    GameLibrary library;
+    // A database that does not open gives the empty list a read on the GUI
+    // thread would have given; the list must not wait for it forever.
+    QList<GameRecord> games;
+    if (library.open(dbPath, QStringLiteral("vesmira-read")))
+        games = library.allGames(GameLibrary::Order::Stored);
+    library.close();
+    emit allGamesRead(GameList(std::move(games)));
 }
 
 void LibraryScanWorker::scan(const QString& dbPath, const QStringList& folders)

@@ -43,10 +43,16 @@ signals:
     // database, a folder that refuses writes); the message says so and what
     // was done. Emitted before the job's finishing signal.
     void failed(const QString& message);
+    // Every game of the library, read by readAllGames() (none when the
+    // database did not open).
+    void allGamesRead(const vesmira::GameList& games);
     // The covers a look-up found on disk and stored (path, cover path).
     void coversFound(const QList<QPair<QString, QString>>& covers);
 
 public slots:
+    // Reads every game once and makes it ready for the list model: at start
+    // a large library would otherwise hold up the window's first frame.
+    void readAllGames(const QString& dbPath);
     void scan(const QString& dbPath, const QStringList& folders);
     void importSources(const QString& dbPath, const QString& libraryRoot, const QStringList& sources);
     // For every game whose cover path is empty or names no file, looks for a

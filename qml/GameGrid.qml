@@ -371,4 +371,15 @@ Item {
 
         ScrollBar.vertical: AppScrollBar {}
     }
+
+    // A new filter shows its games from the first row, also when a longer
+    // search only drops rows and the views keep their items.
+    Connections {
+        target: library
+
+        function onFilterChanged() {
+            grid.positionViewAtBeginning()
+            list.positionViewAtBeginning()
+        }
+    }
 }

@@ -8,7 +8,6 @@
 #include "plugins/covers/coverfetcher.h"
 #include "plugins/covers/thumbnailserver.h"
 
-#include <QFileInfo>
 #include <QThread>
 
 #include <utility>
@@ -29,6 +28,7 @@ CoverCoordinator::CoverCoordinator(QObject* parent)
 CoverCoordinator::CoverCoordinator(const QUrl& server, int requestTimeoutMs, QObject* parent)
     : QObject(parent)
 {
+    qRegisterMetaType<QList<GameRecord>>("QList<vesmira::GameRecord>");
     if (!server.isValid())
         qWarning("Cover downloads are off: the thumbnail server setting is not an allowed address");
     m_workerThread = new QThread(this);
@@ -36,6 +36,8 @@ CoverCoordinator::CoverCoordinator(const QUrl& server, int requestTimeoutMs, QOb
     m_fetcher->moveToThread(m_workerThread);
     connect(m_workerThread, &QThread::started, m_fetcher, &CoverFetcher::initialize);
     connect(m_workerThread, &QThread::finished, m_fetcher, &QObject::deleteLater);
+    connect(m_fetcher, &CoverFetcher::missingCounted, this, &CoverCoordinator::onMissingCounted,
+            Qt::QueuedConnection);
     connect(m_fetcher, &CoverFetcher::coverSaved, this, &CoverCoordinator::onCoverSaved,
             Qt::QueuedConnection);
     connect(m_fetcher, &CoverFetcher::coversRecorded, this, &CoverCoordinator::onCoversRecorded,
@@ -65,24 +67,21 @@ void CoverCoordinator::fetchMissingCovers(const QList<GameRecord>& games)
 {
     if (m_running || !m_fetcher)
         return;
-    QStringList paths, titles, systems;
-    for (const GameRecord& game : games) {
-        if (!game.coverPath.isEmpty() && QFileInfo::exists(game.coverPath))
-            continue;
-        paths << game.path;
-        titles << game.title;
-        systems << game.system;
-    }
-    if (paths.isEmpty())
-        return;
+    // A library of many thousand games is many thousand file checks: the
+    // worker chooses the games and announces the run (onMissingCounted). The
+    // list itself is shared, not copied.
+    QMetaObject::invokeMethod(m_fetcher, "fetchMissingGames", Qt::QueuedConnection,
+                              Q_ARG(QList<vesmira::GameRecord>, games));
+}
+
+void CoverCoordinator::onMissingCounted(int count)
+{
     m_running = true;
     m_saved = 0;
     m_done = 0;
-    m_total = int(paths.size());
+    m_total = count;
     emit statusChanged(tr("Downloading missing covers…"));
     emit progressChanged();
-    QMetaObject::invokeMethod(m_fetcher, "fetchMissing", Qt::QueuedConnection, Q_ARG(QStringList, paths),
-                              Q_ARG(QStringList, titles), Q_ARG(QStringList, systems));
 }
 
 void CoverCoordinator::fetchCover(const GameRecord& game)

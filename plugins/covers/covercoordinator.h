@@ -49,6 +49,7 @@ signals:
     void statusChanged(const QString& text);
 
 private:
+    void onMissingCounted(int count);
     void onCoverSaved();
     void onCoversRecorded(const QStringList& romPaths, const QStringList& coverPaths);
     void onQueueStarted(int count);

@@ -3,6 +3,7 @@
 #include "core/systemdatabases.h"
 #include "foundation/atomicfile.h"
 #include "foundation/http.h"
+#include "foundation/memoryrelease.h"
 #include "foundation/paths.h"
 #include "plugins/covers/thumbnailserver.h"
 
@@ -104,6 +105,24 @@ void CoverFetcher::fetchMissing(const QStringList& romPaths, const QStringList& 
     pump();
 }
 
+void CoverFetcher::fetchMissingGames(const QList<GameRecord>& games)
+{
+    if (m_running)
+        return;
+    QStringList paths, titles, systems;
+    for (const GameRecord& game : games) {
+        if (!game.coverPath.isEmpty() && QFileInfo::exists(game.coverPath))
+            continue;
+        paths << game.path;
+        titles << game.title;
+        systems << game.system;
+    }
+    if (paths.isEmpty())
+        return;
+    emit missingCounted(int(paths.size()));
+    fetchMissing(paths, titles, systems);
+}
+
 void CoverFetcher::enqueue(const CoverJob& job)
 {
     if (job.romPath.isEmpty() || systemDatabaseNames(job.systemId).isEmpty())
@@ -140,6 +159,8 @@ void CoverFetcher::pump()
         m_running = false;
         emit progress(m_done, m_total);
         emit queueFinished();
+        // A run over a large library leaves megabytes of freed queue entries.
+        releaseFreedMemory();
     }
     m_countedPaths.clear();
     m_total = 0;

@@ -2,6 +2,7 @@
 
 #include "foundation/progressthrottle.h"
 #include "library/gamelibrary.h"
+#include "library/gamerecord.h"
 #include "plugins/covers/thumbnailnames.h"
 
 #include <QHash>
@@ -71,8 +72,16 @@ public slots:
     // is under way, queueFinished() follows at once, so that a caller waiting
     // for the run is never left waiting.
     void fetchMissing(const QStringList& romPaths, const QStringList& titles, const QStringList& systemIds);
+    // The run of the games among these that have no usable cover (none
+    // recorded, or its file is gone), announced by missingCounted() before it
+    // starts. Which cover files are gone takes a file check per covered game,
+    // so the choosing happens here rather than on the caller's thread. Dropped
+    // while an announced run is under way, and when no game is taken.
+    void fetchMissingGames(const QList<vesmira::GameRecord>& games);
 
 signals:
+    // A run of count games follows (count >= 1).
+    void missingCounted(int count);
     void coverSaved(const QString& romPath, const QString& coverPath);
     // A batch written to the library: the games whose stored cover changed.
     void coversRecorded(const QStringList& romPaths, const QStringList& coverPaths);

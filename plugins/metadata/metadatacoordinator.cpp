@@ -27,6 +27,7 @@ MetadataCoordinator::MetadataCoordinator(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<GameMetadata>("vesmira::GameMetadata");
     qRegisterMetaType<QList<GameMetadata>>("QList<vesmira::GameMetadata>");
+    qRegisterMetaType<QList<GameRecord>>("QList<vesmira::GameRecord>");
     const QString base = metadata::baseFromSettings();
     if (base.isEmpty())
         qWarning("The metadata server setting is not an https address; metadata downloads are off");
@@ -36,6 +37,8 @@ MetadataCoordinator::MetadataCoordinator(QObject* parent) : QObject(parent)
     connect(m_workerThread, &QThread::started, m_fetcher, &MetadataFetcher::initialize);
     connect(m_workerThread, &QThread::finished, m_fetcher, &QObject::deleteLater);
     connect(m_fetcher, &MetadataFetcher::metadataRecorded, this, &MetadataCoordinator::onMetadataRecorded,
+            Qt::QueuedConnection);
+    connect(m_fetcher, &MetadataFetcher::missingCounted, this, &MetadataCoordinator::onMissingCounted,
             Qt::QueuedConnection);
     connect(m_fetcher, &MetadataFetcher::queueStarted, this, &MetadataCoordinator::onQueueStarted,
             Qt::QueuedConnection);
@@ -61,25 +64,19 @@ void MetadataCoordinator::fetchMissingMetadata(const QList<GameRecord>& games)
 {
     if (m_running || !m_fetcher)
         return;
-    QStringList paths, titles, systemIds, crcs;
-    for (const GameRecord& game : games) {
-        if (!game.year.isEmpty() && !game.genre.isEmpty() && !game.developer.isEmpty() &&
-            !game.publisher.isEmpty())
-            continue;
-        paths << game.path;
-        titles << game.title;
-        systemIds << game.system;
-        crcs << game.crc;
-    }
-    if (paths.isEmpty())
-        return;
+    // The worker chooses the games and announces the run
+    // (onMissingCounted): a large library costs the GUI thread nothing per
+    // game. The list itself is shared, not copied.
+    QMetaObject::invokeMethod(m_fetcher, "fetchMissingGames", Qt::QueuedConnection,
+                              Q_ARG(QList<vesmira::GameRecord>, games));
+}
+
+void MetadataCoordinator::onMissingCounted(int count)
+{
     m_running = true;
     m_done = 0;
-    m_total = int(paths.size());
+    m_total = count;
     emit progressChanged();
-    QMetaObject::invokeMethod(m_fetcher, "fetchMissing", Qt::QueuedConnection, Q_ARG(QStringList, paths),
-                              Q_ARG(QStringList, titles), Q_ARG(QStringList, systemIds),
-                              Q_ARG(QStringList, crcs));
 }
 
 void MetadataCoordinator::retryServer()

@@ -46,6 +46,7 @@ signals:
 
 private:
     void onMetadataRecorded(const QList<GameMetadata>& changed);
+    void onMissingCounted(int count);
     void onQueueStarted(int count);
     void onProgress(int doneCount, int totalCount);
     void onQueueFinished();

@@ -3,6 +3,7 @@
 #include "core/systemdatabases.h"
 #include "foundation/atomicfile.h"
 #include "foundation/http.h"
+#include "foundation/memoryrelease.h"
 #include "plugins/metadata/datmatch.h"
 #include "plugins/metadata/metadataserver.h"
 
@@ -92,6 +93,26 @@ void MetadataFetcher::fetchMissing(const QStringList& paths, const QStringList& 
     }
     processReadySystems();
     finishIfDone();
+}
+
+void MetadataFetcher::fetchMissingGames(const QList<GameRecord>& games)
+{
+    if (m_running || stopping())
+        return;
+    QStringList paths, titles, systemIds, crcs;
+    for (const GameRecord& game : games) {
+        if (!game.year.isEmpty() && !game.genre.isEmpty() && !game.developer.isEmpty() &&
+            !game.publisher.isEmpty())
+            continue;
+        paths << game.path;
+        titles << game.title;
+        systemIds << game.system;
+        crcs << game.crc;
+    }
+    if (paths.isEmpty())
+        return;
+    emit missingCounted(int(paths.size()));
+    fetchMissing(paths, titles, systemIds, crcs);
 }
 
 void MetadataFetcher::startDownload(const QString& database, const QString& kind)
@@ -289,6 +310,8 @@ void MetadataFetcher::finishIfDone()
     if (m_running && m_inFlight.isEmpty() && m_queuedBySystem.isEmpty()) {
         m_running = false;
         emit queueFinished();
+        // A run over a large library leaves megabytes of freed buffers.
+        releaseFreedMemory();
     }
 }
 

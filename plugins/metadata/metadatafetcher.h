@@ -61,11 +61,18 @@ public slots:
     // is active or when romPaths is empty.
     void fetchMissing(const QStringList& romPaths, const QStringList& titles, const QStringList& systemIds,
                       const QStringList& crcs);
+    // The run of the games among these that lack year, genre, developer or
+    // publisher, announced by missingCounted() before it starts; chosen here,
+    // so that the caller's thread does nothing per game. Dropped like
+    // fetchMissing(), and when no game is taken.
+    void fetchMissingGames(const QList<vesmira::GameRecord>& games);
     // The user asked again (a rescan): a server found unreachable is tried
     // on the next run.
     void retryServer();
 
 signals:
+    // A run of count ROMs follows (count >= 1).
+    void missingCounted(int count);
     // The result for one ROM, whether or not it changes the library.
     void metadataSaved(const vesmira::GameMetadata& meta);
     // A batch written to the library: the results that changed a game.

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "app/librarycontroller.h"
 #include "app/settingskeys.h"
 #include "foundation/paths.h"
 #include "library/gamelibrary.h"
 #include "library/gamerecord.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QString>
+#include <QThread>
 #include <QVariantMap>
 
 namespace vesmira::test {
@@ -31,6 +34,27 @@ inline void resetUserState()
     QSettings store(settingskeys::org(), settingskeys::app());
     store.clear();
     store.sync();
+}
+
+// Returns once the scan thread has run everything asked of it so far (a call
+// queued behind it has run); what it sent back still waits among the
+// controller's posted events.
+inline void runScanThreadQueue(LibraryController& controller)
+{
+    QThread* scanThread = controller.findChild<QThread*>();
+    if (!scanThread)
+        qFatal("the controller has no scan thread");
+    auto* probe = new QObject;
+    probe->moveToThread(scanThread);
+    QMetaObject::invokeMethod(
+        probe, [probe] { delete probe; }, Qt::BlockingQueuedConnection);
+}
+
+// Lets the games read on the scan thread at start reach the list.
+inline void waitForStartRead(LibraryController& controller)
+{
+    runScanThreadQueue(controller);
+    QCoreApplication::sendPostedEvents(&controller, QEvent::MetaCall);
 }
 
 inline void storeSetting(const QString& key, const QVariant& value)

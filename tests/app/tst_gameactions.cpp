@@ -53,6 +53,7 @@ private slots:
     void selectionAsksForMissingDetailsOnly()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         RecordingMetadata metadata;
         controller.attachMetadata(&metadata);
         QSignalSpy changed(&controller, &LibraryController::selectedGameChanged);
@@ -83,6 +84,7 @@ private slots:
     void favouritesMoveTheCountWithoutRebuildingTheList()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         controller.selectGame(m_lacking);
         QCOMPARE(controller.favoritesCount(), 1);
         QSignalSpy count(&controller, &LibraryController::favoritesCountChanged);
@@ -113,6 +115,7 @@ private slots:
     void removingTheSelectedGameKeepsItsFile()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         controller.selectGame(m_known);
         QSignalSpy selected(&controller, &LibraryController::selectedGameChanged);
         QSignalSpy systems(&controller, &LibraryController::systemListChanged);
@@ -133,6 +136,7 @@ private slots:
         UrlRecorder desktop;
         QDesktopServices::setUrlHandler("file", &desktop, "open");
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         QSignalSpy errors(&controller, &LibraryController::errorOccurred);
         QSignalSpy status(&controller, &LibraryController::statusChanged);
 
@@ -152,6 +156,7 @@ private slots:
     void markingPlayedRefreshesEverything()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         controller.selectGame(m_lacking);
         QSignalSpy selected(&controller, &LibraryController::selectedGameChanged);
         controller.markGamePlayed(m_lacking);
@@ -166,6 +171,7 @@ private slots:
     void launchPassesTheRecord()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         QVERIFY(!controller.launchGame(m_known, "snes9x"));
 
         RecordingLaunch launch;

@@ -95,6 +95,7 @@ private slots:
         {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("game library .* damaged"));
             LibraryController controller(nullptr);
+            waitForStartRead(controller);
             QSignalSpy errors(&controller, &LibraryController::errorOccurred);
             QCOMPARE(QDir(dataDir).entryList(damagedPattern).size(), 1);
             const QString aside = dataDir + "/" + QDir(dataDir).entryList(damagedPattern).first();
@@ -111,6 +112,7 @@ private slots:
         }
         forgetConnection();
         LibraryController again(nullptr);
+        waitForStartRead(again);
         QCOMPARE(again.games()->count(), 1);
         QCOMPARE(QDir(dataDir).entryList(damagedPattern).size(), 1);
     }
@@ -132,6 +134,8 @@ private slots:
         makeFile(romsDir() + "/gba/Kept.png"); // the stored cover still exists: kept
 
         LibraryController controller(nullptr);
+
+        waitForStartRead(controller);
         controller.selectGame(plain.path);
         const auto coverOf = [&](const QString& path) {
             for (const GameRecord& game : controller.gameModel().allGames()) {
@@ -187,6 +191,7 @@ private slots:
         if (stored.isValid())
             storeSetting(key, stored);
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         const QVariant value = controller.property(key.toLatin1());
         if (expected.typeId() == QMetaType::Double)
             QCOMPARE(value.toDouble(), expected.toDouble());
@@ -205,12 +210,14 @@ private slots:
         storeSetting("coresDir", withCore.path());
         {
             LibraryController controller(nullptr);
+            waitForStartRead(controller);
             QCOMPARE(controller.coresDir(), withCore.path());
         }
         forgetConnection();
 
         storeSetting("coresDir", withoutCore.path());
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         QCOMPARE(controller.coresDir(), paths::bundledCoresDir());
         // The user's folder stays stored until something else is saved.
         QCOMPARE(storedSetting("coresDir").toString(), withoutCore.path());
@@ -222,6 +229,7 @@ private slots:
     {
         {
             LibraryController empty(nullptr);
+            waitForStartRead(empty);
             QVERIFY(!empty.setupComplete());
             QVERIFY(!storedSetting("setupComplete").isValid());
             QSignalSpy changed(&empty, &LibraryController::setupCompleteChanged);
@@ -233,6 +241,7 @@ private slots:
         resetUserState();
         seedMixedLibrary();
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         QVERIFY(controller.setupComplete());
         QVERIFY(storedSetting("setupComplete").toBool());
     }
@@ -268,6 +277,7 @@ private slots:
         QFETCH(QVariant, expected);
         QFETCH(int, notifications);
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         std::unique_ptr<QSignalSpy> spy(notifySpy(&controller, property.toLatin1()));
         QVERIFY(controller.setProperty(property.toLatin1(), written));
         const QVariant value = controller.property(property.toLatin1());
@@ -289,11 +299,13 @@ private slots:
     {
         {
             LibraryController controller(nullptr);
+            waitForStartRead(controller);
             controller.setCoverSize(0.8);
             controller.setViewMode("list");
         }
         forgetConnection();
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         QCOMPARE(controller.coverSize(), 0.8);
         QCOMPARE(controller.viewMode(), QString("grid"));
     }
@@ -305,6 +317,7 @@ private slots:
     {
         EmulationController emu;
         LibraryController controller(&emu);
+        waitForStartRead(controller);
         UpdateChecker updates;
         QSignalSpy errors(&controller, &LibraryController::errorOccurred);
         const QString folder =
@@ -346,6 +359,7 @@ private slots:
     void setStatusAlwaysNotifies()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         QCOMPARE(controller.status(), QString("Ready"));
         QSignalSpy changed(&controller, &LibraryController::statusChanged);
         controller.setStatus("Ready");
@@ -356,6 +370,7 @@ private slots:
     void emptyLibraryListsEveryKnownSystem()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         const QVariantList rows = controller.systemList();
         const QList<CoreDescriptor> systems = CoreRegistry::uniqueBySystem();
         QCOMPARE(rows.size(), 3 + systems.size());
@@ -386,6 +401,7 @@ private slots:
     {
         seedMixedLibrary();
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         const QVariantList rows = controller.systemList();
         QCOMPARE(systemIds(rows).mid(0, 3), (QStringList{"all", "recent", "favorites"}));
         QCOMPARE(rowWithId(rows, "all").value("count").toInt(), 4);
@@ -419,6 +435,7 @@ private slots:
         QFETCH(QString, system);
         QFETCH(QString, name);
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         QSignalSpy filter(&controller, &LibraryController::filterChanged);
         controller.setCurrentSystem(system);
         controller.setCurrentSystem(system);
@@ -430,6 +447,7 @@ private slots:
     {
         seedMixedLibrary();
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         GameListModel* games = controller.games();
         QCOMPARE(games, &controller.gameModel());
         QCOMPARE(visibleTitles(games), (QStringList{"Alpha", "Mario", "Metroid", "Zelda"}));
@@ -460,6 +478,7 @@ private slots:
     {
         EmulationController emu;
         LibraryController controller(&emu);
+        waitForStartRead(controller);
         emit emu.errorOccurred("ROM not found: x.sfc");
         QCOMPARE(controller.status(), QString("ROM not found: x.sfc"));
 
@@ -477,6 +496,7 @@ private slots:
     void coresFolderSetterTakesFileUrls()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         QSignalSpy changed(&controller, &LibraryController::coresDirChanged);
         controller.setCoresDir("file:///opt/my%20cores");
         QCOMPARE(controller.coresDir(), QString("/opt/my cores"));

@@ -104,6 +104,55 @@ private slots:
         QCOMPARE(controller.findChildren<QThread*>().size(), 1);
     }
 
+    // The games read at start arrive from the scan thread after the window
+    // shows. What the user changed before they arrive, and a list read since
+    // on the GUI thread, must survive that older read, and a scan under way
+    // must not bring the older state back either.
+    void changesBeforeTheStartReadSurviveIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("scanFirst");
+        QTest::addColumn<int>("games");
+        QTest::newRow("favourite") << "favourite" << false << 2;
+        QTest::newRow("favourite while a scan runs") << "favourite" << true << 3;
+        QTest::newRow("folder added") << "folder" << false << 5;
+    }
+    void changesBeforeTheStartReadSurviveIt()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, scanFirst);
+        QFETCH(int, games);
+        const QString dragon = makeFile(paths::romsDir() + "/gba/Dragon.gba");
+        const QString knight = makeFile(paths::romsDir() + "/gba/Knight.gba");
+        seedDatabase({gameRecord(dragon, "gba", "mgba"), gameRecord(knight, "gba", "mgba")});
+        const QString folder = m_outside.filePath("more");
+        makeRoms(folder, 3);
+
+        if (scanFirst)
+            makeFile(paths::romsDir() + "/gba/Found.gba"); // the scan brings a list of its own
+
+        LibraryController controller(nullptr);
+        if (scanFirst)
+            controller.rescan();
+        // The start's read, and the scan's own read at its end, are done
+        // before the change is made.
+        runScanThreadQueue(controller);
+        if (change == "favourite")
+            controller.toggleFavorite(dragon);
+        else
+            controller.addFolder(folder);
+        QCoreApplication::sendPostedEvents(&controller, QEvent::MetaCall);
+        QVERIFY(waitUntilIdle(controller));
+
+        QCOMPARE(controller.games()->count(), games);
+        const bool favourite = change == "favourite";
+        QCOMPARE(controller.favoritesCount(), favourite ? 1 : 0);
+        const qsizetype dragonIndex = controller.gameModel().gameList().indexOf(dragon);
+        QVERIFY(dragonIndex >= 0);
+        QCOMPARE(controller.gameModel().allGames().at(dragonIndex).favorite, favourite);
+        QCOMPARE(rowWithId(controller.systemList(), "gba").value("count").toInt(), games);
+    }
+
     // A scan that cannot write says so, with the games it really stored,
     // instead of reporting every file as done.
     void scanOnAFullDiskSaysSo()
@@ -275,6 +324,7 @@ private slots:
         // The scan stopped early, keeping what it had stored, and left the
         // database usable.
         LibraryController reopened(nullptr);
+        waitForStartRead(reopened);
         QVERIFY(reopened.games()->count() < total);
         if (waitForProgress)
             QVERIFY(reopened.games()->count() > 0);

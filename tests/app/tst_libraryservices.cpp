@@ -69,6 +69,7 @@ private slots:
         QFETCH(QVariant, without);
         QFETCH(QVariant, with);
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         QCOMPARE(controller.property(property.toLatin1()), without);
         Services services;
         services.attachTo(controller);
@@ -80,6 +81,7 @@ private slots:
     void requestsAreForwarded()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         // Nothing attached: every request is a quiet no-op.
         controller.downloadMissingCores();
         controller.downloadCore("mgba_libretro.so");
@@ -108,6 +110,7 @@ private slots:
     void coresFolderGoesToTheLaunchService()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         RecordingLaunch launch;
         controller.attachLaunch(&launch);
         QCOMPARE(launch.calls, QStringList{"setCoresDir " + controller.coresDir()});
@@ -119,6 +122,7 @@ private slots:
     void accessorsHandOutTheOwnedObjects()
     {
         LibraryController controller(nullptr);
+        waitForStartRead(controller);
         QCOMPARE(controller.property("games").value<GameListModel*>(), &controller.gameModel());
         QCOMPARE(controller.property("selectedGame").value<SelectedGame*>(), controller.selectedGame());
         QCOMPARE(controller.gameLibrary().allGames().size(), 2);

@@ -91,8 +91,10 @@ private slots:
         QSignalSpy count(&model, &GameListModel::countChanged);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         model.setFilter(system, search, favoritesOnly, recentOnly, sort);
-        QCOMPARE(reset.size(), 1);
-        QCOMPARE(count.size(), 1);
+        // The filter a new model starts with changes nothing, and says nothing.
+        const bool asBuilt = system.isEmpty() && search.isEmpty() && !favoritesOnly && !recentOnly;
+        QCOMPARE(reset.size(), asBuilt ? 0 : 1);
+        QCOMPARE(count.size(), asBuilt ? 0 : 1);
         QTEST(titles(model), "titles");
         QCOMPARE(model.property("count").toInt(), model.rowCount());
     }
@@ -143,6 +145,51 @@ private slots:
 
     // A list read elsewhere while patches were made (a scan reading it on
     // its thread) gets those patches made again when it arrives.
+    // A longer search keeps the view's items: rows go from the end, the rows
+    // from the first game dropped on change, and nothing is reset.
+    void narrowingRemovesRowsWithoutReset()
+    {
+        GameListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setGames(fixture());
+        model.setFilter("all", "", false, false, "title");
+        // Alpha, Mario Kart, Super Mario World, Tetris, Zelda
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy count(&model, &GameListModel::countChanged);
+
+        model.setFilter("all", "r", false, false, "title");
+        QCOMPARE(titles(model), (QStringList{"Mario Kart", "Super Mario World", "Tetris"}));
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(count.size(), 1);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 3);
+        QCOMPARE(removed.first().at(2).toInt(), 4);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.first().at(1).toModelIndex().row(), 2);
+
+        // Only the rows past the first game dropped change.
+        model.setFilter("all", "ri", false, false, "title");
+        QCOMPARE(titles(model), (QStringList{"Mario Kart", "Super Mario World", "Tetris"}));
+        model.setFilter("all", "rio", false, false, "title");
+        QCOMPARE(titles(model), (QStringList{"Mario Kart", "Super Mario World"}));
+        QCOMPARE(changed.size(), 1);
+        model.setFilter("all", "rio w", false, false, "title");
+        QCOMPARE(titles(model), (QStringList{"Super Mario World"}));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.last().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.last().at(1).toModelIndex().row(), 0);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(count.size(), 3);
+
+        // Widening the search again rebuilds.
+        model.setFilter("all", "", false, false, "title");
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model.rowCount(), 5);
+    }
+
     void patchesKeptForANewList()
     {
         GameListModel model;

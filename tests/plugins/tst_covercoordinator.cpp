@@ -133,17 +133,19 @@ void TestCoverCoordinator::runTakesOnlyGamesWithoutAUsableCover()
     QSignalSpy flushes(coordinator.get(), &CoverCoordinator::flushRequested);
     QSignalSpy finished(coordinator.get(), &CoverCoordinator::finished);
 
+    // The worker chooses the games, then the run is announced.
     coordinator->fetchMissingCovers(library.allGames());
-    QVERIFY(coordinator->fetchingCovers());
+    QTRY_VERIFY(coordinator->fetchingCovers());
     QCOMPARE(coordinator->coverTotal(), 2);
-    QCOMPARE(texts(status), QStringList{missingStatus});
-    QCOMPARE(progress.size(), 1);
+    QCOMPARE(texts(status).first(), missingStatus);
+    QVERIFY(progress.size() >= 1);
     // A request while the run is active is dropped, whatever it names.
     GameRecord other;
     other.path = folder.filePath("roms/Other.sfc");
     other.system = "snes";
+    const qsizetype statusBefore = status.size();
     coordinator->fetchMissingCovers({other});
-    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.size(), statusBefore);
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QVERIFY(!coordinator->fetchingCovers());
@@ -163,16 +165,18 @@ void TestCoverCoordinator::runTakesOnlyGamesWithoutAUsableCover()
     QCOMPARE(applied.size(), appliedAtFinish);
     QCOMPARE(texts(status), (QStringList{missingStatus, backgroundStatus}));
 
-    // Every game has a cover now: no run, no signal.
+    // Every game has a cover now: no run, no signal. The worker answers in
+    // order, so once the next request's run is announced this one is known
+    // to have announced nothing.
     status.clear();
     progress.clear();
     coordinator->fetchMissingCovers(library.allGames());
     QVERIFY(!coordinator->fetchingCovers());
-    QCOMPARE(status.size() + progress.size(), 0);
     // After the end the same kind of request starts a run again.
     coordinator->fetchMissingCovers({other});
-    QVERIFY(coordinator->fetchingCovers());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+    QCOMPARE(texts(status), (QStringList{missingStatus, backgroundStatus}));
+    QCOMPARE(coordinator->coverTotal(), 1);
 }
 
 void TestCoverCoordinator::coversAreWrittenInBatches()
@@ -263,7 +267,6 @@ void TestCoverCoordinator::runTheWorkerRefusesEndsAtOnce()
     QSignalSpy finished(coordinator.get(), &CoverCoordinator::finished);
     for (int run = 1; run <= 2; ++run) {
         coordinator->fetchMissingCovers({game(unknown)});
-        QVERIFY(coordinator->fetchingCovers());
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), run, 10000);
         QVERIFY(!coordinator->fetchingCovers());
     }

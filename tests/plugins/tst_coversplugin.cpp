@@ -114,8 +114,7 @@ void TestCoversPlugin::libraryScanFetchesCoversThroughThePlugin()
     connect(library.get(), &LibraryController::statusChanged, this, [&] { statuses << library->status(); });
 
     library->addFolder(roms);
-    QVERIFY(library->fetchingCovers());
-    QCOMPARE(library->coverTotal(), 2);
+    QTRY_COMPARE(library->coverTotal(), 2);
     library->selectGame(found);
     QTRY_COMPARE_WITH_TIMEOUT(library->status(), QStringLiteral("Cover download finished — 1 saved"), 15000);
 
@@ -131,9 +130,8 @@ void TestCoversPlugin::libraryScanFetchesCoversThroughThePlugin()
 
     // A second run finds nothing more.
     library->fetchMissingCovers();
-    QVERIFY(library->fetchingCovers());
-    QCOMPARE(library->coverTotal(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(library->status(), QStringLiteral("Cover download finished"), 15000);
+    QCOMPARE(library->coverTotal(), 1);
 }
 
 VESMIRA_TEST_MAIN(TestCoversPlugin)

@@ -132,27 +132,31 @@ void TestMetadataCoordinator::countsARunAndDropsRequestsMeanwhile()
     QVERIFY(!coordinator.fetchingMetadata());
     QCOMPARE(progress.count(), 0);
 
+    // A request made as soon as the run is announced is dropped.
+    bool askedMeanwhile = false;
+    connect(&coordinator, &MetadataCoordinator::progressChanged, this, [&] {
+        if (!askedMeanwhile && coordinator.fetchingMetadata()) {
+            askedMeanwhile = true;
+            QCOMPARE(coordinator.metadataTotal(), 2);
+            coordinator.fetchMissingMetadata({game(dir.filePath("c.sfc"), "C")});
+        }
+    });
+    // The worker chooses the games and announces the run; the first
+    // request, answered before it, announced nothing.
     const QList<GameRecord> run{complete, game(dir.filePath("a.sfc"), "A"), game(dir.filePath("b.sfc"), "B")};
     coordinator.fetchMissingMetadata(run);
-    QVERIFY(coordinator.fetchingMetadata());
-    QCOMPARE(coordinator.metadataTotal(), 2);
-    QCOMPARE(coordinator.metadataDone(), 0);
-    QCOMPARE(progress.count(), 1);
-
-    coordinator.fetchMissingMetadata({game(dir.filePath("c.sfc"), "C")});
-    QCOMPARE(coordinator.metadataTotal(), 2);
-
     QVERIFY(finished.wait(10000));
+    QVERIFY(askedMeanwhile);
     QVERIFY(!coordinator.fetchingMetadata());
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(coordinator.metadataDone(), 2);
     QCOMPARE(coordinator.metadataTotal(), 2);
 
     // The same request after the end starts the next run.
     coordinator.fetchMissingMetadata({game(dir.filePath("c.sfc"), "C")});
-    QVERIFY(coordinator.fetchingMetadata());
-    QCOMPARE(coordinator.metadataTotal(), 1);
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.count(), 2);
+    QCOMPARE(coordinator.metadataTotal(), 1);
 }
 
 void TestMetadataCoordinator::writesOneBatchPerWindow()

@@ -119,8 +119,7 @@ void TestMetadataPlugin::fillsTheLibraryAndTheTitleSurvivesARescan()
 
     // Adding the folder scans it and asks the services for what is missing.
     library->addFolder(roms);
-    QVERIFY(library->fetchingMetadata());
-    QCOMPARE(library->metadataTotal(), 2);
+    QTRY_COMPARE(library->metadataTotal(), 2);
     library->selectGame(star);
     QCOMPARE(library->selectedGame()->title(), QString("star runner proto"));
     selectedChanged.clear();

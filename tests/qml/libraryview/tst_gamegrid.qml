@@ -108,6 +108,21 @@ Item {
             compare(countLine.text, "2 Games")
         }
 
+        // A longer search keeps the view's items; its games still show from
+        // the first row, wherever the view was scrolled to.
+        function test_searchShowsFromTheTop() {
+            library.coverSize = 1
+            root.height = 400
+            tryVerify(() => grid.contentHeight > grid.height + 400)
+            grid.contentY = grid.originY + grid.contentHeight - grid.height
+            library.search = "r"
+            tryVerify(() => grid.count > 2 && grid.count < 9)
+            library.search = "ar"
+            tryCompare(grid, "contentY", grid.originY)
+            verify(grid.contentHeight > grid.height)
+            root.height = 700
+        }
+
         function test_cardSize_data() {
             return [
                 { tag: "0", size: 0, w: 118, h: 196 },
