@@ -28,7 +28,8 @@ public:
     // while a run is active.
     virtual void fetchMissingCovers(const QList<GameRecord>& games) = 0;
     virtual void fetchCover(const GameRecord& game) = 0;
-    // Writes the covers collected since the last call; GUI thread only.
+    // Shows in the model and the selected game the covers the worker has
+    // written to the database since the last call; GUI thread only.
     virtual void applyPending(GameLibrary* library, GameListModel* model, SelectedGame* selected) = 0;
 };
 

@@ -24,7 +24,9 @@ public:
     // Starts a background run for the games that lack year, genre, developer
     // or publisher; ignored while a run is active.
     virtual void fetchMissingMetadata(const QList<GameRecord>& games) = 0;
-    // Writes the records collected since the last call; GUI thread only.
+    // Shows in the model and the selected game the records the worker has
+    // written to the database since the last call, a slice at a time; GUI
+    // thread only.
     virtual void applyPending(GameLibrary* library, GameListModel* model, SelectedGame* selected) = 0;
 };
 
