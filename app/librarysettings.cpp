@@ -1,4 +1,5 @@
 #include "app/librarysettings.h"
+#include "foundation/appidentity.h"
 
 #include "app/settingskeys.h"
 #include "core/coreregistry.h"
@@ -76,7 +77,7 @@ bool holdsKnownCore(const QString& folder)
 LibrarySettings LibrarySettings::load()
 {
     using namespace librarysettings;
-    const QSettings store(settingskeys::org(), settingskeys::app());
+    const QSettings store(appidentity::organization(), appidentity::application());
     LibrarySettings s;
     s.coresDir = store.value(settingskeys::coresDir(), paths::bundledCoresDir()).toString();
     s.theme = themeFrom(store.value(settingskeys::theme(), s.theme).toString());

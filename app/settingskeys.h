@@ -2,13 +2,10 @@
 
 #include <QString>
 
-// Names of the settings store and of the application controller's keys.
-// Every part of the program opens QSettings(org(), app()) for each read or
-// write; nothing keeps a shared settings object.
+// The application controller's settings keys. Every part of the program
+// opens the store (foundation/appidentity.h) for each read or write; nothing
+// keeps a shared settings object.
 namespace vesmira::settingskeys {
-
-inline QString org() { return QStringLiteral("Vesmira"); }
-inline QString app() { return QStringLiteral("Vesmira"); }
 
 inline QString coresDir() { return QStringLiteral("coresDir"); }
 inline QString viewMode() { return QStringLiteral("viewMode"); }

@@ -1,4 +1,5 @@
 #include "app/updatechecker.h"
+#include "foundation/appidentity.h"
 
 #include "app/settingskeys.h"
 #include "app/updatefeed.h"
@@ -30,7 +31,7 @@ namespace {
 // Every access opens the store anew: other objects write the same store.
 QVariant readSetting(const QString& key, const QVariant& fallback = {})
 {
-    return QSettings(settingskeys::org(), settingskeys::app()).value(key, fallback);
+    return QSettings(appidentity::organization(), appidentity::application()).value(key, fallback);
 }
 
 void writeSetting(const QString& key, const QVariant& value)

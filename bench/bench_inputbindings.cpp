@@ -3,6 +3,7 @@
 // same thirty-two reads made the plain way, one settings object built per read.
 // Runs on a throw-away settings folder.
 
+#include "foundation/appidentity.h"
 #include "host/bindingstore.h"
 #include "host/inputbindings.h"
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", root.path().toUtf8());
     QCoreApplication app(argc, argv);
     {
-        QSettings settings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+        QSettings settings(vesmira::appidentity::organization(), vesmira::appidentity::application());
         settings.setValue(QStringLiteral("controls/keyboard/snes/8"), QStringLiteral("key:44"));
         settings.setValue(QStringLiteral("controls/gamepad/snes/0"), QStringLiteral("pad:3"));
         settings.setValue(QStringLiteral("volume"), 80);
@@ -70,7 +71,8 @@ int main(int argc, char** argv)
     const double perRead = measure([&] {
         for (const QString& device : {vesmira::bindings::kKeyboard, vesmira::bindings::kGamepad}) {
             for (int id = 0; id < kButtons; ++id) {
-                const QSettings settings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+                const QSettings settings(vesmira::appidentity::organization(),
+                                         vesmira::appidentity::application());
                 sink += settings.value(vesmira::bindings::settingsKey(device, system, id)).toString().size();
             }
         }

@@ -5,6 +5,7 @@
 // (every game looked up on disk). sqlite3 reading the same rows is the peer.
 
 #include "app/librarycontroller.h"
+#include "foundation/appidentity.h"
 #include "foundation/paths.h"
 #include "library/gamelibrary.h"
 
@@ -98,8 +99,8 @@ int main(int argc, char** argv)
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, QFile::encodeName(home.filePath(variable)));
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Vesmira");
-    QCoreApplication::setApplicationName("Vesmira");
+    QCoreApplication::setOrganizationName(appidentity::organization());
+    QCoreApplication::setApplicationName(appidentity::application());
     paths::ensureUserDirectories();
     const QString games = home.filePath("games");
 

@@ -6,6 +6,7 @@
 //   bench_libraryview [games] [covers] [pixels per frame]
 
 #include "app/librarycontroller.h"
+#include "foundation/appidentity.h"
 #include "foundation/paths.h"
 #include "library/gamelibrary.h"
 #include "library/gamerecord.h"
@@ -146,8 +147,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName("Vesmira");
-    QCoreApplication::setOrganizationName("Vesmira");
+    QCoreApplication::setApplicationName(appidentity::application());
+    QCoreApplication::setOrganizationName(appidentity::organization());
     const int games = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int covers = argc > 2 ? QByteArray(argv[2]).toInt() : 2000;
     const double step = argc > 3 ? QByteArray(argv[3]).toDouble() : 140;

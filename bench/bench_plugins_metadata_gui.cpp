@@ -5,6 +5,7 @@
 // restart after it (every game still lacks developer and publisher, so all
 // are looked up again and find what they hold), and a start with neither
 // database files nor a reachable server.
+#include "foundation/appidentity.h"
 #include "foundation/paths.h"
 #include "library/gamelibrary.h"
 #include "library/gamelistmodel.h"
@@ -171,8 +172,8 @@ int main(int argc, char** argv)
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, QFile::encodeName(scratch.filePath(QString::fromLatin1(variable))));
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vesmira"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Vesmira"));
+    QCoreApplication::setApplicationName(appidentity::application());
+    QCoreApplication::setOrganizationName(appidentity::organization());
     // The parser's per-file lines and the failed downloads would drown the figures.
     qSetMessagePattern(QStringLiteral("%{if-fatal}%{message}%{endif}"));
     // Nothing listens here: every download is refused at once.

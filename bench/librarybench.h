@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/appidentity.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,8 +27,8 @@ inline const char* const systemExtensions[] = {".gba", ".gb", ".nes", ".sfc", ".
 inline void isolate(const QTemporaryDir& scratch)
 {
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath("xdg-data")));
-    QCoreApplication::setApplicationName("Vesmira");
-    QCoreApplication::setOrganizationName("Vesmira");
+    QCoreApplication::setApplicationName(appidentity::application());
+    QCoreApplication::setOrganizationName(appidentity::organization());
 }
 
 // count ROM files of `bytes` bytes each, spread over the ten systems and 20

@@ -1,4 +1,5 @@
 #include "foundation/paths.h"
+#include "foundation/appidentity.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,7 +87,7 @@ QString defaultCoresDir()
 
 QString appName()
 {
-    return QStringLiteral("Vesmira");
+    return appidentity::application();
 }
 
 void ensureUserDirectories()

@@ -1,4 +1,5 @@
 #include "foundation/settingswrite.h"
+#include "foundation/appidentity.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ SettingsWriteFailures& SettingsWriteFailures::instance()
 
 bool writeSettings(const QList<QPair<QString, QVariant>>& values)
 {
-    QSettings store(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+    QSettings store(appidentity::organization(), appidentity::application());
     for (const auto& [key, value] : values)
         store.setValue(key, value);
     // sync() writes the file now, through a temporary file renamed into

@@ -1,4 +1,5 @@
 #include "host/bindingstore.h"
+#include "foundation/appidentity.h"
 
 #include <QSettings>
 
@@ -25,7 +26,7 @@ QSettings& SettingsStore::get()
 {
     if (!settings_) {
         // Built on first use: the object may exist before the application.
-        settings_ = std::make_unique<QSettings>(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+        settings_ = std::make_unique<QSettings>(appidentity::organization(), appidentity::application());
         sinceSync_.start();
     } else if (sinceSync_.hasExpired(kResyncMs)) {
         settings_->sync();

@@ -3,6 +3,7 @@
 // plug-ins, the QML main window, the command-line ROM, the event loop, and
 // the shutdown in the reverse order of construction.
 
+#include "foundation/appidentity.h"
 #include "main/crashreporting.h"
 #include "main/pluginloader.h"
 #include "main/quitsignals.h"
@@ -41,8 +42,8 @@ int run(int argc, char* argv[], SingleInstance& instance)
 
     // Settings, the per-user folders and the update checker's version all
     // follow from the identity, so it comes before anything reads them.
-    QGuiApplication::setApplicationName(QStringLiteral("Vesmira"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Vesmira"));
+    QGuiApplication::setApplicationName(appidentity::application());
+    QGuiApplication::setOrganizationName(appidentity::organization());
     QGuiApplication::setOrganizationDomain(QStringLiteral("vesmira.app"));
     QGuiApplication::setApplicationVersion(QStringLiteral("0.1.2"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -1,4 +1,5 @@
 #include "play/emulationcontroller.h"
+#include "foundation/appidentity.h"
 
 #include "core/coreregistry.h"
 #include "core/coreresolver.h"
@@ -9,14 +10,6 @@
 #include <QSettings>
 
 namespace vesmira {
-
-namespace {
-
-// The program's one settings store.
-const QString kOrganisation = QStringLiteral("Vesmira");
-const QString kApplication = QStringLiteral("Vesmira");
-
-} // namespace
 
 EmulationController::EmulationController(QObject* parent) : QObject(parent)
 {
@@ -33,7 +26,7 @@ EmulationController::~EmulationController()
 
 void EmulationController::loadSettings()
 {
-    QSettings settings(kOrganisation, kApplication);
+    QSettings settings(appidentity::organization(), appidentity::application());
     autoSaveStateOn = settings.value("autoSaveState", true).toBool();
     startFullscreenOn = settings.value("startFullscreen", false).toBool();
     alwaysOnTop = settings.value("alwaysOnTop", false).toBool();

@@ -1,6 +1,6 @@
 #include "plugins/cores/coresources.h"
+#include "foundation/appidentity.h"
 
-#include "app/settingskeys.h"
 #include "core/coreregistry.h"
 #include "foundation/http.h"
 
@@ -58,7 +58,7 @@ QStringList baseUrls(const QStringList& hostSettings)
 
 QStringList sourcesFromSettings()
 {
-    const QSettings settings(settingskeys::org(), settingskeys::app());
+    const QSettings settings(appidentity::organization(), appidentity::application());
     return baseUrls({settings.value(primaryHostKey(), defaultPrimaryHost()).toString(),
                      settings.value(fallbackHostKey(), defaultFallbackHost()).toString()});
 }

@@ -1,6 +1,6 @@
 #include "plugins/covers/thumbnailserver.h"
+#include "foundation/appidentity.h"
 
-#include "app/settingskeys.h"
 #include "foundation/http.h"
 
 #include <QSettings>
@@ -51,7 +51,7 @@ QUrl thumbnailServerUrl(const QString& setting)
 
 QUrl thumbnailServerFromSettings()
 {
-    const QSettings settings(settingskeys::org(), settingskeys::app());
+    const QSettings settings(appidentity::organization(), appidentity::application());
     return thumbnailServerUrl(settings.value(thumbnailServerKey(), defaultThumbnailServer()).toString());
 }
 

@@ -1,6 +1,6 @@
 #include "plugins/metadata/metadataserver.h"
+#include "foundation/appidentity.h"
 
-#include "app/settingskeys.h"
 #include "foundation/http.h"
 #include "foundation/paths.h"
 
@@ -28,7 +28,7 @@ QString serverBase(const QString& hostSetting)
 
 QString baseFromSettings()
 {
-    const QSettings settings(settingskeys::org(), settingskeys::app());
+    const QSettings settings(appidentity::organization(), appidentity::application());
     return serverBase(settings.value(serverHostKey(), defaultServerHost()).toString());
 }
 

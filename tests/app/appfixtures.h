@@ -2,6 +2,7 @@
 
 #include "app/librarycontroller.h"
 #include "app/settingskeys.h"
+#include "foundation/appidentity.h"
 #include "foundation/paths.h"
 #include "library/gamelibrary.h"
 #include "library/gamerecord.h"
@@ -31,7 +32,7 @@ inline void resetUserState()
 {
     forgetConnection();
     QDir(paths::userDataDir()).removeRecursively();
-    QSettings store(settingskeys::org(), settingskeys::app());
+    QSettings store(appidentity::organization(), appidentity::application());
     store.clear();
     store.sync();
 }
@@ -59,14 +60,14 @@ inline void waitForStartRead(LibraryController& controller)
 
 inline void storeSetting(const QString& key, const QVariant& value)
 {
-    QSettings store(settingskeys::org(), settingskeys::app());
+    QSettings store(appidentity::organization(), appidentity::application());
     store.setValue(key, value);
     store.sync();
 }
 
 inline QVariant storedSetting(const QString& key)
 {
-    return QSettings(settingskeys::org(), settingskeys::app()).value(key);
+    return QSettings(appidentity::organization(), appidentity::application()).value(key);
 }
 
 // A file of any bytes; the extension alone makes it a game.

@@ -4,9 +4,11 @@
 
 #include "app/librarycontroller.h"
 #include "app/librarysettings.h"
+#include "app/settingskeys.h"
 #include "app/updatechecker.h"
 #include "appfixtures.h"
 #include "core/coreregistry.h"
+#include "foundation/appidentity.h"
 #include "play/emulationcontroller.h"
 #include "tests/support/testenvironment.h"
 #include "tests/support/writefaults.h"
@@ -321,7 +323,8 @@ private slots:
         UpdateChecker updates;
         QSignalSpy errors(&controller, &LibraryController::errorOccurred);
         const QString folder =
-            QFileInfo(QSettings(settingskeys::org(), settingskeys::app()).fileName()).absolutePath();
+            QFileInfo(QSettings(appidentity::organization(), appidentity::application()).fileName())
+                .absolutePath();
         const auto setWritable = [&](bool writable) {
             QFile::setPermissions(folder, writable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                          QFileDevice::ExeOwner

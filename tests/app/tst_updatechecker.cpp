@@ -2,6 +2,7 @@
 // its outcomes, the daily automatic check, the time-out, and the download
 // with its digest check and unpacking.
 
+#include "app/settingskeys.h"
 #include "app/updatechecker.h"
 #include "tests/support/testenvironment.h"
 #include "tst_updatechecker_fixture.h"

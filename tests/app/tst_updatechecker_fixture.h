@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/settingskeys.h"
 #include "app/updatechecker.h"
+#include "foundation/appidentity.h"
 #include "foundation/paths.h"
 #include "tests/support/httpstestserver.h"
 #include "tests/support/zipwriter.h"
@@ -27,18 +27,18 @@ inline QString sha256Hex(const QByteArray& bytes)
 
 inline QVariant storedUpdateSetting(const QString& key)
 {
-    return QSettings(settingskeys::org(), settingskeys::app()).value(key);
+    return QSettings(appidentity::organization(), appidentity::application()).value(key);
 }
 
 inline void storeUpdateSetting(const QString& key, const QVariant& value)
 {
-    QSettings(settingskeys::org(), settingskeys::app()).setValue(key, value);
+    QSettings(appidentity::organization(), appidentity::application()).setValue(key, value);
 }
 
 // Each test function starts without settings, downloads or a feed address.
 inline void forgetUpdateState()
 {
-    QSettings(settingskeys::org(), settingskeys::app()).clear();
+    QSettings(appidentity::organization(), appidentity::application()).clear();
     QDir(updatesDir()).removeRecursively();
     QFile::remove(updatesDir());
 }

@@ -3,6 +3,7 @@
 // starts the new program, with folder names that a shell would misread if
 // they ever became script text.
 
+#include "app/settingskeys.h"
 #include "app/updatechecker.h"
 #include "app/updateinstaller.h"
 #include "tests/support/testenvironment.h"

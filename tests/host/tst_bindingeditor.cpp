@@ -1,4 +1,5 @@
 #include "core/coreregistry.h"
+#include "foundation/appidentity.h"
 #include "host/inputbindings.h"
 #include "support/testenvironment.h"
 #include "virtualgamepad.h"
@@ -22,7 +23,7 @@ namespace {
 
 QSettings store()
 {
-    return QSettings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+    return QSettings(vesmira::appidentity::organization(), vesmira::appidentity::application());
 }
 
 // Every binding key of the store with its value.

@@ -1,3 +1,4 @@
+#include "foundation/appidentity.h"
 #include "host/inputbindings.h"
 #include "support/testenvironment.h"
 #include "virtualgamepad.h"
@@ -17,7 +18,7 @@ namespace {
 
 QSettings store()
 {
-    return QSettings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+    return QSettings(vesmira::appidentity::organization(), vesmira::appidentity::application());
 }
 
 void clearBindings()

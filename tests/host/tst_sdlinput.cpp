@@ -1,3 +1,4 @@
+#include "foundation/appidentity.h"
 #include "host/inputbindings.h"
 #include "host/sdlinput.h"
 #include "support/testenvironment.h"
@@ -50,7 +51,11 @@ private slots:
         QVERIFY2(SDL_InitSubSystem(SDL_INIT_GAMEPAD), SDL_GetError());
     }
     void cleanupTestCase() { SDL_QuitSubSystem(SDL_INIT_GAMEPAD); }
-    void cleanup() { QSettings("Vesmira", "Vesmira").remove("controls"); }
+    void cleanup()
+    {
+        QSettings(vesmira::appidentity::organization(), vesmira::appidentity::application())
+            .remove("controls");
+    }
 
     // Keys and pad buttons held at the poll, with or without the user's
     // bindings, and the core's query that follows.
@@ -117,7 +122,8 @@ private slots:
         if (withBindings)
             bindings = std::make_unique<InputBindings>();
         if (!stored.isEmpty())
-            QSettings("Vesmira", "Vesmira").setValue(stored.section('=', 0, 0), stored.section('=', 1));
+            QSettings(vesmira::appidentity::organization(), vesmira::appidentity::application())
+                .setValue(stored.section('=', 0, 0), stored.section('=', 1));
         std::unique_ptr<vesmira::test::VirtualGamepad> pad;
         if (withPad) {
             pad = std::make_unique<vesmira::test::VirtualGamepad>();

@@ -3,6 +3,7 @@
 // "fpe", "ill"). With "guarded" as argv[2] the libretro host's fault guard
 // first catches a fault inside a guarded call (which must leave no report),
 // so its handlers sit on top of ours when the real fault comes.
+#include "foundation/appidentity.h"
 #include "main/crashreporting.h"
 
 #include "host/coreguard.h"
@@ -26,8 +27,8 @@ int* volatile nowhere = nullptr;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("Vesmira");
-    QCoreApplication::setOrganizationName("Vesmira");
+    QCoreApplication::setApplicationName(vesmira::appidentity::application());
+    QCoreApplication::setOrganizationName(vesmira::appidentity::organization());
     QCoreApplication::setApplicationVersion("0.1.2");
     if (argc < 2)
         return 2;

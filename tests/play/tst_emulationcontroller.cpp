@@ -1,3 +1,4 @@
+#include "foundation/appidentity.h"
 #include "foundation/paths.h"
 #include "host/playmenu.h"
 #include "play/emulationcontroller.h"
@@ -66,7 +67,7 @@ private slots:
         QVERIFY(QFile::copy(testCorePath(), testCores + "/" + paths::coreLibraryFileName("fceumm_libretro")));
     }
 
-    void init() { QSettings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira")).clear(); }
+    void init() { QSettings(appidentity::organization(), appidentity::application()).clear(); }
 
     void launchErrors_data()
     {
@@ -242,7 +243,7 @@ private slots:
     // the volume writes on every call and keeps the stored value unclamped.
     void settingsWrittenOnChange()
     {
-        QSettings settings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+        QSettings settings(appidentity::organization(), appidentity::application());
         EmulationController emu;
         QSignalSpy autoSave(&emu, &EmulationController::autoSaveStateChanged);
         settings.setValue("volume", "untouched");
@@ -344,7 +345,7 @@ private slots:
             click.button.y = float(rect.y + rect.height / 2);
             QVERIFY(SDL_PushEvent(&click));
         }
-        QSettings settings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+        QSettings settings(appidentity::organization(), appidentity::application());
         QTRY_VERIFY_WITH_TIMEOUT((settings.sync(), settings.value("alwaysOnTop").toBool()), 10000);
         emu.stop();
     }

@@ -3,7 +3,7 @@
 // Shared by the launch plug-in tests: a primary and a fallback build server on
 // 127.0.0.1, and helpers to look at a cores folder.
 
-#include "app/settingskeys.h"
+#include "foundation/appidentity.h"
 #include "plugins/cores/coresources.h"
 #include "support/httpstestserver.h"
 #include "support/zipwriter.h"
@@ -34,7 +34,7 @@ struct CoreServers
             }
         }
         primary->trustInProcess();
-        QSettings settings(settingskeys::org(), settingskeys::app());
+        QSettings settings(appidentity::organization(), appidentity::application());
         settings.setValue(coresources::primaryHostKey(), hostOf(*primary));
         settings.setValue(coresources::fallbackHostKey(), hostOf(*fallback));
         return true;

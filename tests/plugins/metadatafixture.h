@@ -3,7 +3,7 @@
 // Shared by the metadata plug-in tests: a database server on 127.0.0.1 with
 // DAT files the test writes, and the cache folder the fetcher keeps.
 
-#include "app/settingskeys.h"
+#include "foundation/appidentity.h"
 #include "foundation/paths.h"
 #include "plugins/metadata/metadataserver.h"
 #include "support/httpstestserver.h"
@@ -48,7 +48,8 @@ struct MetadataServer
             return false;
         }
         server.trustInProcess();
-        QSettings(settingskeys::org(), settingskeys::app()).setValue(metadata::serverHostKey(), host());
+        QSettings(appidentity::organization(), appidentity::application())
+            .setValue(metadata::serverHostKey(), host());
         return true;
     }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }

@@ -1,7 +1,7 @@
 #include "app/ifeatureplugin.h"
 #include "app/librarycontroller.h"
-#include "app/settingskeys.h"
 #include "featurepluginfixture.h"
+#include "foundation/appidentity.h"
 #include "foundation/paths.h"
 #include "play/emulationcontroller.h"
 #include "support/testenvironment.h"
@@ -42,7 +42,7 @@ void TestCoversPlugin::initTestCase()
 {
     QString error;
     QVERIFY2(thumbs.start(&error), qPrintable(error));
-    QSettings(settingskeys::org(), settingskeys::app())
+    QSettings(appidentity::organization(), appidentity::application())
         .setValue("thumbnailServer", QString("127.0.0.1:%1").arg(thumbs.server.port()));
     test::loadFeaturePluginCopy(VESMIRA_COVERS_PLUGIN, folder.path(), "CoversPlugin", &plugin);
 }

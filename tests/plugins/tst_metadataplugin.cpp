@@ -1,6 +1,7 @@
 #include "app/ifeatureplugin.h"
 #include "app/librarycontroller.h"
 #include "featurepluginfixture.h"
+#include "foundation/appidentity.h"
 #include "metadatafixture.h"
 #include "play/emulationcontroller.h"
 #include "support/romgenerator.h"
@@ -160,7 +161,7 @@ void TestMetadataPlugin::asksAnUnreachableServerAgainOnlyAfterARescan()
     QVERIFY2(gone->start(), qPrintable(gone->errorString()));
     const quint16 port = gone->port();
     gone.reset();
-    QSettings settings(settingskeys::org(), settingskeys::app());
+    QSettings settings(appidentity::organization(), appidentity::application());
     settings.setValue(metadata::serverHostKey(), QStringLiteral("127.0.0.1:%1").arg(port));
     const QString roms = folder.filePath("offline");
     const QString game = roms + "/Far Away (USA).nes";

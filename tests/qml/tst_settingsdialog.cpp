@@ -1,6 +1,7 @@
 #include "app/ifeatureplugin.h"
 #include "app/librarycontroller.h"
 #include "app/updatechecker.h"
+#include "foundation/appidentity.h"
 #include "play/emulationcontroller.h"
 #include "support/httpstestserver.h"
 #include "support/testenvironment.h"
@@ -49,7 +50,7 @@ public:
 
     Q_INVOKABLE QVariant storedSetting(const QString& key) const
     {
-        return QSettings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira")).value(key);
+        return QSettings(appidentity::organization(), appidentity::application()).value(key);
     }
 
     // Serves one core's archive after a delay, so a test sees the download run.
@@ -121,7 +122,7 @@ private:
         // Both servers of the launch plug-in are the local one: no request
         // leaves the machine.
         const QString host = QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
-        QSettings settings(QStringLiteral("Vesmira"), QStringLiteral("Vesmira"));
+        QSettings settings(appidentity::organization(), appidentity::application());
         settings.setValue(QStringLiteral("coreServerHost"), host);
         settings.setValue(QStringLiteral("coreFallbackHost"), host);
         settings.sync();

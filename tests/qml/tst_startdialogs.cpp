@@ -7,8 +7,8 @@
 // plug-ins, is driven by a stand-in.
 
 #include "app/librarycontroller.h"
-#include "app/settingskeys.h"
 #include "app/updatechecker.h"
+#include "foundation/appidentity.h"
 #include "foundation/paths.h"
 #include "play/emulationcontroller.h"
 #include "tests/app/tst_updatechecker_fixture.h"
@@ -104,12 +104,12 @@ public:
 
     Q_INVOKABLE QVariant setting(const QString& key) const
     {
-        return QSettings(settingskeys::org(), settingskeys::app()).value(key);
+        return QSettings(appidentity::organization(), appidentity::application()).value(key);
     }
 
     Q_INVOKABLE void removeSetting(const QString& key)
     {
-        QSettings(settingskeys::org(), settingskeys::app()).remove(key);
+        QSettings(appidentity::organization(), appidentity::application()).remove(key);
     }
 
 public slots:

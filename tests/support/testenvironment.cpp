@@ -1,4 +1,5 @@
 #include "testenvironment.h"
+#include "foundation/appidentity.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,8 @@ void initTestEnvironment()
         return;
     rootDir = new QTemporaryDir(QDir::tempPath() + "/vesmira-test-XXXXXX");
     const QString root = rootDir->path();
-    const struct {
+    const struct
+    {
         const char* variable;
         const char* folder;
     } folders[] = {
@@ -49,8 +51,8 @@ void initTestEnvironment()
 
 void applyApplicationIdentity()
 {
-    QCoreApplication::setApplicationName("Vesmira");
-    QCoreApplication::setOrganizationName("Vesmira");
+    QCoreApplication::setApplicationName(appidentity::application());
+    QCoreApplication::setOrganizationName(appidentity::organization());
     QCoreApplication::setApplicationVersion("0.1.2");
 }
 
