@@ -24,21 +24,21 @@ SettingsStore::~SettingsStore() = default;
 
 QSettings& SettingsStore::get()
 {
-    if (!settings_) {
+    if (!m_settings) {
         // Built on first use: the object may exist before the application.
-        settings_ = std::make_unique<QSettings>(appidentity::organization(), appidentity::application());
-        sinceSync_.start();
-    } else if (sinceSync_.hasExpired(kResyncMs)) {
-        settings_->sync();
-        sinceSync_.start();
+        m_settings = std::make_unique<QSettings>(appidentity::organization(), appidentity::application());
+        m_sinceSync.start();
+    } else if (m_sinceSync.hasExpired(kResyncMs)) {
+        m_settings->sync();
+        m_sinceSync.start();
     }
-    return *settings_;
+    return *m_settings;
 }
 
 void SettingsStore::flush()
 {
     get().sync();
-    sinceSync_.start();
+    m_sinceSync.start();
 }
 
 } // namespace vesmira::bindings

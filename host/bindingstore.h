@@ -64,8 +64,8 @@ public:
     void flush();
 
 private:
-    std::unique_ptr<QSettings> settings_;
-    QElapsedTimer sinceSync_;
+    std::unique_ptr<QSettings> m_settings;
+    QElapsedTimer m_sinceSync;
 };
 
 } // namespace vesmira::bindings

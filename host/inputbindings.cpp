@@ -10,7 +10,7 @@
 
 namespace vesmira {
 
-InputBindings* InputBindings::instance_ = nullptr;
+InputBindings* InputBindings::m_instance = nullptr;
 
 namespace {
 
@@ -78,25 +78,25 @@ bool buttonHeld(int button, SDL_Gamepad* pad)
 
 InputBindings::InputBindings(QObject* parent) : QObject(parent)
 {
-    instance_ = this;
+    m_instance = this;
     // Key capture must see a press before whatever item has the focus does.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
-    timer_.setInterval(16);
-    connect(&timer_, &QTimer::timeout, this, &InputBindings::pollGamepad);
+    m_timer.setInterval(16);
+    connect(&m_timer, &QTimer::timeout, this, &InputBindings::pollGamepad);
 }
 
 InputBindings::~InputBindings()
 {
-    if (instance_ == this)
-        instance_ = nullptr;
+    if (m_instance == this)
+        m_instance = nullptr;
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
 }
 
 InputBindings* InputBindings::instance()
 {
-    return instance_;
+    return m_instance;
 }
 
 InputBindings::DefaultMap InputBindings::defaultsFor(int id)
@@ -122,7 +122,7 @@ bool InputBindings::loadBinding(const QString& device, const QString& systemId, 
     // No copy of the bindings is kept: the store is asked every time, so an
     // edit is seen by the next poll of a running game.
     const auto stored =
-        bindings::parseStoredBinding(store_.get().value(settingsKey(device, systemId, id)).toString());
+        bindings::parseStoredBinding(m_store.get().value(settingsKey(device, systemId, id)).toString());
     if (!stored)
         return false;
     *kind = stored->kind;
@@ -132,8 +132,9 @@ bool InputBindings::loadBinding(const QString& device, const QString& systemId, 
 
 void InputBindings::saveBinding(int id, const QString& kind, int code)
 {
-    store_.get().setValue(settingsKey(device_, systemId_, id), QStringLiteral("%1:%2").arg(kind).arg(code));
-    store_.flush();
+    m_store.get().setValue(settingsKey(m_device, m_systemId, id),
+                           QStringLiteral("%1:%2").arg(kind).arg(code));
+    m_store.flush();
 }
 
 int InputBindings::effectiveCode(const QString& device, const QString& systemId, int id) const

@@ -69,15 +69,15 @@ public:
     bool specialHeld(int id, const bool* keyState, SDL_Gamepad* pad) const;
 
     // The editor's state.
-    QString systemId() const { return systemId_; }
+    QString systemId() const { return m_systemId; }
     void setSystemId(const QString& systemId);
-    QString device() const { return device_; }
+    QString device() const { return m_device; }
     // Exactly "gamepad" selects the gamepad; anything else the keyboard.
     void setDevice(const QString& device);
-    bool listening() const { return listening_; }
-    int listeningId() const { return listeningId_; }
+    bool listening() const { return m_listening; }
+    int listeningId() const { return m_listeningId; }
     QString listeningName() const;
-    QString gamepadName() const { return gamepadName_; }
+    QString gamepadName() const { return m_gamepadName; }
 
     // What the editor shows for its device and system.
     QString padStyle() const;
@@ -128,18 +128,18 @@ private:
     void pollGamepad();
     void assign(const QString& kind, int code);
 
-    QString systemId_ = QStringLiteral("nes");
-    QString device_ = bindings::kKeyboard;
-    bool listening_ = false;
-    int listeningId_ = -1;
-    bool sdlReady_ = false;
-    QString gamepadName_ = QStringLiteral("No gamepad connected");
-    QTimer timer_;
-    QHash<QString, QVariant> snapshot_;
-    bool editing_ = false;
-    mutable bindings::SettingsStore store_;
+    QString m_systemId = QStringLiteral("nes");
+    QString m_device = bindings::kKeyboard;
+    bool m_listening = false;
+    int m_listeningId = -1;
+    bool m_sdlReady = false;
+    QString m_gamepadName = QStringLiteral("No gamepad connected");
+    QTimer m_timer;
+    QHash<QString, QVariant> m_snapshot;
+    bool m_editing = false;
+    mutable bindings::SettingsStore m_store;
 
-    static InputBindings* instance_;
+    static InputBindings* m_instance;
 };
 
 } // namespace vesmira

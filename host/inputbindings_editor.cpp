@@ -36,43 +36,43 @@ QStringList keysWithPrefix(const QSettings& settings, const QStringList& prefixe
 
 QString InputBindings::listeningName() const
 {
-    return listening_ ? buttonName(listeningId_) : QString();
+    return m_listening ? buttonName(m_listeningId) : QString();
 }
 
 void InputBindings::setSystemId(const QString& systemId)
 {
-    if (systemId == systemId_)
+    if (systemId == m_systemId)
         return;
     cancelListen();
-    systemId_ = systemId;
+    m_systemId = systemId;
     emit mappingChanged();
 }
 
 void InputBindings::setDevice(const QString& device)
 {
     const QString normalised = device == bindings::kGamepad ? bindings::kGamepad : bindings::kKeyboard;
-    if (normalised == device_)
+    if (normalised == m_device)
         return;
     cancelListen();
-    device_ = normalised;
+    m_device = normalised;
     emit mappingChanged();
 }
 
 void InputBindings::listen(int buttonId)
 {
-    listening_ = true;
-    listeningId_ = buttonId;
-    timer_.start();
+    m_listening = true;
+    m_listeningId = buttonId;
+    m_timer.start();
     emit listeningChanged();
 }
 
 void InputBindings::cancelListen()
 {
-    if (!listening_)
+    if (!m_listening)
         return;
-    listening_ = false;
-    listeningId_ = -1;
-    timer_.stop();
+    m_listening = false;
+    m_listeningId = -1;
+    m_timer.stop();
     emit listeningChanged();
 }
 
@@ -84,46 +84,46 @@ void InputBindings::clearButton(int buttonId)
 
 void InputBindings::resetSystem()
 {
-    QSettings& settings = store_.get();
-    const QString devicePrefix = bindings::kBindingPrefix + device_ + QLatin1Char('/');
+    QSettings& settings = m_store.get();
+    const QString devicePrefix = bindings::kBindingPrefix + m_device + QLatin1Char('/');
     const QStringList stale =
-        keysWithPrefix(settings, {devicePrefix + systemId_ + QLatin1Char('/'),
+        keysWithPrefix(settings, {devicePrefix + m_systemId + QLatin1Char('/'),
                                   devicePrefix + bindings::kSpecialGroup + QLatin1Char('/')});
     for (const QString& key : stale)
         settings.remove(key);
-    store_.flush();
+    m_store.flush();
     cancelListen();
     emit mappingChanged();
 }
 
 void InputBindings::beginEdit()
 {
-    snapshot_.clear();
-    const QSettings& settings = store_.get();
+    m_snapshot.clear();
+    const QSettings& settings = m_store.get();
     for (const QString& key : keysWithPrefix(settings, {bindings::kBindingPrefix}))
-        snapshot_.insert(key, settings.value(key));
-    editing_ = true;
+        m_snapshot.insert(key, settings.value(key));
+    m_editing = true;
 }
 
 void InputBindings::commitEdit()
 {
-    snapshot_.clear();
-    editing_ = false;
+    m_snapshot.clear();
+    m_editing = false;
 }
 
 void InputBindings::revertEdit()
 {
-    if (!editing_)
+    if (!m_editing)
         return;
     // One flush for removal and rewrite: the file never holds half of it.
-    QSettings& settings = store_.get();
+    QSettings& settings = m_store.get();
     for (const QString& key : keysWithPrefix(settings, {bindings::kBindingPrefix}))
         settings.remove(key);
-    for (auto it = snapshot_.cbegin(); it != snapshot_.cend(); ++it)
+    for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it)
         settings.setValue(it.key(), it.value());
-    store_.flush();
-    snapshot_.clear();
-    editing_ = false;
+    m_store.flush();
+    m_snapshot.clear();
+    m_editing = false;
     cancelListen();
     emit mappingChanged();
 }
@@ -136,7 +136,7 @@ void InputBindings::prepare()
 
 bool InputBindings::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!listening_ || event->type() != QEvent::KeyPress)
+    if (!m_listening || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     // While listening every key press is the editor's, wherever it was aimed.
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -146,7 +146,7 @@ bool InputBindings::eventFilter(QObject* watched, QEvent* event)
         cancelListen();
         return true;
     }
-    if (device_ != bindings::kKeyboard)
+    if (m_device != bindings::kKeyboard)
         return true;
     const int scancode = bindings::scancodeForQtKey(key->key());
     if (scancode > 0)
@@ -156,13 +156,13 @@ bool InputBindings::eventFilter(QObject* watched, QEvent* event)
 
 bool InputBindings::ensureSdl()
 {
-    if (sdlReady_)
+    if (m_sdlReady)
         return true;
     // SDL must leave SIGINT and SIGTERM to the program. Never shut down here:
     // the play session may use the same subsystems.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    sdlReady_ = SDL_Init(SDL_INIT_GAMEPAD | SDL_INIT_EVENTS);
-    return sdlReady_;
+    m_sdlReady = SDL_Init(SDL_INIT_GAMEPAD | SDL_INIT_EVENTS);
+    return m_sdlReady;
 }
 
 void InputBindings::refreshGamepadName()
@@ -177,16 +177,16 @@ void InputBindings::refreshGamepadName()
         }
         SDL_free(ids);
     }
-    if (name == gamepadName_)
+    if (name == m_gamepadName)
         return;
-    gamepadName_ = name;
+    m_gamepadName = name;
     emit gamepadNameChanged();
 }
 
 void InputBindings::pollGamepad()
 {
     refreshGamepadName();
-    if (!listening_ || device_ != bindings::kGamepad || !ensureSdl())
+    if (!m_listening || m_device != bindings::kGamepad || !ensureSdl())
         return;
     SDL_PumpEvents();
 
@@ -210,11 +210,11 @@ void InputBindings::pollGamepad()
 
 void InputBindings::assign(const QString& kind, int code)
 {
-    if (!listening_)
+    if (!m_listening)
         return;
     if (kind == bindings::kKeyKind && code < 1)
         return;
-    saveBinding(listeningId_, kind, code);
+    saveBinding(m_listeningId, kind, code);
     cancelListen();
     emit mappingChanged();
 }

@@ -132,23 +132,23 @@ QString InputBindings::padStyleFor(const QString& systemId)
 
 QString InputBindings::padStyle() const
 {
-    return padStyleFor(systemId_);
+    return padStyleFor(m_systemId);
 }
 
 // Labels show the binding play uses: a stored value of a kind the device does
 // not take falls back to the default there, so it does here too.
 QString InputBindings::bindingLabel(int buttonId) const
 {
-    const int code = effectiveCode(device_, systemId_, buttonId);
-    if (device_ == bindings::kGamepad)
+    const int code = effectiveCode(m_device, m_systemId, buttonId);
+    if (m_device == bindings::kGamepad)
         return code < 0 ? QStringLiteral("None") : padButtonLongLabel(code);
     return code < 1 ? QStringLiteral("None") : scancodeLabel(code);
 }
 
 QString InputBindings::bindingCaption(int buttonId) const
 {
-    const int code = effectiveCode(device_, systemId_, buttonId);
-    if (device_ == bindings::kGamepad)
+    const int code = effectiveCode(m_device, m_systemId, buttonId);
+    if (m_device == bindings::kGamepad)
         return code < 0 ? QString() : padButtonShortLabel(code);
     return code < 1 ? QString() : shortKeyLabel(scancodeLabel(code));
 }

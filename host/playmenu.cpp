@@ -180,33 +180,33 @@ bool selectable(const MenuItem& item)
 void PlayMenu::rebuild()
 {
     if (modelSource)
-        game = modelSource();
-    if (subIndex >= 0 &&
-        (size_t(subIndex) >= game.submenu.size() || game.submenu[size_t(subIndex)].submenu.empty()))
-        subIndex = -1;
+        m_game = modelSource();
+    if (m_subIndex >= 0 &&
+        (size_t(m_subIndex) >= m_game.submenu.size() || m_game.submenu[size_t(m_subIndex)].submenu.empty()))
+        m_subIndex = -1;
 }
 
 void PlayMenu::close()
 {
-    open = false;
-    subIndex = -1;
-    hover = Hit{};
-    dropScroll = subScroll = 0;
+    m_open = false;
+    m_subIndex = -1;
+    m_hover = Hit{};
+    m_dropScroll = m_subScroll = 0;
 }
 
 int PlayMenu::takeChoice()
 {
-    const int id = choice;
-    choice = -1;
+    const int id = m_choice;
+    m_choice = -1;
     return id;
 }
 
 const std::vector<MenuItem>* PlayMenu::levelItems(int level) const
 {
     if (level == 0)
-        return &game.submenu;
-    if (level == 1 && subIndex >= 0 && size_t(subIndex) < game.submenu.size())
-        return &game.submenu[size_t(subIndex)].submenu;
+        return &m_game.submenu;
+    if (level == 1 && m_subIndex >= 0 && size_t(m_subIndex) < m_game.submenu.size())
+        return &m_game.submenu[size_t(m_subIndex)].submenu;
     return nullptr;
 }
 
@@ -232,15 +232,15 @@ int PlayMenu::columnWidth(const std::vector<MenuItem>& items) const
 
 MenuRect PlayMenu::titleRect() const
 {
-    return {TitleX, 0, hud::textCells(game.label.empty() ? "Game" : game.label) * 8 + 2 * TitlePadding,
+    return {TitleX, 0, hud::textCells(m_game.label.empty() ? "Game" : m_game.label) * 8 + 2 * TitlePadding,
             BarHeight};
 }
 
 MenuRect PlayMenu::dropdownRect(int windowHeight) const
 {
     const int top = BarHeight;
-    return {TitleX, top, columnWidth(game.submenu),
-            std::max(0, std::min(contentHeight(game.submenu), windowHeight - top))};
+    return {TitleX, top, columnWidth(m_game.submenu),
+            std::max(0, std::min(contentHeight(m_game.submenu), windowHeight - top))};
 }
 
 MenuRect PlayMenu::submenuRect(int windowWidth, int windowHeight) const
@@ -249,7 +249,7 @@ MenuRect PlayMenu::submenuRect(int windowWidth, int windowHeight) const
     if (!items)
         return {};
     const MenuRect drop = dropdownRect(windowHeight);
-    const MenuRect parent = itemRect(0, subIndex, windowWidth, windowHeight);
+    const MenuRect parent = itemRect(0, m_subIndex, windowWidth, windowHeight);
     const int width = columnWidth(*items);
     const int content = contentHeight(*items);
     // Beside its parent entry, moved up when it would run off the bottom and
@@ -265,7 +265,7 @@ MenuRect PlayMenu::itemRect(int level, int index, int windowWidth, int windowHei
     if (!items || index < 0 || size_t(index) >= items->size())
         return {};
     const MenuRect column = level == 0 ? dropdownRect(windowHeight) : submenuRect(windowWidth, windowHeight);
-    int y = column.y + 2 - (level == 0 ? dropScroll : subScroll);
+    int y = column.y + 2 - (level == 0 ? m_dropScroll : m_subScroll);
     for (int i = 0; i < index; ++i)
         y += itemHeight((*items)[size_t(i)]);
     return {column.x + 2, y, column.width - 4, itemHeight((*items)[size_t(index)])};
@@ -275,7 +275,7 @@ PlayMenu::Hit PlayMenu::hitAt(int x, int y, int windowWidth, int windowHeight) c
 {
     if (titleRect().contains(x, y))
         return {2, 0};
-    if (!open)
+    if (!m_open)
         return {};
     for (int level : {1, 0}) {
         const std::vector<MenuItem>* items = levelItems(level);
@@ -312,12 +312,12 @@ void PlayMenu::choose(const Hit& hit)
     if (!selectable(item))
         return;
     if (!item.submenu.empty()) {
-        subIndex = hit.index;
-        subScroll = 0;
+        m_subIndex = hit.index;
+        m_subScroll = 0;
         return;
     }
     // A later choice not yet taken replaces the earlier one.
-    choice = item.id;
+    m_choice = item.id;
     close();
 }
 
@@ -325,17 +325,17 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
 {
     switch (event.type) {
     case SDL_EVENT_MOUSE_MOTION: {
-        if (!open)
+        if (!m_open)
             return false;
-        hover = hitAt(int(event.motion.x), int(event.motion.y), windowWidth, windowHeight);
-        if (hover.level == 0 && hover.index >= 0) {
-            const MenuItem& item = game.submenu[size_t(hover.index)];
+        m_hover = hitAt(int(event.motion.x), int(event.motion.y), windowWidth, windowHeight);
+        if (m_hover.level == 0 && m_hover.index >= 0) {
+            const MenuItem& item = m_game.submenu[size_t(m_hover.index)];
             if (!item.submenu.empty() && item.enabled) {
-                if (subIndex != hover.index)
-                    subScroll = 0;
-                subIndex = hover.index;
+                if (m_subIndex != m_hover.index)
+                    m_subScroll = 0;
+                m_subIndex = m_hover.index;
             } else if (!item.separator) {
-                subIndex = -1;
+                m_subIndex = -1;
             }
         }
         return true;
@@ -343,11 +343,11 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
     case SDL_EVENT_MOUSE_BUTTON_DOWN: {
         const int x = int(event.button.x), y = int(event.button.y);
         const Hit hit = hitAt(x, y, windowWidth, windowHeight);
-        if (!open) {
+        if (!m_open) {
             if (hit.level == 2 && event.button.button == SDL_BUTTON_LEFT) {
                 rebuild();
                 close();
-                open = true;
+                m_open = true;
                 return true;
             }
             return y >= 0 && y < BarHeight; // the bar is not part of the game's area
@@ -361,7 +361,7 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         return true;
     }
     case SDL_EVENT_MOUSE_WHEEL: {
-        if (!open)
+        if (!m_open)
             return false;
         const Hit hit = hitAt(int(event.wheel.mouse_x), int(event.wheel.mouse_y), windowWidth, windowHeight);
         const float dy = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
@@ -370,7 +370,7 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         return true;
     }
     case SDL_EVENT_KEY_DOWN:
-        if (!open)
+        if (!m_open)
             return false;
         if (event.key.scancode == SDL_SCANCODE_ESCAPE)
             close();
@@ -383,7 +383,7 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
 std::vector<PlayMenu::PartPlacement> PlayMenu::visibleParts(int windowWidth, int windowHeight) const
 {
     std::vector<PartPlacement> parts{{Part::Bar, {0, 0, windowWidth, BarHeight}}};
-    if (open) {
+    if (m_open) {
         parts.push_back({Part::Dropdown, dropdownRect(windowHeight)});
         if (levelItems(1))
             parts.push_back({Part::Submenu, submenuRect(windowWidth, windowHeight)});
@@ -413,8 +413,8 @@ void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, in
             fill(renderer, EdgeColour, x + 4, y + r.height / 2, r.width - 8, 1);
             continue;
         }
-        const bool lit = (hover.level == level && hover.index == int(i) && item.enabled) ||
-                         (level == 0 && subIndex == int(i));
+        const bool lit = (m_hover.level == level && m_hover.index == int(i) && item.enabled) ||
+                         (level == 0 && m_subIndex == int(i));
         if (lit)
             fill(renderer, HighlightColour, x, y, r.width, r.height);
         const Rgb ink = item.enabled ? TextColour : GreyTextColour;
@@ -436,10 +436,10 @@ void PlayMenu::drawPart(SDL_Renderer* renderer, Part part, int windowWidth, int 
     case Part::Bar: {
         fill(renderer, BarColour, originX, originY, windowWidth, BarHeight);
         const MenuRect title = titleRect();
-        if (open)
+        if (m_open)
             fill(renderer, HighlightColour, originX + title.x, originY + title.y, title.width, title.height);
         text(renderer, TextColour, originX + title.x + TitlePadding, originY + 6,
-             game.label.empty() ? "Game" : game.label);
+             m_game.label.empty() ? "Game" : m_game.label);
         break;
     }
     case Part::Dropdown:

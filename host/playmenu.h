@@ -72,9 +72,9 @@ public:
     // Called each time the menu opens, so the slot lists are current.
     void setModelSource(std::function<MenuItem()> source) { modelSource = std::move(source); }
     void rebuild();
-    const MenuItem& model() const { return game; }
+    const MenuItem& model() const { return m_game; }
 
-    bool isOpen() const { return open; }
+    bool isOpen() const { return m_open; }
     void close();
 
     // Takes one SDL event for a window of the given size; true when the
@@ -106,7 +106,7 @@ public:
     // Rect of entry `index` of the dropdown (level 0) or the open submenu
     // (level 1), after scrolling; empty width when there is none.
     MenuRect itemRect(int level, int index, int windowWidth, int windowHeight) const;
-    int openSubmenu() const { return subIndex; }
+    int openSubmenu() const { return m_subIndex; }
 
 private:
     struct Hit
@@ -118,20 +118,20 @@ private:
     const std::vector<MenuItem>* levelItems(int level) const;
     int contentHeight(const std::vector<MenuItem>& items) const;
     int columnWidth(const std::vector<MenuItem>& items) const;
-    int& scrollOf(int level) { return level == 0 ? dropScroll : subScroll; }
+    int& scrollOf(int level) { return level == 0 ? m_dropScroll : m_subScroll; }
     void scroll(int level, int steps, int windowWidth, int windowHeight);
     void choose(const Hit& hit);
     void drawColumn(SDL_Renderer* renderer, int level, int windowWidth, int windowHeight, int originX,
                     int originY) const;
 
     std::function<MenuItem()> modelSource;
-    MenuItem game;
-    bool open = false;
-    int subIndex = -1; // dropdown entry whose submenu is open
-    Hit hover;
-    int dropScroll = 0;
-    int subScroll = 0;
-    int choice = -1;
+    MenuItem m_game;
+    bool m_open = false;
+    int m_subIndex = -1; // dropdown entry whose submenu is open
+    Hit m_hover;
+    int m_dropScroll = 0;
+    int m_subScroll = 0;
+    int m_choice = -1;
 };
 
 } // namespace vesmira

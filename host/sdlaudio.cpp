@@ -30,12 +30,12 @@ bool SdlAudio::open(int sampleRate)
     // are opened apart (not as one "device stream"), so that a test can take
     // the stream off the device and play it on a clock of its own.
     m_device = SDL_OpenAudioDevice(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec);
-    stream_ = m_device ? SDL_CreateAudioStream(&spec, nullptr) : nullptr;
-    if (!stream_ || !SDL_BindAudioStream(m_device, stream_)) {
+    m_stream = m_device ? SDL_CreateAudioStream(&spec, nullptr) : nullptr;
+    if (!m_stream || !SDL_BindAudioStream(m_device, m_stream)) {
         close();
         return false;
     }
-    sampleRate_ = rate;
+    m_sampleRate = rate;
     m_averageLevel = double(audio::targetLevelBytes(rate));
     m_speed = 1.0;
     m_framesSinceSteer = 0;
@@ -45,9 +45,9 @@ bool SdlAudio::open(int sampleRate)
 
 void SdlAudio::close()
 {
-    if (stream_)
-        SDL_DestroyAudioStream(stream_);
-    stream_ = nullptr;
+    if (m_stream)
+        SDL_DestroyAudioStream(m_stream);
+    m_stream = nullptr;
     if (m_device)
         SDL_CloseAudioDevice(m_device);
     m_device = 0;
@@ -55,28 +55,28 @@ void SdlAudio::close()
 
 void SdlAudio::push(const std::int16_t* frames, std::size_t count)
 {
-    if (!stream_ || !frames || count == 0 || muted_ || skip_)
+    if (!m_stream || !frames || count == 0 || m_muted || m_skip)
         return;
-    int queued = SDL_GetAudioStreamQueued(stream_);
-    if (audio::shouldClearQueue(queued, sampleRate_, count)) {
-        SDL_ClearAudioStream(stream_);
+    int queued = SDL_GetAudioStreamQueued(m_stream);
+    if (audio::shouldClearQueue(queued, m_sampleRate, count)) {
+        SDL_ClearAudioStream(m_stream);
         queued = 0;
-    } else if (queued >= 0 && queued < audio::lowLevelBytes(sampleRate_) &&
-               !SDL_AudioStreamDevicePaused(stream_)) {
+    } else if (queued >= 0 && queued < audio::lowLevelBytes(m_sampleRate) &&
+               !SDL_AudioStreamDevicePaused(m_stream)) {
         queued = prime(queued);
     }
     steer(queued, count);
 
     const auto bytes = static_cast<int>(count * audio::kBytesPerFrame);
-    if (audio::isUnityGain(gain_)) {
-        SDL_PutAudioStreamData(stream_, frames, bytes);
+    if (audio::isUnityGain(m_gain)) {
+        SDL_PutAudioStreamData(m_stream, frames, bytes);
         return;
     }
     const std::size_t samples = count * 2;
-    scratch_.resize(samples);
+    m_scratch.resize(samples);
     for (std::size_t i = 0; i < samples; ++i)
-        scratch_[i] = audio::scaledSample(frames[i], gain_);
-    SDL_PutAudioStreamData(stream_, scratch_.data(), bytes);
+        m_scratch[i] = audio::scaledSample(frames[i], m_gain);
+    SDL_PutAudioStreamData(m_stream, m_scratch.data(), bytes);
 }
 
 // A queue run dry while the device plays: at the start, or after a pause, a
@@ -86,15 +86,15 @@ void SdlAudio::push(const std::int16_t* frames, std::size_t count)
 // Returns the level reached.
 int SdlAudio::prime(int queuedBytes)
 {
-    const auto target = audio::targetLevelBytes(sampleRate_);
+    const auto target = audio::targetLevelBytes(m_sampleRate);
     auto bytes = (target - queuedBytes) / audio::kBytesPerFrame * audio::kBytesPerFrame;
     while (bytes > 0) {
         const auto piece = std::min<std::int64_t>(bytes, sizeof kSilence);
-        SDL_PutAudioStreamData(stream_, kSilence, static_cast<int>(piece));
+        SDL_PutAudioStreamData(m_stream, kSilence, static_cast<int>(piece));
         bytes -= piece;
     }
     m_averageLevel = double(target);
-    return SDL_GetAudioStreamQueued(stream_);
+    return SDL_GetAudioStreamQueued(m_stream);
 }
 
 // Steers the playback speed about once per video frame's worth of sound, from
@@ -103,19 +103,19 @@ int SdlAudio::prime(int queuedBytes)
 // steer.
 void SdlAudio::steer(int queuedBytes, std::size_t count)
 {
-    if (queuedBytes < 0 || sampleRate_ <= 0)
+    if (queuedBytes < 0 || m_sampleRate <= 0)
         return;
-    const double weight = std::min(1.0, double(count) / (sampleRate_ * audio::kLevelAverageSeconds));
+    const double weight = std::min(1.0, double(count) / (m_sampleRate * audio::kLevelAverageSeconds));
     m_averageLevel += (double(queuedBytes) - m_averageLevel) * weight;
     m_framesSinceSteer += count;
-    if (m_framesSinceSteer * audio::kNominalVideoRate < std::size_t(sampleRate_))
+    if (m_framesSinceSteer * audio::kNominalVideoRate < std::size_t(m_sampleRate))
         return;
     m_framesSinceSteer = 0;
-    if (SDL_AudioStreamDevicePaused(stream_))
+    if (SDL_AudioStreamDevicePaused(m_stream))
         return;
-    const double speed = audio::playbackSpeed(m_averageLevel, double(audio::targetLevelBytes(sampleRate_)));
+    const double speed = audio::playbackSpeed(m_averageLevel, double(audio::targetLevelBytes(m_sampleRate)));
     if (std::abs(speed - m_speed) >= audio::kSpeedStep &&
-        SDL_SetAudioStreamFrequencyRatio(stream_, float(speed)))
+        SDL_SetAudioStreamFrequencyRatio(m_stream, float(speed)))
         m_speed = speed;
 }
 

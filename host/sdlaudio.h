@@ -35,26 +35,26 @@ public:
     void pushSample(std::int16_t left, std::int16_t right);
 
     // Kept within 0.0 to 1.5; a value that is not a number mutes.
-    void setGain(float gain) { gain_ = std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 1.5f); }
-    float gain() const { return gain_; }
-    bool muted() const { return muted_; }
-    void setMuted(bool muted) { muted_ = muted; }
-    void setSkip(bool skip) { skip_ = skip; }
+    void setGain(float gain) { m_gain = std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 1.5f); }
+    float gain() const { return m_gain; }
+    bool muted() const { return m_muted; }
+    void setMuted(bool muted) { m_muted = muted; }
+    void setSkip(bool skip) { m_skip = skip; }
 
     // The open stream (null when closed), for callers that inspect or pause it.
-    SDL_AudioStream* stream() const { return stream_; }
+    SDL_AudioStream* stream() const { return m_stream; }
 
 private:
     int prime(int queuedBytes);
     void steer(int queuedBytes, std::size_t count);
 
-    SDL_AudioStream* stream_ = nullptr;
+    SDL_AudioStream* m_stream = nullptr;
     std::uint32_t m_device = 0;
-    float gain_ = 1.0f;
-    bool muted_ = false;
-    bool skip_ = false;
-    std::vector<std::int16_t> scratch_;
-    int sampleRate_ = 0;
+    float m_gain = 1.0f;
+    bool m_muted = false;
+    bool m_skip = false;
+    std::vector<std::int16_t> m_scratch;
+    int m_sampleRate = 0;
     double m_averageLevel = 0.0; // bytes queued, averaged over kLevelAverageSeconds
     double m_speed = 1.0;
     std::size_t m_framesSinceSteer = 0;

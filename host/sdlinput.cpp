@@ -66,7 +66,7 @@ void SdlInput::close()
 
 void SdlInput::poll()
 {
-    buttons_.fill(false);
+    m_buttons.fill(false);
     if (const bool* keys = SDL_GetKeyboardState(nullptr))
         applyKeyboard(keys);
     applyGamepad();
@@ -75,14 +75,14 @@ void SdlInput::poll()
 void SdlInput::applyKeyboard(const bool* keyState)
 {
     if (const InputBindings* bindings = InputBindings::instance()) {
-        const QString system = QString::fromStdString(systemId_);
+        const QString system = QString::fromStdString(m_systemId);
         for (int id = 0; id < kButtonCount; ++id)
-            buttons_[id] = bindings->keyboardHeld(system, id, keyState);
+            m_buttons[id] = bindings->keyboardHeld(system, id, keyState);
         return;
     }
     for (int id = 0; id < kButtonCount; ++id) {
         if (kFixedKeys[id] != kNone && keyState[kFixedKeys[id]])
-            buttons_[id] = true;
+            m_buttons[id] = true;
     }
 }
 
@@ -91,11 +91,11 @@ void SdlInput::applyGamepad()
     if (const InputBindings* bindings = InputBindings::instance()) {
         if (!gamepad)
             return;
-        const QString system = QString::fromStdString(systemId_);
+        const QString system = QString::fromStdString(m_systemId);
         // A button already held by its key needs no second settings read.
         for (int id = 0; id < kButtonCount; ++id) {
-            if (!buttons_[id] && bindings->padHeld(system, id, gamepad))
-                buttons_[id] = true;
+            if (!m_buttons[id] && bindings->padHeld(system, id, gamepad))
+                m_buttons[id] = true;
         }
         return;
     }
@@ -104,7 +104,7 @@ void SdlInput::applyGamepad()
     for (int id = 0; id < kButtonCount; ++id) {
         if (kFixedPadButtons[id] != kNone &&
             SDL_GetGamepadButton(gamepad, static_cast<SDL_GamepadButton>(kFixedPadButtons[id])))
-            buttons_[id] = true;
+            m_buttons[id] = true;
     }
 }
 
@@ -115,14 +115,14 @@ std::int16_t SdlInput::state(unsigned port, unsigned device, unsigned /*index*/,
     if (id == RETRO_DEVICE_ID_JOYPAD_MASK) {
         std::uint16_t mask = 0;
         for (int i = 0; i < kButtonCount; ++i) {
-            if (buttons_[i])
+            if (m_buttons[i])
                 mask |= std::uint16_t(1u << i);
         }
         return static_cast<std::int16_t>(mask); // a held R3 makes it negative, as cores expect
     }
     if (id >= kButtonCount)
         return 0;
-    return buttons_[id] ? 1 : 0;
+    return m_buttons[id] ? 1 : 0;
 }
 
 } // namespace vesmira

@@ -27,7 +27,7 @@ public:
     void open();
     void close();
 
-    void setSystemId(const std::string& systemId) { systemId_ = systemId; }
+    void setSystemId(const std::string& systemId) { m_systemId = systemId; }
 
     void poll();
     std::int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
@@ -39,8 +39,8 @@ private:
     void applyKeyboard(const bool* keyState);
     void applyGamepad();
 
-    std::array<bool, 16> buttons_{};
-    std::string systemId_ = "nes";
+    std::array<bool, 16> m_buttons{};
+    std::string m_systemId = "nes";
 };
 
 } // namespace vesmira

@@ -75,7 +75,7 @@ SdlVideo::~SdlVideo()
 
 bool SdlVideo::create(const std::string& title, int width, int height)
 {
-    if (hardwareMode && window) {
+    if (m_hardwareMode && m_window) {
         setTitle(title);
         return true;
     }
@@ -88,31 +88,31 @@ bool SdlVideo::create(const std::string& title, int width, int height)
     if (!SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable))
         usable = {};
     const WindowSize size = firstWindowSize(width, height, usable.w, usable.h);
-    window = SDL_CreateWindow(title.c_str(), size.width, size.height,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
-    if (!window)
+    m_window = SDL_CreateWindow(title.c_str(), size.width, size.height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
+    if (!m_window)
         return false;
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     for (const char* driver : {"direct3d11", "direct3d", "opengl", "software"}) {
-        renderer = SDL_CreateRenderer(window, driver);
-        if (renderer)
+        m_renderer = SDL_CreateRenderer(m_window, driver);
+        if (m_renderer)
             break;
     }
-    if (!renderer)
-        renderer = SDL_CreateRenderer(window, nullptr);
-    if (!renderer) {
+    if (!m_renderer)
+        m_renderer = SDL_CreateRenderer(m_window, nullptr);
+    if (!m_renderer) {
         video::KeepSdlError keep;
         destroy();
         return false;
     }
-    SDL_SetRenderVSync(renderer, 1);
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
-    if (alwaysOnTopFlag)
-        SDL_SetWindowAlwaysOnTop(window, true);
+    SDL_SetRenderVSync(m_renderer, 1);
+    SDL_ShowWindow(m_window);
+    SDL_RaiseWindow(m_window);
+    if (m_alwaysOnTop)
+        SDL_SetWindowAlwaysOnTop(m_window, true);
     attachMenu();
-    frameWidth = uint32_t(width);
-    frameHeight = uint32_t(height);
+    m_frameWidth = uint32_t(width);
+    m_frameHeight = uint32_t(height);
     return true;
 }
 
@@ -122,37 +122,37 @@ void SdlVideo::destroy()
     // calls it before the core is unloaded (takeHardwareContext), and only
     // for a core that has not faulted.
     if (makeCurrent()) {
-        if (hudTexture && gl::functions.deleteTextures)
-            gl::functions.deleteTextures(1, &hudTexture);
-        if (hudFbo && gl::functions.deleteFramebuffers)
-            gl::functions.deleteFramebuffers(1, &hudFbo);
+        if (m_hudTexture && gl::functions.deleteTextures)
+            gl::functions.deleteTextures(1, &m_hudTexture);
+        if (m_hudFbo && gl::functions.deleteFramebuffers)
+            gl::functions.deleteFramebuffers(1, &m_hudFbo);
     }
-    hudTexture = hudFbo = 0;
+    m_hudTexture = m_hudFbo = 0;
     destroyFbo();
 
-    if (texture)
-        SDL_DestroyTexture(texture);
-    texture = nullptr;
-    if (renderer)
-        SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
-    if (glContext) {
-        SDL_GL_MakeCurrent(window, nullptr);
-        SDL_GL_DestroyContext(glContext);
+    if (m_texture)
+        SDL_DestroyTexture(m_texture);
+    m_texture = nullptr;
+    if (m_renderer)
+        SDL_DestroyRenderer(m_renderer);
+    m_renderer = nullptr;
+    if (m_glContext) {
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DestroyContext(m_glContext);
     }
-    glContext = nullptr;
-    if (window)
-        SDL_DestroyWindow(window);
-    window = nullptr;
+    m_glContext = nullptr;
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+    m_window = nullptr;
     closeMenu();
 
-    hwRender = {};
+    m_hwRender = {};
     m_contextGiven = false;
-    maxFrameWidth = maxFrameHeight = 0;
-    textureWidth = textureHeight = 0;
-    hardwareMode = false;
-    fullscreenFlag = false;
-    clickPending = false;
+    m_maxFrameWidth = m_maxFrameHeight = 0;
+    m_textureWidth = m_textureHeight = 0;
+    m_hardwareMode = false;
+    m_fullscreen = false;
+    m_clickPending = false;
     if (active == this)
         active = nullptr;
 
@@ -166,17 +166,17 @@ void SdlVideo::destroy()
 
 void SdlVideo::setTitle(const std::string& title)
 {
-    if (window)
-        SDL_SetWindowTitle(window, title.c_str());
+    if (m_window)
+        SDL_SetWindowTitle(m_window, title.c_str());
 }
 
 void SdlVideo::convertRow(const uint8_t* src, uint32_t* dst, unsigned width)
 {
-    if (pixelFormat == RETRO_PIXEL_FORMAT_XRGB8888) {
+    if (m_pixelFormat == RETRO_PIXEL_FORMAT_XRGB8888) {
         std::memcpy(dst, src, size_t(width) * 4);
         return;
     }
-    if (pixelFormat == RETRO_PIXEL_FORMAT_RGB565) {
+    if (m_pixelFormat == RETRO_PIXEL_FORMAT_RGB565) {
         for (unsigned x = 0; x < width; ++x) {
             uint16_t p;
             std::memcpy(&p, src + 2 * x, 2);
@@ -193,52 +193,52 @@ void SdlVideo::convertRow(const uint8_t* src, uint32_t* dst, unsigned width)
 
 void SdlVideo::ensureTexture(unsigned width, unsigned height)
 {
-    if (texture && (textureWidth != width || textureHeight != height)) {
-        SDL_DestroyTexture(texture);
-        texture = nullptr;
-        textureWidth = textureHeight = 0;
+    if (m_texture && (m_textureWidth != width || m_textureHeight != height)) {
+        SDL_DestroyTexture(m_texture);
+        m_texture = nullptr;
+        m_textureWidth = m_textureHeight = 0;
     }
-    if (texture)
+    if (m_texture)
         return;
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, int(width),
-                                int(height));
-    if (!texture)
+    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  int(width), int(height));
+    if (!m_texture)
         return;
-    SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
-    textureWidth = frameWidth = width;
-    textureHeight = frameHeight = height;
+    SDL_SetTextureScaleMode(m_texture, SDL_SCALEMODE_NEAREST);
+    m_textureWidth = m_frameWidth = width;
+    m_textureHeight = m_frameHeight = height;
 }
 
 void SdlVideo::upload(const void* data, unsigned width, unsigned height, size_t pitch)
 {
-    if (hardwareMode) {
+    if (m_hardwareMode) {
         if (width && height) {
-            frameWidth = width;
-            frameHeight = height;
+            m_frameWidth = width;
+            m_frameHeight = height;
         }
         return;
     }
     // The hardware-frame marker is no address: a core that passes it while
     // the window is not in OpenGL mode has nothing to show.
-    if (!renderer || !data || data == RETRO_HW_FRAME_BUFFER_VALID || !width || !height)
+    if (!m_renderer || !data || data == RETRO_HW_FRAME_BUFFER_VALID || !width || !height)
         return;
     ensureTexture(width, height);
-    if (!texture)
+    if (!m_texture)
         return;
-    if (pixelFormat == RETRO_PIXEL_FORMAT_XRGB8888) {
-        SDL_UpdateTexture(texture, nullptr, data, int(pitch));
+    if (m_pixelFormat == RETRO_PIXEL_FORMAT_XRGB8888) {
+        SDL_UpdateTexture(m_texture, nullptr, data, int(pitch));
         return;
     }
-    convertBuffer.resize(size_t(width) * height);
+    m_convertBuffer.resize(size_t(width) * height);
     const auto* src = static_cast<const uint8_t*>(data);
     for (unsigned y = 0; y < height; ++y)
-        convertRow(src + size_t(y) * pitch, convertBuffer.data() + size_t(y) * width, width);
-    SDL_UpdateTexture(texture, nullptr, convertBuffer.data(), int(width * 4));
+        convertRow(src + size_t(y) * pitch, m_convertBuffer.data() + size_t(y) * width, width);
+    SDL_UpdateTexture(m_texture, nullptr, m_convertBuffer.data(), int(width * 4));
 }
 
 void SdlVideo::present()
 {
-    if (hardwareMode)
+    if (m_hardwareMode)
         presentHardware();
     else
         presentSoftware();
@@ -246,36 +246,36 @@ void SdlVideo::present()
 
 void SdlVideo::presentSoftware()
 {
-    if (!renderer || !texture)
+    if (!m_renderer || !m_texture)
         return;
     int outW = 0, outH = 0, winW = 0, winH = 0;
-    SDL_GetRenderOutputSize(renderer, &outW, &outH);
-    SDL_GetWindowSize(window, &winW, &winH);
+    SDL_GetRenderOutputSize(m_renderer, &outW, &outH);
+    SDL_GetWindowSize(m_window, &winW, &winH);
     const int bar = menuBarHeight();
     const int barPixels = menuBarPixels(outH);
-    const FitRect fit = fitPicture(int(textureWidth), int(textureHeight), outW, outH - barPixels);
+    const FitRect fit = fitPicture(int(m_textureWidth), int(m_textureHeight), outW, outH - barPixels);
 
-    SDL_SetRenderScale(renderer, 1.0f, 1.0f);
-    SDL_SetRenderDrawColor(renderer, 8, 10, 16, 255);
-    SDL_RenderClear(renderer);
+    SDL_SetRenderScale(m_renderer, 1.0f, 1.0f);
+    SDL_SetRenderDrawColor(m_renderer, 8, 10, 16, 255);
+    SDL_RenderClear(m_renderer);
     const SDL_FRect target{float(fit.x), float(fit.y + barPixels), float(fit.width), float(fit.height)};
-    SDL_RenderTexture(renderer, texture, nullptr, &target);
+    SDL_RenderTexture(m_renderer, m_texture, nullptr, &target);
 
     // Overlay and menu are laid out in window units, like mouse positions.
     if (winW > 0 && winH > 0)
-        SDL_SetRenderScale(renderer, float(outW) / float(winW), float(outH) / float(winH));
+        SDL_SetRenderScale(m_renderer, float(outW) / float(winW), float(outH) / float(winH));
     renderHud();
     if (bar > 0)
-        menu.draw(renderer, winW, winH);
-    SDL_SetRenderScale(renderer, 1.0f, 1.0f);
-    SDL_RenderPresent(renderer);
+        m_menu.draw(m_renderer, winW, winH);
+    SDL_SetRenderScale(m_renderer, 1.0f, 1.0f);
+    SDL_RenderPresent(m_renderer);
 }
 
 bool SdlVideo::pumpEvents(bool& quit)
 {
     int winW = 0, winH = 0;
-    if (window)
-        SDL_GetWindowSize(window, &winW, &winH);
+    if (m_window)
+        SDL_GetWindowSize(m_window, &winW, &winH);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -283,48 +283,48 @@ bool SdlVideo::pumpEvents(bool& quit)
             quit = true;
             continue;
         case SDL_EVENT_MOUSE_MOTION:
-            mouseX = int(event.motion.x);
-            mouseY = int(event.motion.y);
+            m_mouseX = int(event.motion.x);
+            m_mouseY = int(event.motion.y);
             break;
         case SDL_EVENT_WINDOW_FOCUS_LOST:
-            menu.close(); // as a native menu closes when its window is left
+            m_menu.close(); // as a native menu closes when its window is left
             continue;
         default:
             break;
         }
         if (menuBarHeight() > 0) {
-            const bool wasOpen = menu.isOpen();
-            if (menu.handleEvent(event, winW, winH)) {
-                if (wasOpen && !menu.isOpen() && event.type == SDL_EVENT_KEY_DOWN &&
+            const bool wasOpen = m_menu.isOpen();
+            if (m_menu.handleEvent(event, winW, winH)) {
+                if (wasOpen && !m_menu.isOpen() && event.type == SDL_EVENT_KEY_DOWN &&
                     event.key.scancode == SDL_SCANCODE_ESCAPE)
-                    escapeLatch = true;
+                    m_escapeLatch = true;
                 continue;
             }
         }
         if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN && event.button.button == SDL_BUTTON_LEFT) {
-            clickPending = true;
-            clickX = int(event.button.x);
-            clickY = int(event.button.y);
+            m_clickPending = true;
+            m_clickX = int(event.button.x);
+            m_clickY = int(event.button.y);
         }
     }
-    const int chosen = menu.takeChoice();
+    const int chosen = m_menu.takeChoice();
     if (chosen >= 0)
-        pendingMenuAction = chosen;
-    if (escapeLatch) {
+        m_pendingMenuAction = chosen;
+    if (m_escapeLatch) {
         const bool* keys = SDL_GetKeyboardState(nullptr);
         if (!keys || !keys[SDL_SCANCODE_ESCAPE])
-            escapeLatch = false;
+            m_escapeLatch = false;
     }
     return true;
 }
 
 bool SdlVideo::consumeClick(int& x, int& y)
 {
-    if (!clickPending)
+    if (!m_clickPending)
         return false;
-    clickPending = false;
-    x = clickX;
-    y = clickY;
+    m_clickPending = false;
+    x = m_clickX;
+    y = m_clickY;
     return true;
 }
 
@@ -338,50 +338,50 @@ int SdlVideo::consumeAction()
 
 int SdlVideo::hitTest(int x, int y) const
 {
-    if (!window)
+    if (!m_window)
         return hud::NoItem;
     int width = 0, height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+    SDL_GetWindowSize(m_window, &width, &height);
     const int bar = menuBarHeight();
-    return hud::hitTest(hud, width, height - bar, x, y - bar);
+    return hud::hitTest(m_hud, width, height - bar, x, y - bar);
 }
 
 void SdlVideo::renderHudSdl(int width, int height, int top)
 {
-    std::vector<hud::PiecePlacement> pieces = hud::duePieces(hud, width, height);
+    std::vector<hud::PiecePlacement> pieces = hud::duePieces(m_hud, width, height);
     if (pieces.empty())
         return;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    if (hud.paused)
-        hud::drawDimming(renderer, 0, top, width, height);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    if (m_hud.paused)
+        hud::drawDimming(m_renderer, 0, top, width, height);
     for (hud::PiecePlacement& piece : pieces) {
         piece.y += top;
-        hud::drawPiece(renderer, hud, piece, true);
+        hud::drawPiece(m_renderer, m_hud, piece, true);
     }
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
 }
 
 void SdlVideo::renderHud()
 {
-    if (!window || (!hud.showMessage && !hud.showVolume && !hud.paused))
+    if (!m_window || (!m_hud.showMessage && !m_hud.showVolume && !m_hud.paused))
         return;
-    if (!hardwareMode) {
+    if (!m_hardwareMode) {
         int width = 0, height = 0;
-        SDL_GetWindowSize(window, &width, &height);
+        SDL_GetWindowSize(m_window, &width, &height);
         const int bar = menuBarHeight();
         renderHudSdl(width, height - bar, bar);
         return;
     }
     int width = 0, height = 0;
-    SDL_GetWindowSizeInPixels(window, &width, &height);
+    SDL_GetWindowSizeInPixels(m_window, &width, &height);
     const int barPixels = menuBarPixels(height);
     std::vector<uint32_t> pixels;
-    for (hud::PiecePlacement piece : hud::duePieces(hud, width, height - barPixels)) {
+    for (hud::PiecePlacement piece : hud::duePieces(m_hud, width, height - barPixels)) {
         const int x = piece.x, y = piece.y + barPixels;
         piece.x = piece.y = 0;
         if (piece.width > 0 && piece.height > 0 &&
             video::paintRgba(piece.width, piece.height, pixels,
-                             [&](SDL_Renderer* painter) { hud::drawPiece(painter, hud, piece, false); }))
+                             [&](SDL_Renderer* painter) { hud::drawPiece(painter, m_hud, piece, false); }))
             blitRgba(x, y, piece.width, piece.height, pixels.data());
     }
 }
@@ -389,106 +389,106 @@ void SdlVideo::renderHud()
 void SdlVideo::renderMenuGl(int pixelWidth, int pixelHeight)
 {
     int winW = 0, winH = 0;
-    SDL_GetWindowSize(window, &winW, &winH);
+    SDL_GetWindowSize(m_window, &winW, &winH);
     if (winW <= 0 || winH <= 0)
         return;
     const float scaleX = float(pixelWidth) / float(winW), scaleY = float(pixelHeight) / float(winH);
     std::vector<uint32_t> pixels;
-    for (const PlayMenu::PartPlacement& part : menu.visibleParts(winW, winH)) {
+    for (const PlayMenu::PartPlacement& part : m_menu.visibleParts(winW, winH)) {
         const int x = int(float(part.rect.x) * scaleX), y = int(float(part.rect.y) * scaleY);
         const int width = int(float(part.rect.width) * scaleX),
                   height = int(float(part.rect.height) * scaleY);
         if (width <= 0 || height <= 0)
             continue;
         // The closed bar looks the same every frame: drawn once per width.
-        const bool steadyBar = part.part == PlayMenu::Part::Bar && !menu.isOpen();
-        if (steadyBar && closedBarWidth == width &&
-            closedBarPixels.size() == size_t(width) * size_t(height)) {
-            blitRgba(x, y, width, height, closedBarPixels.data());
+        const bool steadyBar = part.part == PlayMenu::Part::Bar && !m_menu.isOpen();
+        if (steadyBar && m_closedBarWidth == width &&
+            m_closedBarPixels.size() == size_t(width) * size_t(height)) {
+            blitRgba(x, y, width, height, m_closedBarPixels.data());
             continue;
         }
         const bool painted = video::paintRgba(width, height, pixels, [&](SDL_Renderer* painter) {
             SDL_SetRenderScale(painter, scaleX, scaleY);
-            menu.drawPart(painter, part.part, winW, winH, -part.rect.x, -part.rect.y);
+            m_menu.drawPart(painter, part.part, winW, winH, -part.rect.x, -part.rect.y);
         });
         if (!painted)
             continue;
         blitRgba(x, y, width, height, pixels.data());
         if (steadyBar) {
-            closedBarPixels = pixels;
-            closedBarWidth = width;
+            m_closedBarPixels = pixels;
+            m_closedBarWidth = width;
         }
     }
 }
 
 int SdlVideo::consumeMenuAction()
 {
-    const int id = pendingMenuAction;
-    pendingMenuAction = -1;
+    const int id = m_pendingMenuAction;
+    m_pendingMenuAction = -1;
     return id;
 }
 
 void SdlVideo::refreshNativeMenu()
 {
-    menu.rebuild();
+    m_menu.rebuild();
 }
 
 bool SdlVideo::menuActive() const
 {
-    return menu.isOpen() || escapeLatch;
+    return m_menu.isOpen() || m_escapeLatch;
 }
 
 int SdlVideo::menuBarHeight() const
 {
-    return window && menuShown ? PlayMenu::BarHeight : 0;
+    return m_window && m_menuShown ? PlayMenu::BarHeight : 0;
 }
 
 int SdlVideo::menuBarPixels(int pixelHeight) const
 {
     int height = 0;
-    if (window)
-        SDL_GetWindowSize(window, nullptr, &height);
+    if (m_window)
+        SDL_GetWindowSize(m_window, nullptr, &height);
     return height > 0 ? (menuBarHeight() * pixelHeight + height / 2) / height : 0;
 }
 
 void SdlVideo::attachMenu()
 {
-    menu.close();
-    menu.rebuild();
-    menuShown = !fullscreenFlag;
+    m_menu.close();
+    m_menu.rebuild();
+    m_menuShown = !m_fullscreen;
 }
 
 void SdlVideo::closeMenu()
 {
-    menu.close();
-    menuShown = false;
-    escapeLatch = false;
+    m_menu.close();
+    m_menuShown = false;
+    m_escapeLatch = false;
 }
 
 bool SdlVideo::setFullscreen(bool on)
 {
-    if (!window)
+    if (!m_window)
         return false;
-    menu.close();
-    menuShown = !on;
-    if (!SDL_SetWindowFullscreen(window, on)) {
-        menuShown = !fullscreenFlag;
+    m_menu.close();
+    m_menuShown = !on;
+    if (!SDL_SetWindowFullscreen(m_window, on)) {
+        m_menuShown = !m_fullscreen;
         return false;
     }
-    fullscreenFlag = on;
-    if (!on && alwaysOnTopFlag)
-        SDL_SetWindowAlwaysOnTop(window, true);
+    m_fullscreen = on;
+    if (!on && m_alwaysOnTop)
+        SDL_SetWindowAlwaysOnTop(m_window, true);
     return true;
 }
 
 bool SdlVideo::setAlwaysOnTop(bool on)
 {
-    alwaysOnTopFlag = on;
-    if (!window)
+    m_alwaysOnTop = on;
+    if (!m_window)
         return true;
-    if (!SDL_SetWindowAlwaysOnTop(window, on))
+    if (!SDL_SetWindowAlwaysOnTop(m_window, on))
         return false;
-    menu.rebuild(); // the check mark of "Always on Top"
+    m_menu.rebuild(); // the check mark of "Always on Top"
     return true;
 }
 
@@ -496,24 +496,24 @@ bool SdlVideo::captureScreenshot(const std::string& path)
 {
     if (path.empty())
         return false;
-    return hardwareMode ? screenshotHardware(path) : screenshotSoftware(path);
+    return m_hardwareMode ? screenshotHardware(path) : screenshotSoftware(path);
 }
 
 bool SdlVideo::screenshotSoftware(const std::string& path)
 {
     // The window's back buffer holds nothing reliable once presented, so the
     // frame is drawn again, at its own size, into a target read back here.
-    if (!renderer || !texture)
+    if (!m_renderer || !m_texture)
         return false;
-    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET,
-                                            int(textureWidth), int(textureHeight));
+    SDL_Texture* target = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET,
+                                            int(m_textureWidth), int(m_textureHeight));
     if (!target)
         return false;
     SDL_Surface* shot = nullptr;
-    if (SDL_SetRenderTarget(renderer, target)) {
-        SDL_RenderTexture(renderer, texture, nullptr, nullptr);
-        shot = SDL_RenderReadPixels(renderer, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
+    if (SDL_SetRenderTarget(m_renderer, target)) {
+        SDL_RenderTexture(m_renderer, m_texture, nullptr, nullptr);
+        shot = SDL_RenderReadPixels(m_renderer, nullptr);
+        SDL_SetRenderTarget(m_renderer, nullptr);
     }
     SDL_DestroyTexture(target);
     if (!shot)

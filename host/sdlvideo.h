@@ -43,9 +43,9 @@ VESMIRA_HOST_EXPORT WindowSize firstWindowSize(int baseWidth, int baseHeight, in
 class VESMIRA_HOST_EXPORT SdlVideo
 {
 public:
-    SdlVideo() : hud(), menu()
+    SdlVideo() : m_hud(), m_menu()
     {
-        menu.setModelSource([this] { return menu::gameMenu(hud, alwaysOnTopFlag); });
+        m_menu.setModelSource([this] { return menu::gameMenu(m_hud, m_alwaysOnTop); });
     }
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
@@ -59,7 +59,7 @@ public:
 
     // libretro pixel format of the following software frames: 0 0RGB1555,
     // 1 XRGB8888, 2 RGB565.
-    void setPixelFormat(unsigned format) { pixelFormat = format; }
+    void setPixelFormat(unsigned format) { m_pixelFormat = format; }
     // One frame from the core; a null frame keeps the last picture.
     void upload(const void* data, unsigned width, unsigned height, size_t pitch);
     void present();
@@ -69,8 +69,8 @@ public:
     bool pumpEvents(bool& quit);
     void mousePos(int& x, int& y) const
     {
-        x = mouseX;
-        y = mouseY;
+        x = m_mouseX;
+        y = m_mouseY;
     }
     bool consumeClick(int& x, int& y);
     // The overlay item under the pending left click (hitTest), -1 without one.
@@ -79,30 +79,30 @@ public:
     // Overlay item at a point in window coordinates: 0..3 main-page rows,
     // 10..19 slot cells, 20 Back, -1 nothing.
     int hitTest(int x, int y) const;
-    void setPlayHud(const PlayHud& h) { hud = h; }
+    void setPlayHud(const PlayHud& h) { m_hud = h; }
 
     // The Game menu. A choice is recorded and returned once here.
     int consumeMenuAction();
     // Rebuilds the slot lists from the current overlay model (after a save).
     void refreshNativeMenu();
     // Records a command as if it had been chosen in the menu.
-    void onNativeMenu(int id) { pendingMenuAction = id; }
+    void onNativeMenu(int id) { m_pendingMenuAction = id; }
     // True while the menu is open, and until the Escape key that closed it
     // is let go: the play session then runs no frames and no hotkeys, and
     // Escape does not end the game.
     bool menuActive() const;
-    const PlayMenu& gameMenu() const { return menu; }
+    const PlayMenu& gameMenu() const { return m_menu; }
     // Height of the menu strip in window coordinates (0 in fullscreen or
     // without a window); the picture, overlay and hitTest use the area below.
     int menuBarHeight() const;
 
     bool setFullscreen(bool on);
-    bool toggleFullscreen() { return setFullscreen(!fullscreenFlag); }
+    bool toggleFullscreen() { return setFullscreen(!m_fullscreen); }
     bool setAlwaysOnTop(bool on);
-    bool toggleAlwaysOnTop() { return setAlwaysOnTop(!alwaysOnTopFlag); }
-    bool fullscreen() const { return fullscreenFlag; }
-    bool alwaysOnTop() const { return alwaysOnTopFlag; }
-    bool hardware() const { return hardwareMode; }
+    bool toggleAlwaysOnTop() { return setAlwaysOnTop(!m_alwaysOnTop); }
+    bool fullscreen() const { return m_fullscreen; }
+    bool alwaysOnTop() const { return m_alwaysOnTop; }
+    bool hardware() const { return m_hardwareMode; }
 
     // Writes the picture the window shows (the frame, without borders or
     // overlay) as an opaque BMP; path in UTF-8.
@@ -127,17 +127,17 @@ public:
     // even destroy(). The context stays current for the core's unload and
     // deinit.
     retro_hw_context_reset_t takeHardwareContext();
-    unsigned long long currentFramebuffer() const { return fbo; }
-    unsigned framebufferWidth() const { return fboWidth; }
-    unsigned framebufferHeight() const { return fboHeight; }
+    unsigned long long currentFramebuffer() const { return m_fbo; }
+    unsigned framebufferWidth() const { return m_fboWidth; }
+    unsigned framebufferHeight() const { return m_fboHeight; }
     static uintptr_t framebufferThunk();
     static retro_proc_address_t procAddressThunk(const char* symbol);
 
     // The window in OpenGL mode whose framebuffer the core is given.
     static SdlVideo* active;
 
-    SDL_Window* sdlWindow() const { return window; }
-    SDL_Renderer* sdlRenderer() const { return renderer; }
+    SDL_Window* sdlWindow() const { return m_window; }
+    SDL_Renderer* sdlRenderer() const { return m_renderer; }
 
 private:
     void convertRow(const uint8_t* src, uint32_t* dst, unsigned width);
@@ -158,32 +158,32 @@ private:
     void attachMenu();
     void closeMenu();
 
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_GLContextState* glContext = nullptr;
-    SDL_Texture* texture = nullptr;
-    uint32_t textureWidth = 0, textureHeight = 0;
-    uint32_t pixelFormat = 0;
-    uint32_t frameWidth = 0, frameHeight = 0;
-    std::vector<uint32_t> convertBuffer;
-    bool hardwareMode = false;
-    bool fullscreenFlag = false;
-    bool alwaysOnTopFlag = false; // survives destroy: the next window gets it too
-    retro_hw_render_callback hwRender{};
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_GLContextState* m_glContext = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    uint32_t m_textureWidth = 0, m_textureHeight = 0;
+    uint32_t m_pixelFormat = 0;
+    uint32_t m_frameWidth = 0, m_frameHeight = 0;
+    std::vector<uint32_t> m_convertBuffer;
+    bool m_hardwareMode = false;
+    bool m_fullscreen = false;
+    bool m_alwaysOnTop = false; // survives destroy: the next window gets it too
+    retro_hw_render_callback m_hwRender{};
     bool m_contextGiven = false; // the core's context_reset has been called
-    uint32_t maxFrameWidth = 0, maxFrameHeight = 0;
-    uint32_t fboWidth = 0, fboHeight = 0, fbo = 0, fboTexture = 0, fboDepthStencil = 0;
-    PlayHud hud;
-    int mouseX = 0, mouseY = 0;
-    int clickX = 0, clickY = 0;
-    bool clickPending = false;
-    int pendingMenuAction = -1;
-    PlayMenu menu;
-    bool menuShown = false;
-    bool escapeLatch = false; // the Escape that closed the menu is still down
-    uint32_t hudTexture = 0, hudFbo = 0;
-    std::vector<uint32_t> closedBarPixels; // the OpenGL path's drawing of the closed menu bar
-    int closedBarWidth = 0;
+    uint32_t m_maxFrameWidth = 0, m_maxFrameHeight = 0;
+    uint32_t m_fboWidth = 0, m_fboHeight = 0, m_fbo = 0, m_fboTexture = 0, m_fboDepthStencil = 0;
+    PlayHud m_hud;
+    int m_mouseX = 0, m_mouseY = 0;
+    int m_clickX = 0, m_clickY = 0;
+    bool m_clickPending = false;
+    int m_pendingMenuAction = -1;
+    PlayMenu m_menu;
+    bool m_menuShown = false;
+    bool m_escapeLatch = false; // the Escape that closed the menu is still down
+    uint32_t m_hudTexture = 0, m_hudFbo = 0;
+    std::vector<uint32_t> m_closedBarPixels; // the OpenGL path's drawing of the closed menu bar
+    int m_closedBarWidth = 0;
 };
 
 } // namespace vesmira

@@ -13,7 +13,7 @@ namespace vesmira {
 
 bool SdlVideo::makeCurrent() const
 {
-    return window && glContext && SDL_GL_MakeCurrent(window, glContext);
+    return m_window && m_glContext && SDL_GL_MakeCurrent(m_window, m_glContext);
 }
 
 bool SdlVideo::setupHardware(const retro_hw_render_callback& callback, int baseWidth, int baseHeight)
@@ -37,8 +37,8 @@ bool SdlVideo::setupHardware(const retro_hw_render_callback& callback, int baseW
     }
 
     destroy();
-    hwRender = callback;
-    hardwareMode = true;
+    m_hwRender = callback;
+    m_hardwareMode = true;
     active = this;
 
     // Attributes of an earlier request (a debug flag, depth) must not carry
@@ -59,26 +59,26 @@ bool SdlVideo::setupHardware(const retro_hw_render_callback& callback, int baseW
         return false;
     }
     createFbo(unsigned(std::max(baseWidth, 640)), unsigned(std::max(baseHeight, 480)));
-    frameWidth = uint32_t(std::max(baseWidth, 1));
-    frameHeight = uint32_t(std::max(baseHeight, 1));
+    m_frameWidth = uint32_t(std::max(baseWidth, 1));
+    m_frameHeight = uint32_t(std::max(baseHeight, 1));
     return true;
 }
 
 bool SdlVideo::createGlWindow(const std::string& title, int width, int height)
 {
-    window = SDL_CreateWindow(title.c_str(), width, height,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY | SDL_WINDOW_OPENGL);
-    if (!window)
+    m_window = SDL_CreateWindow(title.c_str(), width, height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY | SDL_WINDOW_OPENGL);
+    if (!m_window)
         return false;
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    glContext = SDL_GL_CreateContext(window);
-    if (!glContext)
+    SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    m_glContext = SDL_GL_CreateContext(m_window);
+    if (!m_glContext)
         return false;
     SDL_GL_SetSwapInterval(1);
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
-    if (alwaysOnTopFlag)
-        SDL_SetWindowAlwaysOnTop(window, true);
+    SDL_ShowWindow(m_window);
+    SDL_RaiseWindow(m_window);
+    if (m_alwaysOnTop)
+        SDL_SetWindowAlwaysOnTop(m_window, true);
     attachMenu();
     return makeCurrent();
 }
@@ -87,9 +87,9 @@ bool SdlVideo::createFbo(unsigned width, unsigned height)
 {
     // Never below the core's largest frame: a framebuffer sized from the base
     // geometry would crop cores that render above it.
-    width = std::max({width, 256u, maxFrameWidth});
-    height = std::max({height, 224u, maxFrameHeight});
-    if (fbo && fboWidth == width && fboHeight == height)
+    width = std::max({width, 256u, m_maxFrameWidth});
+    height = std::max({height, 224u, m_maxFrameHeight});
+    if (m_fbo && m_fboWidth == width && m_fboHeight == height)
         return true;
     destroyFbo();
     if (!gl::load())
@@ -111,84 +111,85 @@ bool SdlVideo::createFbo(unsigned width, unsigned height)
     f.genFramebuffers(1, &framebuffer);
     f.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     f.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    if ((hwRender.depth || hwRender.stencil) && f.genRenderbuffers && f.bindRenderbuffer &&
+    if ((m_hwRender.depth || m_hwRender.stencil) && f.genRenderbuffers && f.bindRenderbuffer &&
         f.renderbufferStorage && f.framebufferRenderbuffer) {
         f.genRenderbuffers(1, &depthStencil);
         f.bindRenderbuffer(GL_RENDERBUFFER, depthStencil);
-        f.renderbufferStorage(GL_RENDERBUFFER, hwRender.stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24,
-                              GLsizei(width), GLsizei(height));
+        f.renderbufferStorage(GL_RENDERBUFFER,
+                              m_hwRender.stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24, GLsizei(width),
+                              GLsizei(height));
         f.framebufferRenderbuffer(GL_FRAMEBUFFER,
-                                  hwRender.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  m_hwRender.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                   GL_RENDERBUFFER, depthStencil);
         f.bindRenderbuffer(GL_RENDERBUFFER, 0);
     }
     f.bindFramebuffer(GL_FRAMEBUFFER, 0);
-    fbo = framebuffer;
-    fboTexture = colour;
-    fboDepthStencil = depthStencil;
-    fboWidth = width;
-    fboHeight = height;
-    return fbo != 0;
+    m_fbo = framebuffer;
+    m_fboTexture = colour;
+    m_fboDepthStencil = depthStencil;
+    m_fboWidth = width;
+    m_fboHeight = height;
+    return m_fbo != 0;
 }
 
 void SdlVideo::destroyFbo()
 {
     const gl::Functions& f = gl::functions;
     if (makeCurrent()) {
-        if (fboDepthStencil && f.deleteRenderbuffers)
-            f.deleteRenderbuffers(1, &fboDepthStencil);
-        if (fboTexture && f.deleteTextures)
-            f.deleteTextures(1, &fboTexture);
-        if (fbo && f.deleteFramebuffers)
-            f.deleteFramebuffers(1, &fbo);
+        if (m_fboDepthStencil && f.deleteRenderbuffers)
+            f.deleteRenderbuffers(1, &m_fboDepthStencil);
+        if (m_fboTexture && f.deleteTextures)
+            f.deleteTextures(1, &m_fboTexture);
+        if (m_fbo && f.deleteFramebuffers)
+            f.deleteFramebuffers(1, &m_fbo);
     }
-    fbo = fboTexture = fboDepthStencil = 0;
-    fboWidth = fboHeight = 0;
+    m_fbo = m_fboTexture = m_fboDepthStencil = 0;
+    m_fboWidth = m_fboHeight = 0;
 }
 
 void SdlVideo::setHardwareMaxGeometry(unsigned maxWidth, unsigned maxHeight)
 {
-    maxFrameWidth = maxWidth;
-    maxFrameHeight = maxHeight;
-    if (hardwareMode && makeCurrent())
+    m_maxFrameWidth = maxWidth;
+    m_maxFrameHeight = maxHeight;
+    if (m_hardwareMode && makeCurrent())
         createFbo(maxWidth, maxHeight);
 }
 
 void SdlVideo::resizeHardwareBuffers(unsigned width, unsigned height)
 {
-    if (hardwareMode && makeCurrent())
+    if (m_hardwareMode && makeCurrent())
         createFbo(width, height);
 }
 
 bool SdlVideo::resetHardwareContext()
 {
-    if (!hardwareMode || !makeCurrent())
+    if (!m_hardwareMode || !makeCurrent())
         return false;
     // Counted as given before the call: a core that faults half-way through
     // its reset is not called again anyway.
     m_contextGiven = true;
-    if (hwRender.context_reset)
-        hwRender.context_reset();
+    if (m_hwRender.context_reset)
+        m_hwRender.context_reset();
     return true;
 }
 
 retro_hw_context_reset_t SdlVideo::takeHardwareContext()
 {
-    if (!hardwareMode)
+    if (!m_hardwareMode)
         return nullptr;
     const bool current = makeCurrent();
     // A core that never had its context_reset owns nothing to destroy.
     const retro_hw_context_reset_t destroyContext =
-        current && m_contextGiven ? hwRender.context_destroy : nullptr;
-    hwRender.context_reset = nullptr;
-    hwRender.context_destroy = nullptr;
+        current && m_contextGiven ? m_hwRender.context_destroy : nullptr;
+    m_hwRender.context_reset = nullptr;
+    m_hwRender.context_destroy = nullptr;
     m_contextGiven = false;
     return destroyContext;
 }
 
 uintptr_t SdlVideo::framebufferThunk()
 {
-    return active ? uintptr_t(active->fbo) : 0;
+    return active ? uintptr_t(active->m_fbo) : 0;
 }
 
 retro_proc_address_t SdlVideo::procAddressThunk(const char* symbol)
@@ -199,26 +200,26 @@ retro_proc_address_t SdlVideo::procAddressThunk(const char* symbol)
 void SdlVideo::blitRgba(int x, int y, int width, int height, const void* pixels)
 {
     const gl::Functions& f = gl::functions;
-    if (!window || !makeCurrent() || !f.genTextures || !f.texImage2D || !f.blitFramebuffer)
+    if (!m_window || !makeCurrent() || !f.genTextures || !f.texImage2D || !f.blitFramebuffer)
         return;
-    if (!hudTexture)
-        f.genTextures(1, &hudTexture);
-    if (!hudFbo)
-        f.genFramebuffers(1, &hudFbo);
+    if (!m_hudTexture)
+        f.genTextures(1, &m_hudTexture);
+    if (!m_hudFbo)
+        f.genFramebuffers(1, &m_hudFbo);
     GLint coreTexture = 0;
     if (f.getIntegerv)
         f.getIntegerv(GL_TEXTURE_BINDING_2D, &coreTexture);
-    f.bindTexture(GL_TEXTURE_2D, hudTexture);
+    f.bindTexture(GL_TEXTURE_2D, m_hudTexture);
     f.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     f.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     f.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     f.bindTexture(GL_TEXTURE_2D, GLuint(coreTexture));
 
-    f.bindFramebuffer(GL_READ_FRAMEBUFFER, hudFbo);
-    f.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hudTexture, 0);
+    f.bindFramebuffer(GL_READ_FRAMEBUFFER, m_hudFbo);
+    f.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_hudTexture, 0);
     f.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     int windowHeight = 0;
-    SDL_GetWindowSizeInPixels(window, nullptr, &windowHeight);
+    SDL_GetWindowSizeInPixels(m_window, nullptr, &windowHeight);
     // Surface rows run top-down, the window's bottom-up: the blit turns them.
     f.blitFramebuffer(0, 0, width, height, x, windowHeight - y, x + width, windowHeight - y - height,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -229,19 +230,19 @@ void SdlVideo::presentHardware()
 {
     const gl::Functions& f = gl::functions;
     if (!makeCurrent() || !f.blitFramebuffer) {
-        if (window)
-            SDL_GL_SwapWindow(window);
+        if (m_window)
+            SDL_GL_SwapWindow(m_window);
         return;
     }
     int outW = 0, outH = 0;
-    SDL_GetWindowSizeInPixels(window, &outW, &outH);
+    SDL_GetWindowSizeInPixels(m_window, &outW, &outH);
     const int barPixels = menuBarPixels(outH);
     const int areaH = outH - barPixels; // the picture's area: GL rows 0 .. areaH-1
-    const int sourceW = int(frameWidth ? frameWidth : fboWidth);
-    const int sourceH = int(frameHeight ? frameHeight : fboHeight);
+    const int sourceW = int(m_frameWidth ? m_frameWidth : m_fboWidth);
+    const int sourceH = int(m_frameHeight ? m_frameHeight : m_fboHeight);
     const FitRect fit = fitPicture(sourceW, sourceH, outW, areaH);
 
-    if (fbo) {
+    if (m_fbo) {
         // A core may leave the scissor test on; it would crop the clear and blit.
         if (f.disable)
             f.disable(GL_SCISSOR_TEST);
@@ -250,10 +251,10 @@ void SdlVideo::presentHardware()
             f.clearColor(0.03f, 0.04f, 0.06f, 1.0f);
             f.clear(GL_COLOR_BUFFER_BIT);
         }
-        f.bindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        f.bindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
         const int bottom = areaH - (fit.y + fit.height), top = areaH - fit.y;
         // A core drawing with its origin at the top left is turned upright.
-        if (hwRender.bottom_left_origin)
+        if (m_hwRender.bottom_left_origin)
             f.blitFramebuffer(0, 0, sourceW, sourceH, fit.x, bottom, fit.x + fit.width, top,
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
         else
@@ -264,34 +265,34 @@ void SdlVideo::presentHardware()
     renderHud();
     if (menuBarHeight() > 0)
         renderMenuGl(outW, outH);
-    SDL_GL_SwapWindow(window);
+    SDL_GL_SwapWindow(m_window);
 }
 
 bool SdlVideo::screenshotHardware(const std::string& path)
 {
     const gl::Functions& f = gl::functions;
-    if (!window || !makeCurrent() || !f.readPixels)
+    if (!m_window || !makeCurrent() || !f.readPixels)
         return false;
     // The frame area only: the framebuffer may be larger than the picture.
-    int width = int(frameWidth ? frameWidth : fboWidth);
-    int height = int(frameHeight ? frameHeight : fboHeight);
-    if (fbo) {
-        width = std::min(width, int(fboWidth));
-        height = std::min(height, int(fboHeight));
+    int width = int(m_frameWidth ? m_frameWidth : m_fboWidth);
+    int height = int(m_frameHeight ? m_frameHeight : m_fboHeight);
+    if (m_fbo) {
+        width = std::min(width, int(m_fboWidth));
+        height = std::min(height, int(m_fboHeight));
     }
     if (width < 1 || height < 1)
         return false;
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
-    if (fbo)
-        f.bindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    if (m_fbo)
+        f.bindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
     if (f.pixelStorei)
         f.pixelStorei(GL_PACK_ALIGNMENT, 1);
     f.readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    if (fbo)
+    if (m_fbo)
         f.bindFramebuffer(GL_FRAMEBUFFER, 0);
     // Rows come bottom-up; only a core whose origin is at the bottom left
     // drew its picture that way round.
-    if (hwRender.bottom_left_origin) {
+    if (m_hwRender.bottom_left_origin) {
         const size_t row = size_t(width) * 4;
         for (int y = 0; y < height / 2; ++y)
             std::swap_ranges(pixels.begin() + ptrdiff_t(y * row), pixels.begin() + ptrdiff_t((y + 1) * row),

@@ -13,38 +13,38 @@ namespace vesmira {
 
 EmulationController::EmulationController(QObject* parent) : QObject(parent)
 {
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(1);
-    connect(&timer, &QTimer::timeout, this, &EmulationController::onTick);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1);
+    connect(&m_timer, &QTimer::timeout, this, &EmulationController::onTick);
     loadSettings();
 }
 
 EmulationController::~EmulationController()
 {
-    timer.stop();
+    m_timer.stop();
 }
 
 void EmulationController::loadSettings()
 {
     QSettings settings(appidentity::organization(), appidentity::application());
-    autoSaveStateOn = settings.value("autoSaveState", true).toBool();
-    startFullscreenOn = settings.value("startFullscreen", false).toBool();
-    alwaysOnTop = settings.value("alwaysOnTop", false).toBool();
-    unlimitedSaveSlotsOn = settings.value("unlimitedSaveSlots", false).toBool();
-    volumeSetting = settings.value("volume", 1.0f).toFloat();
-    session.setAutoSave(autoSaveStateOn);
-    session.setUnlimitedSlots(unlimitedSaveSlotsOn);
-    session.setAlwaysOnTop(alwaysOnTop);
-    session.setVolume(volumeSetting);
+    m_autoSaveState = settings.value("autoSaveState", true).toBool();
+    m_startFullscreen = settings.value("startFullscreen", false).toBool();
+    m_alwaysOnTop = settings.value("alwaysOnTop", false).toBool();
+    m_unlimitedSaveSlots = settings.value("unlimitedSaveSlots", false).toBool();
+    m_volumeSetting = settings.value("volume", 1.0f).toFloat();
+    m_session.setAutoSave(m_autoSaveState);
+    m_session.setUnlimitedSlots(m_unlimitedSaveSlots);
+    m_session.setAlwaysOnTop(m_alwaysOnTop);
+    m_session.setVolume(m_volumeSetting);
 }
 
 void EmulationController::saveSettings()
 {
-    writeSettings({{"autoSaveState", autoSaveStateOn},
-                   {"startFullscreen", startFullscreenOn},
-                   {"alwaysOnTop", alwaysOnTop},
-                   {"unlimitedSaveSlots", unlimitedSaveSlotsOn},
-                   {"volume", volumeSetting}});
+    writeSettings({{"autoSaveState", m_autoSaveState},
+                   {"startFullscreen", m_startFullscreen},
+                   {"alwaysOnTop", m_alwaysOnTop},
+                   {"unlimitedSaveSlots", m_unlimitedSaveSlots},
+                   {"volume", m_volumeSetting}});
 }
 
 void EmulationController::setSetting(bool& field, bool value, void (EmulationController::*signal)())
@@ -52,31 +52,31 @@ void EmulationController::setSetting(bool& field, bool value, void (EmulationCon
     if (field == value)
         return;
     field = value;
-    session.setAutoSave(autoSaveStateOn);
-    session.setUnlimitedSlots(unlimitedSaveSlotsOn);
+    m_session.setAutoSave(m_autoSaveState);
+    m_session.setUnlimitedSlots(m_unlimitedSaveSlots);
     saveSettings();
     emit(this->*signal)();
 }
 
 void EmulationController::setAutoSaveState(bool on)
 {
-    setSetting(autoSaveStateOn, on, &EmulationController::autoSaveStateChanged);
+    setSetting(m_autoSaveState, on, &EmulationController::autoSaveStateChanged);
 }
 
 void EmulationController::setStartFullscreen(bool on)
 {
-    setSetting(startFullscreenOn, on, &EmulationController::startFullscreenChanged);
+    setSetting(m_startFullscreen, on, &EmulationController::startFullscreenChanged);
 }
 
 void EmulationController::setUnlimitedSaveSlots(bool on)
 {
-    setSetting(unlimitedSaveSlotsOn, on, &EmulationController::unlimitedSaveSlotsChanged);
+    setSetting(m_unlimitedSaveSlots, on, &EmulationController::unlimitedSaveSlotsChanged);
 }
 
 void EmulationController::setVolume(float gain)
 {
-    volumeSetting = gain;
-    session.setVolume(gain);
+    m_volumeSetting = gain;
+    m_session.setVolume(gain);
     saveSettings();
     emit playStateChanged();
 }
@@ -100,18 +100,18 @@ bool EmulationController::launch(const QString& romPath, const QString& coreId)
         emit errorOccurred(QStringLiteral("No core registered for %1").arg(rom.fileName()));
         return false;
     }
-    if (session.running()) {
-        timer.stop();
-        session.end();
+    if (m_session.running()) {
+        m_timer.stop();
+        m_session.end();
         reportUnsavedProgress();
     }
 
     // The stored volume goes in before the game begins: the session keeps its
     // gain, and a new game starts with its own key hint instead of a volume
     // hint nobody asked for.
-    session.setVolume(volumeSetting);
+    m_session.setVolume(m_volumeSetting);
     paths::ensureUserDirectories();
-    const QString folder = coresDir.isEmpty() ? paths::defaultCoresDir() : coresDir;
+    const QString folder = m_coresDir.isEmpty() ? paths::defaultCoresDir() : m_coresDir;
     QString missing;
     QString failure;
     bool started = false;
@@ -121,18 +121,18 @@ bool EmulationController::launch(const QString& romPath, const QString& coreId)
             missing = CoreRegistry::coreFileName(*candidate);
             continue;
         }
-        if (session.begin(paths::toFs(corePath), paths::toFs(absoluteRom), paths::toFs(paths::systemDir()),
-                          paths::toFs(paths::saveDir()), candidate->system.toStdString())) {
-            session.setAutoSave(autoSaveStateOn);
-            session.setUnlimitedSlots(unlimitedSaveSlotsOn);
-            session.setAlwaysOnTop(alwaysOnTop);
-            if (startFullscreenOn)
-                session.setFullscreen(true);
+        if (m_session.begin(paths::toFs(corePath), paths::toFs(absoluteRom), paths::toFs(paths::systemDir()),
+                            paths::toFs(paths::saveDir()), candidate->system.toStdString())) {
+            m_session.setAutoSave(m_autoSaveState);
+            m_session.setUnlimitedSlots(m_unlimitedSaveSlots);
+            m_session.setAlwaysOnTop(m_alwaysOnTop);
+            if (m_startFullscreen)
+                m_session.setFullscreen(true);
             started = true;
             break;
         }
-        failure = QString::fromStdString(session.lastError());
-        session.end();
+        failure = QString::fromStdString(m_session.lastError());
+        m_session.end();
     }
     if (!started) {
         if (failure.isEmpty())
@@ -144,8 +144,8 @@ bool EmulationController::launch(const QString& romPath, const QString& coreId)
         emit runningChanged();
         return false;
     }
-    lastHint = QString::fromStdString(session.hudHint());
-    timer.start();
+    m_lastHint = QString::fromStdString(m_session.hudHint());
+    m_timer.start();
     emit runningChanged();
     emit playStateChanged();
     return true;
@@ -153,22 +153,22 @@ bool EmulationController::launch(const QString& romPath, const QString& coreId)
 
 void EmulationController::onTick()
 {
-    if (session.tick()) {
+    if (m_session.tick()) {
         // The play window's menu can change always-on-top; keep that choice.
-        if (session.alwaysOnTop() != alwaysOnTop) {
-            alwaysOnTop = session.alwaysOnTop();
+        if (m_session.alwaysOnTop() != m_alwaysOnTop) {
+            m_alwaysOnTop = m_session.alwaysOnTop();
             saveSettings();
         }
-        const QString hint = QString::fromStdString(session.hudHint());
-        if (hint != lastHint) {
-            lastHint = hint;
+        const QString hint = QString::fromStdString(m_session.hudHint());
+        if (hint != m_lastHint) {
+            m_lastHint = hint;
             emit playStateChanged();
         }
         return;
     }
-    timer.stop();
-    const QString error = QString::fromStdString(session.lastError());
-    lastHint.clear();
+    m_timer.stop();
+    const QString error = QString::fromStdString(m_session.lastError());
+    m_lastHint.clear();
     emit runningChanged();
     emit playStateChanged();
     emit stopped();
@@ -179,17 +179,17 @@ void EmulationController::onTick()
 
 void EmulationController::reportUnsavedProgress()
 {
-    const std::string unsaved = session.takeUnsavedProgress();
+    const std::string unsaved = m_session.takeUnsavedProgress();
     if (!unsaved.empty())
         emit errorOccurred(QString::fromStdString(unsaved));
 }
 
 void EmulationController::stop()
 {
-    timer.stop();
-    session.requestStop();
-    session.end();
-    lastHint.clear();
+    m_timer.stop();
+    m_session.requestStop();
+    m_session.end();
+    m_lastHint.clear();
     emit runningChanged();
     emit playStateChanged();
     emit stopped();
@@ -199,7 +199,7 @@ void EmulationController::stop()
 
 template <typename Action> void EmulationController::actOnGame(Action action)
 {
-    if (!session.running())
+    if (!m_session.running())
         return;
     action();
     emit playStateChanged();
@@ -207,37 +207,37 @@ template <typename Action> void EmulationController::actOnGame(Action action)
 
 void EmulationController::pause()
 {
-    actOnGame([this] { session.togglePause(); });
+    actOnGame([this] { m_session.togglePause(); });
 }
 
 void EmulationController::reset()
 {
-    actOnGame([this] { session.reset(); });
+    actOnGame([this] { m_session.reset(); });
 }
 
 void EmulationController::quickSave()
 {
-    actOnGame([this] { session.quickSave(); });
+    actOnGame([this] { m_session.quickSave(); });
 }
 
 void EmulationController::quickLoad()
 {
-    actOnGame([this] { session.quickLoad(); });
+    actOnGame([this] { m_session.quickLoad(); });
 }
 
 void EmulationController::screenshot()
 {
-    actOnGame([this] { session.screenshot(); });
+    actOnGame([this] { m_session.screenshot(); });
 }
 
 void EmulationController::toggleFullscreen()
 {
-    actOnGame([this] { session.toggleFullscreen(); });
+    actOnGame([this] { m_session.toggleFullscreen(); });
 }
 
 void EmulationController::toggleMute()
 {
-    session.toggleMute();
+    m_session.toggleMute();
     emit playStateChanged();
 }
 

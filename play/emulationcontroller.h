@@ -31,20 +31,20 @@ public:
     explicit EmulationController(QObject* parent = nullptr);
     ~EmulationController() override;
 
-    bool running() const { return session.running(); }
-    bool paused() const { return session.paused(); }
-    bool muted() const { return session.muted(); }
-    float volume() const { return session.volume(); }
-    QString hudHint() const { return QString::fromStdString(session.hudHint()); }
-    bool autoSaveState() const { return autoSaveStateOn; }
+    bool running() const { return m_session.running(); }
+    bool paused() const { return m_session.paused(); }
+    bool muted() const { return m_session.muted(); }
+    float volume() const { return m_session.volume(); }
+    QString hudHint() const { return QString::fromStdString(m_session.hudHint()); }
+    bool autoSaveState() const { return m_autoSaveState; }
     void setAutoSaveState(bool on);
-    bool startFullscreen() const { return startFullscreenOn; }
+    bool startFullscreen() const { return m_startFullscreen; }
     void setStartFullscreen(bool on);
-    bool unlimitedSaveSlots() const { return unlimitedSaveSlotsOn; }
+    bool unlimitedSaveSlots() const { return m_unlimitedSaveSlots; }
     void setUnlimitedSaveSlots(bool on);
 
     // Folder searched first for core libraries; empty means the default.
-    void setCoresDir(const QString& dir) { coresDir = dir; }
+    void setCoresDir(const QString& dir) { m_coresDir = dir; }
 
     Q_INVOKABLE bool launch(const QString& romPath, const QString& coreId = QString());
     Q_INVOKABLE void stop();
@@ -77,15 +77,15 @@ private:
     template <typename Action> void actOnGame(Action action);
     void setSetting(bool& field, bool value, void (EmulationController::*signal)());
 
-    PlaySession session;
-    QTimer timer;
-    QString coresDir;
-    bool autoSaveStateOn = true;
-    bool startFullscreenOn = false;
-    bool alwaysOnTop = false;
-    bool unlimitedSaveSlotsOn = false;
-    float volumeSetting = 1.0f;
-    QString lastHint;
+    PlaySession m_session;
+    QTimer m_timer;
+    QString m_coresDir;
+    bool m_autoSaveState = true;
+    bool m_startFullscreen = false;
+    bool m_alwaysOnTop = false;
+    bool m_unlimitedSaveSlots = false;
+    float m_volumeSetting = 1.0f;
+    QString m_lastHint;
 };
 
 } // namespace vesmira

@@ -37,7 +37,7 @@ bool keyDown(const bool* keys, int scancode)
 
 bool KeyEdges::edge(const bool* keys, int scancode) const
 {
-    return keyDown(keys, scancode) && previous_[scancode] == 0;
+    return keyDown(keys, scancode) && m_previous[scancode] == 0;
 }
 
 bool KeyEdges::fixedEdge(const bool* keys, int hotkeyId) const
@@ -55,13 +55,13 @@ bool KeyEdges::fixedHeld(const bool* keys, int hotkeyId) const
 void KeyEdges::snapshot(const bool* keys)
 {
     for (int i = 0; i < kScanCount; ++i)
-        previous_[i] = keys && keys[i] ? 1 : 0;
+        m_previous[i] = keys && keys[i] ? 1 : 0;
 }
 
 bool KeyEdges::unchanged(const bool* keys) const
 {
     for (int i = 0; i < kScanCount; ++i) {
-        if ((keys && keys[i] ? 1 : 0) != previous_[i])
+        if ((keys && keys[i] ? 1 : 0) != m_previous[i])
             return false;
     }
     return true;
@@ -70,10 +70,10 @@ bool KeyEdges::unchanged(const bool* keys) const
 bool HotkeyEdges::edge(int hotkeyId, bool held)
 {
     const int index = hotkeyId - kFirstHotkey;
-    if (index < 0 || index >= static_cast<int>(previous_.size()))
+    if (index < 0 || index >= static_cast<int>(m_previous.size()))
         return false;
-    const bool wasHeld = previous_[index] != 0;
-    previous_[index] = held ? 1 : 0;
+    const bool wasHeld = m_previous[index] != 0;
+    m_previous[index] = held ? 1 : 0;
     return held && !wasHeld;
 }
 

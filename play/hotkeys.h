@@ -55,7 +55,7 @@ VESMIRA_PLAY_EXPORT bool keyDown(const bool* keys, int scancode);
 class VESMIRA_PLAY_EXPORT KeyEdges
 {
 public:
-    void clear() { previous_.fill(0); }
+    void clear() { m_previous.fill(0); }
     // Down now and up at the previous snapshot.
     bool edge(const bool* keys, int scancode) const;
     // Any of the id's fixed keys went down.
@@ -67,22 +67,22 @@ public:
     bool unchanged(const bool* keys) const;
 
 private:
-    std::array<std::uint8_t, kScanCount> previous_{};
+    std::array<std::uint8_t, kScanCount> m_previous{};
 };
 
 // Held flags of the bound hotkeys 100 to 115 at the previous tick.
 class VESMIRA_PLAY_EXPORT HotkeyEdges
 {
 public:
-    void clear() { previous_.fill(0); }
+    void clear() { m_previous.fill(0); }
     // Treats every hotkey as held, so none acts until it is pressed anew.
-    void holdAll() { previous_.fill(1); }
+    void holdAll() { m_previous.fill(1); }
     // True when held and not held before; records held either way. Ids
     // outside 100 to 115 are never an edge.
     bool edge(int hotkeyId, bool held);
 
 private:
-    std::array<std::uint8_t, 16> previous_{};
+    std::array<std::uint8_t, 16> m_previous{};
 };
 
 } // namespace vesmira::hotkeys

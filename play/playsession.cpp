@@ -45,7 +45,7 @@ std::string autoStateLostText(const std::string& game, const std::string& reason
 } // namespace
 
 PlaySession::PlaySession()
-    : clock_(&pacing::steadyNowNs), keyboardSource_([] { return SDL_GetKeyboardState(nullptr); })
+    : m_clock(&pacing::steadyNowNs), m_keyboardSource([] { return SDL_GetKeyboardState(nullptr); })
 {}
 
 PlaySession::~PlaySession()
@@ -53,32 +53,32 @@ PlaySession::~PlaySession()
     end();
     // The window, sound and input go before the host (members end in
     // reverse order); the host's own clean-up must not reach them then.
-    host.setVideo(nullptr);
-    host.setAudio(nullptr);
-    host.setInput(nullptr);
+    m_host.setVideo(nullptr);
+    m_host.setAudio(nullptr);
+    m_host.setInput(nullptr);
 }
 
 void PlaySession::setClock(std::function<std::int64_t()> clock)
 {
-    clock_ = clock ? std::move(clock) : std::function<std::int64_t()>(&pacing::steadyNowNs);
+    m_clock = clock ? std::move(clock) : std::function<std::int64_t()>(&pacing::steadyNowNs);
 }
 
 void PlaySession::setKeyboardSource(std::function<const bool*()> source)
 {
-    keyboardSource_ = std::move(source);
-    if (!keyboardSource_)
-        keyboardSource_ = [] { return SDL_GetKeyboardState(nullptr); };
+    m_keyboardSource = std::move(source);
+    if (!m_keyboardSource)
+        m_keyboardSource = [] { return SDL_GetKeyboardState(nullptr); };
 }
 
 void PlaySession::setError(const std::string& text)
 {
-    lastError_ = text;
+    m_lastError = text;
     qWarning().noquote() << QString::fromStdString(text);
 }
 
 bool PlaySession::ensureSdl()
 {
-    if (sdlReady_)
+    if (m_sdlReady)
         return true;
     // SIGINT and SIGTERM belong to the program's own quit handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -90,7 +90,7 @@ bool PlaySession::ensureSdl()
         setError(std::string("SDL init failed: ") + SDL_GetError());
         return false;
     }
-    sdlReady_ = true;
+    m_sdlReady = true;
     qInfo() << "SDL initialized for play window";
     return true;
 }
@@ -99,22 +99,22 @@ bool PlaySession::begin(const std::filesystem::path& corePath, const std::filesy
                         const std::filesystem::path& systemDir, const std::filesystem::path& saveDir,
                         const std::string& systemId)
 {
-    if (running_) {
+    if (m_running) {
         setError("A game is already running. Close the play window first.");
         return false;
     }
-    lastError_.clear();
-    hint_.clear();
-    stopRequested_ = paused_ = fastForward_ = false;
-    keyEdges_.clear();
-    hotkeyEdges_.clear();
-    boundHeldValid_ = false;
-    currentSlot_ = 1;
-    pauseMenu_ = {};
-    hintUntilNs_ = volumeShownUntilNs_ = 0;
-    framesRun_ = 0;
-    romPath_ = romPath;
-    systemId_ = systemId.empty() ? "nes" : systemId;
+    m_lastError.clear();
+    m_hint.clear();
+    m_stopRequested = m_paused = m_fastForward = false;
+    m_keyEdges.clear();
+    m_hotkeyEdges.clear();
+    m_boundHeldValid = false;
+    m_currentSlot = 1;
+    m_pauseMenu = {};
+    m_hintUntilNs = m_volumeShownUntilNs = 0;
+    m_framesRun = 0;
+    m_romPath = romPath;
+    m_systemId = systemId.empty() ? "nes" : systemId;
     m_coreFolder = paths::toUtf8(corePath.stem());
 
     if (!ensureSdl())
@@ -122,50 +122,50 @@ bool PlaySession::begin(const std::filesystem::path& corePath, const std::filesy
 
     // Battery saves (and whatever else a core keeps in its save folder) live
     // per system: two games of one base name on two systems never meet.
-    host.setDirectories(systemDir, saveDir.empty() ? saveDir : saveDir / systemId_);
-    host.setVideo(&video);
-    host.setAudio(&audio);
-    host.setInput(&input);
+    m_host.setDirectories(systemDir, saveDir.empty() ? saveDir : saveDir / m_systemId);
+    m_host.setVideo(&m_video);
+    m_host.setAudio(&m_audio);
+    m_host.setInput(&m_input);
 
     qInfo() << "Loading core" << pathForLog(corePath);
-    if (!host.loadCore(corePath)) {
-        setError(host.lastError());
-        host.unload();
+    if (!m_host.loadCore(corePath)) {
+        setError(m_host.lastError());
+        m_host.unload();
         return false;
     }
     qInfo() << "Loading ROM" << pathForLog(romPath);
-    if (!host.loadGame(romPath)) {
-        setError(host.lastError());
+    if (!m_host.loadGame(romPath)) {
+        setError(m_host.lastError());
         // The host first: an OpenGL window opened for the core stays until
         // the core is gone, and the host closes it then.
-        host.unload();
-        video.destroy();
+        m_host.unload();
+        m_video.destroy();
         return false;
     }
-    const int width = static_cast<int>(host.baseWidth());
-    const int height = static_cast<int>(host.baseHeight());
-    if (!video.create(overlay::playWindowTitle(romStemUtf8(romPath)), width, height)) {
+    const int width = static_cast<int>(m_host.baseWidth());
+    const int height = static_cast<int>(m_host.baseHeight());
+    if (!m_video.create(overlay::playWindowTitle(romStemUtf8(romPath)), width, height)) {
         setError(std::string("Could not create play window: ") + SDL_GetError());
-        host.unload();
-        video.destroy();
+        m_host.unload();
+        m_video.destroy();
         return false;
     }
-    video.setAlwaysOnTop(video.alwaysOnTop());
-    if (video.hardware()) {
-        video.resizeHardwareBuffers(host.baseWidth(), host.baseHeight());
+    m_video.setAlwaysOnTop(m_video.alwaysOnTop());
+    if (m_video.hardware()) {
+        m_video.resizeHardwareBuffers(m_host.baseWidth(), m_host.baseHeight());
         qInfo() << "OpenGL hardware renderer";
     } else {
-        const char* name = video.sdlRenderer() ? SDL_GetRendererName(video.sdlRenderer()) : nullptr;
+        const char* name = m_video.sdlRenderer() ? SDL_GetRendererName(m_video.sdlRenderer()) : nullptr;
         qInfo() << "SDL renderer:" << (name ? name : "none");
     }
     // A game without sound still runs.
-    audio.open(static_cast<int>(host.sampleRate()));
-    input.setSystemId(systemId_);
-    input.open();
+    m_audio.open(static_cast<int>(m_host.sampleRate()));
+    m_input.setSystemId(m_systemId);
+    m_input.open();
 
-    const double fps = host.fps() > 1.0 ? host.fps() : 60.0;
-    schedule_.start(pacing::framePeriodNs(fps), now());
-    running_ = true;
+    const double fps = m_host.fps() > 1.0 ? m_host.fps() : 60.0;
+    m_schedule.start(pacing::framePeriodNs(fps), now());
+    m_running = true;
     refreshSlots();
     refreshKeyLabels();
     setHint(overlay::startHint(), overlay::kStartHintNs);
@@ -175,18 +175,18 @@ bool PlaySession::begin(const std::filesystem::path& corePath, const std::filesy
 
 bool PlaySession::tick()
 {
-    if (!running_)
+    if (!m_running)
         return false;
     bool quit = false;
-    video.pumpEvents(quit);
+    m_video.pumpEvents(quit);
 
     // While the play window's menu is open (and until the Escape that closed
     // it is let go) the game stands still: keys belong to the menu.
-    if (video.menuActive()) {
-        keyEdges_.snapshot(keyboard());
-        hotkeyEdges_.holdAll();
-        boundHeldValid_ = false;
-        if (stopRequested_ || quit || host.shutdownRequested()) {
+    if (m_video.menuActive()) {
+        m_keyEdges.snapshot(keyboard());
+        m_hotkeyEdges.holdAll();
+        m_boundHeldValid = false;
+        if (m_stopRequested || quit || m_host.shutdownRequested()) {
             end();
             return false;
         }
@@ -197,26 +197,26 @@ bool PlaySession::tick()
     handleHotkeys();
 
     const bool* keys = keyboard();
-    if (keyEdges_.edge(keys, hotkeys::Escape)) {
-        if (!paused_) {
+    if (m_keyEdges.edge(keys, hotkeys::Escape)) {
+        if (!m_paused) {
             end();
             return false;
         }
-        if (pauseMenu_.page != pausemenu::kMainPage) {
-            pauseMenu_ = {};
+        if (m_pauseMenu.page != pausemenu::kMainPage) {
+            m_pauseMenu = {};
             refreshHud();
         } else {
             resume();
         }
     }
-    keyEdges_.snapshot(keys);
+    m_keyEdges.snapshot(keys);
 
-    if (stopRequested_ || quit || host.shutdownRequested()) {
+    if (m_stopRequested || quit || m_host.shutdownRequested()) {
         end();
         return false;
     }
 
-    const pacing::TickPlan plan = pacing::planTick(schedule_, now(), paused_, fastForward_);
+    const pacing::TickPlan plan = pacing::planTick(m_schedule, now(), m_paused, m_fastForward);
     for (int i = 0; i < plan.frames; ++i) {
         if (!runFrameSafely()) {
             end();
@@ -230,69 +230,69 @@ bool PlaySession::tick()
 
 void PlaySession::presentWindow()
 {
-    video.present();
+    m_video.present();
     if (m_presentWait)
         m_presentWait();
 }
 
 bool PlaySession::runFrameSafely()
 {
-    const bool faultedBefore = host.faulted();
-    if (host.runFrame()) {
-        ++framesRun_;
+    const bool faultedBefore = m_host.faulted();
+    if (m_host.runFrame()) {
+        ++m_framesRun;
         return true;
     }
     // A fault caught earlier (in a reset or a state load) keeps its own text.
-    if (!faultedBefore || lastError_.empty())
+    if (!faultedBefore || m_lastError.empty())
         setError(kFrameCrashText);
-    stopRequested_ = true;
+    m_stopRequested = true;
     return false;
 }
 
 bool PlaySession::noteCoreFault()
 {
-    if (!host.faulted())
+    if (!m_host.faulted())
         return false;
-    if (lastError_.empty())
+    if (m_lastError.empty())
         setError(kFrameCrashText);
-    stopRequested_ = true;
+    m_stopRequested = true;
     return true;
 }
 
 void PlaySession::reset()
 {
-    if (!running_)
+    if (!m_running)
         return;
-    if (host.reset()) {
+    if (m_host.reset()) {
         setHint("Reset");
         return;
     }
     // The core is not called again after a fault, so the game cannot go on
     // from here: the session ends at the next tick and reports this text.
     setError(kResetCrashText);
-    stopRequested_ = true;
+    m_stopRequested = true;
 }
 
 void PlaySession::end()
 {
-    if (!running_ && !host.coreLoaded() && !host.gameLoaded() && !video.sdlWindow())
+    if (!m_running && !m_host.coreLoaded() && !m_host.gameLoaded() && !m_video.sdlWindow())
         return;
-    const std::string game = romStemUtf8(romPath_);
+    const std::string game = romStemUtf8(m_romPath);
     auto noteUnsaved = [this](const std::string& text) {
         m_unsavedProgress += (m_unsavedProgress.empty() ? "" : "\n") + text;
     };
     // A core that faulted has no game loaded any more: no automatic state
     // and no battery save come from its memory. A core without states has
     // nothing to write, which is no loss to report.
-    if (host.gameLoaded() && autoSave_ && !saveAutoState() && !host.saveError().empty())
-        noteUnsaved(autoStateLostText(game, host.saveError()));
-    running_ = stopRequested_ = paused_ = fastForward_ = false;
-    hint_.clear();
-    input.close();
-    audio.close();
-    if (!host.unload())
-        noteUnsaved(batterySaveLostText(game, host.saveError()));
-    video.destroy();
+    if (m_host.gameLoaded() && m_autoSave && !saveAutoState() && !m_host.saveError().empty())
+        noteUnsaved(autoStateLostText(game, m_host.saveError()));
+    m_running = m_stopRequested = m_paused = m_fastForward = false;
+    m_hint.clear();
+    m_input.close();
+    m_audio.close();
+    if (!m_host.unload())
+        noteUnsaved(batterySaveLostText(game, m_host.saveError()));
+    m_video.destroy();
 }
 
 std::string PlaySession::takeUnsavedProgress()

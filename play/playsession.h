@@ -39,22 +39,22 @@ public:
                const std::string& systemId);
     bool tick();
     void end();
-    void requestStop() { stopRequested_ = true; }
+    void requestStop() { m_stopRequested = true; }
     void reset();
 
-    bool running() const { return running_; }
-    bool paused() const { return paused_; }
-    bool muted() const { return audio.muted(); }
-    float volume() const { return audio.gain(); }
-    bool fullscreen() const { return video.fullscreen(); }
-    bool alwaysOnTop() const { return video.alwaysOnTop(); }
-    bool autoSave() const { return autoSave_; }
-    void setAutoSave(bool on) { autoSave_ = on; }
-    bool unlimitedSlots() const { return unlimitedSlots_; }
+    bool running() const { return m_running; }
+    bool paused() const { return m_paused; }
+    bool muted() const { return m_audio.muted(); }
+    float volume() const { return m_audio.gain(); }
+    bool fullscreen() const { return m_video.fullscreen(); }
+    bool alwaysOnTop() const { return m_video.alwaysOnTop(); }
+    bool autoSave() const { return m_autoSave; }
+    void setAutoSave(bool on) { m_autoSave = on; }
+    bool unlimitedSlots() const { return m_unlimitedSlots; }
     void setUnlimitedSlots(bool on);
-    int currentSlot() const { return currentSlot_; }
-    const std::string& hudHint() const { return hint_; }
-    const std::string& lastError() const { return lastError_; }
+    int currentSlot() const { return m_currentSlot; }
+    const std::string& hudHint() const { return m_hint; }
+    const std::string& lastError() const { return m_lastError; }
     // What of the player's own progress (the automatic state, the battery
     // save) could not be written when a game last ended, in words for the
     // user, one line each; empty when everything was written. Taking it
@@ -63,7 +63,7 @@ public:
 
     // --- Hotkeys, pause menu and overlay ---
     void setPaused(bool paused);
-    void togglePause() { setPaused(!paused_); }
+    void togglePause() { setPaused(!m_paused); }
     void setMuted(bool muted);
     void toggleMute() { setMuted(!muted()); }
     void setVolume(float gain);
@@ -93,11 +93,11 @@ public:
     // refresh.
     void setPresentWait(std::function<void()> wait) { m_presentWait = std::move(wait); }
     // The sound output, whose stream a measurement may play on its own clock.
-    const SdlAudio& soundOutput() const { return audio; }
+    const SdlAudio& soundOutput() const { return m_audio; }
     // The overlay model last handed to the window.
-    const PlayHud& playHud() const { return hud_; }
+    const PlayHud& playHud() const { return m_hud; }
     // Frames the core ran in this session.
-    std::uint64_t framesRun() const { return framesRun_; }
+    std::uint64_t framesRun() const { return m_framesRun; }
     // The folder holding this ROM's slot files and its automatic state for
     // the running system and core.
     std::filesystem::path stateFolder() const;
@@ -106,9 +106,9 @@ private:
     bool ensureSdl();
     bool runFrameSafely();
     void setError(const std::string& text);
-    std::int64_t now() const { return clock_(); }
+    std::int64_t now() const { return m_clock(); }
     void presentWindow();
-    const bool* keyboard() const { return keyboardSource_(); }
+    const bool* keyboard() const { return m_keyboardSource(); }
 
     void handleHotkeys();
     void runMenuCommand(int id);
@@ -130,52 +130,52 @@ private:
     // and the session ends at the next stop check.
     bool noteCoreFault();
 
-    LibretroHost host;
-    SdlVideo video;
-    SdlAudio audio;
-    SdlInput input;
+    LibretroHost m_host;
+    SdlVideo m_video;
+    SdlAudio m_audio;
+    SdlInput m_input;
 
-    bool sdlReady_ = false;
-    bool running_ = false;
-    bool stopRequested_ = false;
-    bool paused_ = false;
-    bool fastForward_ = false;
-    bool autoSave_ = true;
-    bool unlimitedSlots_ = false;
-    std::string lastError_;
-    std::string hint_;
-    std::filesystem::path romPath_;
-    std::string systemId_;
+    bool m_sdlReady = false;
+    bool m_running = false;
+    bool m_stopRequested = false;
+    bool m_paused = false;
+    bool m_fastForward = false;
+    bool m_autoSave = true;
+    bool m_unlimitedSlots = false;
+    std::string m_lastError;
+    std::string m_hint;
+    std::filesystem::path m_romPath;
+    std::string m_systemId;
     // The core library's file name without its suffix: the sub-folder of
     // the game's state folder that holds this core's states.
     std::string m_coreFolder;
     std::string m_unsavedProgress;
-    pacing::FrameSchedule schedule_;
-    hotkeys::KeyEdges keyEdges_;
-    hotkeys::HotkeyEdges hotkeyEdges_;
+    pacing::FrameSchedule m_schedule;
+    hotkeys::KeyEdges m_keyEdges;
+    hotkeys::HotkeyEdges m_hotkeyEdges;
     // Held states of the bound hotkeys 100 to 109. The binding store reads
     // the settings on every query, so they are asked again only when a key
     // or a gamepad button changed since the previous tick.
-    std::array<bool, hotkeys::kHotkeyCount> boundHeld_{};
-    std::array<std::uint8_t, 32> padButtons_{};
-    bool boundHeldValid_ = false;
-    int currentSlot_ = 1;
-    pausemenu::State pauseMenu_;
-    std::int64_t hintUntilNs_ = 0;
-    std::int64_t volumeShownUntilNs_ = 0;
+    std::array<bool, hotkeys::kHotkeyCount> m_boundHeld{};
+    std::array<std::uint8_t, 32> m_padButtons{};
+    bool m_boundHeldValid = false;
+    int m_currentSlot = 1;
+    pausemenu::State m_pauseMenu;
+    std::int64_t m_hintUntilNs = 0;
+    std::int64_t m_volumeShownUntilNs = 0;
 
     // The slot files are read when a slot operation needs them and, for the
     // overlay's labels, at most once per second: the 1 ms tick lists no
     // folder and formats no date. The key labels follow the same rhythm.
-    saveslots::SlotSet slots_;
-    std::vector<std::string> slotLabels_;
-    std::int64_t slotsReadNs_ = 0;
-    std::array<std::string, 4> keyLabels_{"P", "F5", "F8", "F11"};
-    PlayHud hud_;
-    std::uint64_t framesRun_ = 0;
+    saveslots::SlotSet m_slots;
+    std::vector<std::string> m_slotLabels;
+    std::int64_t m_slotsReadNs = 0;
+    std::array<std::string, 4> m_keyLabels{"P", "F5", "F8", "F11"};
+    PlayHud m_hud;
+    std::uint64_t m_framesRun = 0;
 
-    std::function<std::int64_t()> clock_;
-    std::function<const bool*()> keyboardSource_;
+    std::function<std::int64_t()> m_clock;
+    std::function<const bool*()> m_keyboardSource;
     std::function<void()> m_presentWait;
 };
 

@@ -27,7 +27,7 @@ std::string keyLabelOr(int hotkeyId, const char* fallback)
 
 void PlaySession::handleHotkeys()
 {
-    runMenuCommand(video.consumeMenuAction());
+    runMenuCommand(m_video.consumeMenuAction());
 
     const bool* keys = keyboard();
     if (!keys)
@@ -36,45 +36,45 @@ void PlaySession::handleHotkeys()
     const bool bound = InputBindings::instance() != nullptr;
     if (bound)
         readBoundHotkeys(keys);
-    const auto held = [&](int id) { return boundHeld_[id - hotkeys::kFirstHotkey]; };
+    const auto held = [&](int id) { return m_boundHeld[id - hotkeys::kFirstHotkey]; };
     for (const int id : hotkeys::kActionOrder) {
-        const bool acts = bound ? hotkeyEdges_.edge(id, held(id)) : keyEdges_.fixedEdge(keys, id);
+        const bool acts = bound ? m_hotkeyEdges.edge(id, held(id)) : m_keyEdges.fixedEdge(keys, id);
         if (acts)
             runHotkey(id);
     }
     const bool fastForwardHeld =
-        bound ? held(hotkeys::kFastForward) : keyEdges_.fixedHeld(keys, hotkeys::kFastForward);
-    fastForward_ = fastForwardHeld && !paused_;
+        bound ? held(hotkeys::kFastForward) : m_keyEdges.fixedHeld(keys, hotkeys::kFastForward);
+    m_fastForward = fastForwardHeld && !m_paused;
 
-    if (keyEdges_.edge(keys, hotkeys::F6) || keyEdges_.edge(keys, hotkeys::F7)) {
+    if (m_keyEdges.edge(keys, hotkeys::F6) || m_keyEdges.edge(keys, hotkeys::F7)) {
         refreshSlots();
-        const int limit = saveslots::selectableLimit(slots_, unlimitedSlots_);
-        if (keyEdges_.edge(keys, hotkeys::F6))
-            setCurrentSlot(saveslots::previousSlot(currentSlot_, limit));
-        if (keyEdges_.edge(keys, hotkeys::F7))
-            setCurrentSlot(saveslots::nextSlot(currentSlot_, limit));
+        const int limit = saveslots::selectableLimit(m_slots, m_unlimitedSlots);
+        if (m_keyEdges.edge(keys, hotkeys::F6))
+            setCurrentSlot(saveslots::previousSlot(m_currentSlot, limit));
+        if (m_keyEdges.edge(keys, hotkeys::F7))
+            setCurrentSlot(saveslots::nextSlot(m_currentSlot, limit));
     }
 
     handlePauseMenuInput(keys);
-    audio.setSkip(fastForward_);
+    m_audio.setSkip(m_fastForward);
     refreshHud();
 }
 
 void PlaySession::readBoundHotkeys(const bool* keys)
 {
     bool padChanged = false;
-    for (int button = 0; button < SDL_GAMEPAD_BUTTON_COUNT && button < int(padButtons_.size()); ++button) {
+    for (int button = 0; button < SDL_GAMEPAD_BUTTON_COUNT && button < int(m_padButtons.size()); ++button) {
         const std::uint8_t down =
-            input.gamepad && SDL_GetGamepadButton(input.gamepad, SDL_GamepadButton(button)) ? 1 : 0;
-        padChanged = padChanged || down != padButtons_[button];
-        padButtons_[button] = down;
+            m_input.gamepad && SDL_GetGamepadButton(m_input.gamepad, SDL_GamepadButton(button)) ? 1 : 0;
+        padChanged = padChanged || down != m_padButtons[button];
+        m_padButtons[button] = down;
     }
-    if (boundHeldValid_ && !padChanged && keyEdges_.unchanged(keys))
+    if (m_boundHeldValid && !padChanged && m_keyEdges.unchanged(keys))
         return;
     const InputBindings* bindings = InputBindings::instance();
     for (int i = 0; i < hotkeys::kHotkeyCount; ++i)
-        boundHeld_[i] = bindings->specialHeld(hotkeys::kFirstHotkey + i, keys, input.gamepad);
-    boundHeldValid_ = true;
+        m_boundHeld[i] = bindings->specialHeld(hotkeys::kFirstHotkey + i, keys, m_input.gamepad);
+    m_boundHeldValid = true;
 }
 
 void PlaySession::runMenuCommand(int id)
@@ -99,11 +99,11 @@ void PlaySession::runMenuCommand(int id)
         screenshot();
         return;
     case menu::Stop:
-        stopRequested_ = true;
+        m_stopRequested = true;
         return;
     case menu::NewSlot:
         refreshSlots();
-        saveSlot(saveslots::nextNewSlot(slots_));
+        saveSlot(saveslots::nextNewSlot(m_slots));
         return;
     case menu::AlwaysOnTop:
         toggleAlwaysOnTop();
@@ -156,49 +156,49 @@ void PlaySession::handlePauseMenuInput(const bool* keys)
 {
     // A click is taken on every tick, so that one made while playing is
     // dropped instead of acting when the game is paused later.
-    const int click = video.consumeAction();
-    if (!paused_)
+    const int click = m_video.consumeAction();
+    if (!m_paused)
         return;
     int x = 0;
     int y = 0;
-    video.mousePos(x, y);
-    const bool pointerMoved = pausemenu::pointerMoved(pauseMenu_, x, y);
-    if (keyEdges_.edge(keys, hotkeys::Up))
-        pausemenu::moveUp(pauseMenu_);
-    if (keyEdges_.edge(keys, hotkeys::Down))
-        pausemenu::moveDown(pauseMenu_);
-    if (keyEdges_.edge(keys, hotkeys::Left))
-        pausemenu::moveSideways(pauseMenu_);
-    if (keyEdges_.edge(keys, hotkeys::Right))
-        pausemenu::moveSideways(pauseMenu_);
-    if (keyEdges_.edge(keys, hotkeys::Return) || keyEdges_.edge(keys, hotkeys::KeypadEnter) ||
-        keyEdges_.edge(keys, hotkeys::Space))
+    m_video.mousePos(x, y);
+    const bool pointerMoved = pausemenu::pointerMoved(m_pauseMenu, x, y);
+    if (m_keyEdges.edge(keys, hotkeys::Up))
+        pausemenu::moveUp(m_pauseMenu);
+    if (m_keyEdges.edge(keys, hotkeys::Down))
+        pausemenu::moveDown(m_pauseMenu);
+    if (m_keyEdges.edge(keys, hotkeys::Left))
+        pausemenu::moveSideways(m_pauseMenu);
+    if (m_keyEdges.edge(keys, hotkeys::Right))
+        pausemenu::moveSideways(m_pauseMenu);
+    if (m_keyEdges.edge(keys, hotkeys::Return) || m_keyEdges.edge(keys, hotkeys::KeypadEnter) ||
+        m_keyEdges.edge(keys, hotkeys::Space))
         activatePauseItem();
-    if (!paused_)
+    if (!m_paused)
         return;
 
     const int clicked = pausemenu::selectionForHit(click);
     if (clicked >= 0) {
-        pauseMenu_.selection = clicked;
+        m_pauseMenu.selection = clicked;
         activatePauseItem();
         return;
     }
     if (!pointerMoved)
         return;
-    const int hovered = pausemenu::hoverSelection(pauseMenu_, video.hitTest(x, y));
+    const int hovered = pausemenu::hoverSelection(m_pauseMenu, m_video.hitTest(x, y));
     if (hovered >= 0)
-        pauseMenu_.selection = hovered;
+        m_pauseMenu.selection = hovered;
 }
 
 void PlaySession::activatePauseItem()
 {
-    const pausemenu::Outcome outcome = pausemenu::activate(pauseMenu_, currentSlot_);
+    const pausemenu::Outcome outcome = pausemenu::activate(m_pauseMenu, m_currentSlot);
     switch (outcome.command) {
     case pausemenu::Command::Resume:
         resume();
         return;
     case pausemenu::Command::Quit:
-        stopRequested_ = true;
+        m_stopRequested = true;
         break;
     case pausemenu::Command::SaveSlot:
         saveSlot(outcome.slot);
@@ -215,67 +215,67 @@ void PlaySession::activatePauseItem()
 
 void PlaySession::resume()
 {
-    paused_ = false;
-    pauseMenu_ = {};
+    m_paused = false;
+    m_pauseMenu = {};
     setHint("Playing", overlay::kPlayingHintNs);
 }
 
 void PlaySession::setPaused(bool paused)
 {
-    paused_ = paused;
-    pauseMenu_ = {};
+    m_paused = paused;
+    m_pauseMenu = {};
     if (!paused) {
         setHint("Playing", overlay::kPlayingHintNs);
         return;
     }
     // The pause panel replaces the message bar, so the hint's expiry stays.
-    hint_ = "Paused";
+    m_hint = "Paused";
     refreshHud();
 }
 
 void PlaySession::setMuted(bool muted)
 {
-    audio.setMuted(muted);
+    m_audio.setMuted(muted);
     setHint(muted ? "Muted" : "Unmuted");
 }
 
 void PlaySession::setVolume(float gain)
 {
-    audio.setGain(gain);
-    volumeShownUntilNs_ = now() + overlay::kVolumeToastNs;
-    setHint(overlay::volumeText(audio.gain(), audio.muted()));
+    m_audio.setGain(gain);
+    m_volumeShownUntilNs = now() + overlay::kVolumeToastNs;
+    setHint(overlay::volumeText(m_audio.gain(), m_audio.muted()));
 }
 
 bool PlaySession::setFullscreen(bool on)
 {
-    if (!video.setFullscreen(on))
+    if (!m_video.setFullscreen(on))
         return false;
-    setHint(video.fullscreen() ? "Fullscreen" : "Windowed");
+    setHint(m_video.fullscreen() ? "Fullscreen" : "Windowed");
     return true;
 }
 
 bool PlaySession::toggleFullscreen()
 {
-    return setFullscreen(!video.fullscreen());
+    return setFullscreen(!m_video.fullscreen());
 }
 
 bool PlaySession::setAlwaysOnTop(bool on)
 {
-    return video.setAlwaysOnTop(on);
+    return m_video.setAlwaysOnTop(on);
 }
 
 bool PlaySession::toggleAlwaysOnTop()
 {
-    if (!video.toggleAlwaysOnTop())
+    if (!m_video.toggleAlwaysOnTop())
         return false;
-    setHint(video.alwaysOnTop() ? "Always on top" : "Always on top off");
+    setHint(m_video.alwaysOnTop() ? "Always on top" : "Always on top off");
     return true;
 }
 
 void PlaySession::setHint(const std::string& text, std::int64_t durationNs)
 {
-    hint_ = text;
-    hintUntilNs_ = now() + durationNs;
+    m_hint = text;
+    m_hintUntilNs = now() + durationNs;
     refreshHud();
 }
 
@@ -286,8 +286,8 @@ void PlaySession::setHint(const std::string& text)
 
 void PlaySession::refreshKeyLabels()
 {
-    keyLabels_ = {keyLabelOr(InputBindings::Pause, "P"), keyLabelOr(InputBindings::QuickSave, "F5"),
-                  keyLabelOr(InputBindings::QuickLoad, "F8"), keyLabelOr(InputBindings::Fullscreen, "F11")};
+    m_keyLabels = {keyLabelOr(InputBindings::Pause, "P"), keyLabelOr(InputBindings::QuickSave, "F5"),
+                   keyLabelOr(InputBindings::QuickLoad, "F8"), keyLabelOr(InputBindings::Fullscreen, "F11")};
 }
 
 void PlaySession::refreshHud()
@@ -295,40 +295,40 @@ void PlaySession::refreshHud()
     const std::int64_t t = now();
     // Slot files and key bindings are read again at most once a second: the
     // labels change rarely and the 1 ms tick has no time for disk reads.
-    if (running_ && t - slotsReadNs_ >= overlay::kSecondNs) {
+    if (m_running && t - m_slotsReadNs >= overlay::kSecondNs) {
         refreshSlots();
         refreshKeyLabels();
     }
 
-    const bool volumeShowing = t < volumeShownUntilNs_;
-    const bool hintShowing = t < hintUntilNs_;
-    hud_.showMessage = paused_ || volumeShowing || hintShowing;
-    hud_.showVolume = volumeShowing;
-    hud_.paused = paused_;
-    hud_.fullscreen = video.fullscreen();
-    hud_.muted = audio.muted();
-    hud_.volume = audio.gain();
-    hud_.pausePage = pauseMenu_.page;
-    hud_.pauseSelection = pauseMenu_.selection;
-    hud_.currentSlot = currentSlot_;
+    const bool volumeShowing = t < m_volumeShownUntilNs;
+    const bool hintShowing = t < m_hintUntilNs;
+    m_hud.showMessage = m_paused || volumeShowing || hintShowing;
+    m_hud.showVolume = volumeShowing;
+    m_hud.paused = m_paused;
+    m_hud.fullscreen = m_video.fullscreen();
+    m_hud.muted = m_audio.muted();
+    m_hud.volume = m_audio.gain();
+    m_hud.pausePage = m_pauseMenu.page;
+    m_hud.pauseSelection = m_pauseMenu.selection;
+    m_hud.currentSlot = m_currentSlot;
 
     overlay::MessageInputs message;
-    message.paused = paused_;
-    if (paused_)
-        message.pausedLine = overlay::pausedLine(currentSlot_, slotStamp(currentSlot_));
-    message.hint = hint_;
+    message.paused = m_paused;
+    if (m_paused)
+        message.pausedLine = overlay::pausedLine(m_currentSlot, slotStamp(m_currentSlot));
+    message.hint = m_hint;
     message.hintShowing = hintShowing;
     message.volumeShowing = volumeShowing;
-    message.gain = audio.gain();
-    message.muted = audio.muted();
-    hud_.message = overlay::composeMessage(message);
+    message.gain = m_audio.gain();
+    message.muted = m_audio.muted();
+    m_hud.message = overlay::composeMessage(message);
 
-    fillSlotLabels(hud_);
-    hud_.pauseKey = keyLabels_[0];
-    hud_.quickSaveKey = keyLabels_[1];
-    hud_.quickLoadKey = keyLabels_[2];
-    hud_.fullscreenKey = keyLabels_[3];
-    video.setPlayHud(hud_);
+    fillSlotLabels(m_hud);
+    m_hud.pauseKey = m_keyLabels[0];
+    m_hud.quickSaveKey = m_keyLabels[1];
+    m_hud.quickLoadKey = m_keyLabels[2];
+    m_hud.fullscreenKey = m_keyLabels[3];
+    m_video.setPlayHud(m_hud);
 }
 
 } // namespace vesmira

@@ -16,8 +16,8 @@ std::filesystem::path PlaySession::stateFolder() const
 {
     // ROMs of one system that share a stem share one folder and one set of
     // slots per core; another system's or another core's are never offered.
-    const QString stem = QString::fromStdString(paths::toUtf8(romPath_.stem()));
-    return paths::toFs(paths::gameStatesDir(QString::fromStdString(systemId_), stem) + "/" +
+    const QString stem = QString::fromStdString(paths::toUtf8(m_romPath.stem()));
+    return paths::toFs(paths::gameStatesDir(QString::fromStdString(m_systemId), stem) + "/" +
                        QString::fromStdString(m_coreFolder));
 }
 
@@ -30,86 +30,86 @@ std::filesystem::path PlaySession::stateFile(const std::string& name) const
 
 void PlaySession::setUnlimitedSlots(bool on)
 {
-    unlimitedSlots_ = on;
-    if (running_)
+    m_unlimitedSlots = on;
+    if (m_running)
         refreshSlots();
 }
 
 void PlaySession::refreshSlots()
 {
-    slots_ = saveslots::scanStateFolder(stateFolder());
-    slotsReadNs_ = now();
+    m_slots = saveslots::scanStateFolder(stateFolder());
+    m_slotsReadNs = now();
     const int count =
-        std::max(saveslots::listedSlotCount(slots_, unlimitedSlots_), saveslots::kStandardSlots);
-    slotLabels_.resize(count);
+        std::max(saveslots::listedSlotCount(m_slots, m_unlimitedSlots), saveslots::kStandardSlots);
+    m_slotLabels.resize(count);
     for (int i = 0; i < count; ++i)
-        slotLabels_[i] = slotStamp(i + 1);
+        m_slotLabels[i] = slotStamp(i + 1);
 }
 
 std::string PlaySession::slotStamp(int slot) const
 {
-    const auto found = slots_.filled.find(slot);
-    return found == slots_.filled.end() ? "Empty" : overlay::slotStamp(found->second);
+    const auto found = m_slots.filled.find(slot);
+    return found == m_slots.filled.end() ? "Empty" : overlay::slotStamp(found->second);
 }
 
 void PlaySession::fillSlotLabels(PlayHud& hud) const
 {
-    hud.unlimitedSlots = unlimitedSlots_;
-    hud.slotCount = saveslots::listedSlotCount(slots_, unlimitedSlots_);
-    hud.slotLabels = slotLabels_;
+    hud.unlimitedSlots = m_unlimitedSlots;
+    hud.slotCount = saveslots::listedSlotCount(m_slots, m_unlimitedSlots);
+    hud.slotLabels = m_slotLabels;
 }
 
 bool PlaySession::saveSlot(int slot)
 {
-    currentSlot_ = saveslots::boundSlot(slot, unlimitedSlots_);
-    const std::filesystem::path file = stateFile(saveslots::slotStateName(currentSlot_));
-    bool saved = host.saveState(file);
+    m_currentSlot = saveslots::boundSlot(slot, m_unlimitedSlots);
+    const std::filesystem::path file = stateFile(saveslots::slotStateName(m_currentSlot));
+    bool saved = m_host.saveState(file);
     if (!saved && !noteCoreFault()) {
         // Some cores cannot serialise before their first frame has run.
         if (runFrameSafely())
-            saved = host.saveState(file);
+            saved = m_host.saveState(file);
     }
     refreshSlots();
     if (noteCoreFault())
         return false;
     if (!saved) {
-        setHint(host.lastError().empty() ? "Save state failed" : host.lastError());
+        setHint(m_host.lastError().empty() ? "Save state failed" : m_host.lastError());
         return false;
     }
     refreshHud();
-    video.refreshNativeMenu();
-    setHint(overlay::savedSlotHint(currentSlot_, slotStamp(currentSlot_)));
+    m_video.refreshNativeMenu();
+    setHint(overlay::savedSlotHint(m_currentSlot, slotStamp(m_currentSlot)));
     return true;
 }
 
 bool PlaySession::loadSlot(int slot)
 {
-    currentSlot_ = saveslots::boundSlot(slot, unlimitedSlots_);
-    const bool loaded = host.loadState(stateFile(saveslots::slotStateName(currentSlot_)));
+    m_currentSlot = saveslots::boundSlot(slot, m_unlimitedSlots);
+    const bool loaded = m_host.loadState(stateFile(saveslots::slotStateName(m_currentSlot)));
     if (noteCoreFault())
         return false;
     if (!loaded) {
-        setHint(host.lastError().empty() ? overlay::noSaveInSlotHint(currentSlot_) : host.lastError());
+        setHint(m_host.lastError().empty() ? overlay::noSaveInSlotHint(m_currentSlot) : m_host.lastError());
         return false;
     }
     // Shows the loaded picture at once, also while paused.
     if (!runFrameSafely())
         return false;
-    video.present();
-    setHint(overlay::loadedSlotHint(currentSlot_));
+    m_video.present();
+    setHint(overlay::loadedSlotHint(m_currentSlot));
     return true;
 }
 
 bool PlaySession::quickSave()
 {
     refreshSlots();
-    return saveSlot(saveslots::quickSaveSlot(slots_, unlimitedSlots_));
+    return saveSlot(saveslots::quickSaveSlot(m_slots, m_unlimitedSlots));
 }
 
 bool PlaySession::quickLoad()
 {
     refreshSlots();
-    const int slot = saveslots::newestFilledSlot(slots_);
+    const int slot = saveslots::newestFilledSlot(m_slots);
     if (slot == 0) {
         setHint("No save states");
         return false;
@@ -119,14 +119,14 @@ bool PlaySession::quickLoad()
 
 void PlaySession::setCurrentSlot(int slot)
 {
-    const int limit = saveslots::selectableLimit(slots_, unlimitedSlots_);
-    currentSlot_ = std::clamp(slot, 1, limit);
-    setHint(overlay::slotHint(currentSlot_, slotStamp(currentSlot_)));
+    const int limit = saveslots::selectableLimit(m_slots, m_unlimitedSlots);
+    m_currentSlot = std::clamp(slot, 1, limit);
+    setHint(overlay::slotHint(m_currentSlot, slotStamp(m_currentSlot)));
 }
 
 bool PlaySession::saveAutoState()
 {
-    const bool saved = host.saveState(stateFile("auto"));
+    const bool saved = m_host.saveState(stateFile("auto"));
     noteCoreFault();
     return saved;
 }
@@ -135,9 +135,9 @@ bool PlaySession::screenshot()
 {
     paths::ensureUserDirectories();
     const std::string name =
-        overlay::screenshotFileName(paths::toUtf8(romPath_.stem()), QDateTime::currentDateTime());
+        overlay::screenshotFileName(paths::toUtf8(m_romPath.stem()), QDateTime::currentDateTime());
     const QString path = paths::screenshotsDir() + "/" + QString::fromStdString(name);
-    const bool saved = video.captureScreenshot(paths::toUtf8(paths::toFs(path)));
+    const bool saved = m_video.captureScreenshot(paths::toUtf8(paths::toFs(path)));
     setHint(saved ? "Screenshot saved" : "Screenshot failed");
     return saved;
 }

@@ -24,8 +24,8 @@ constexpr qint64 replyBufferBytes = 1 << 20;
 } // namespace
 
 CoreDownloader::CoreDownloader(QObject* parent)
-    : QObject(parent),
-      sources(coresources::baseUrls({coresources::defaultPrimaryHost(), coresources::defaultFallbackHost()}))
+    : QObject(parent), m_sources(coresources::baseUrls(
+                           {coresources::defaultPrimaryHost(), coresources::defaultFallbackHost()}))
 {}
 
 CoreDownloader::~CoreDownloader() = default;
@@ -37,15 +37,15 @@ void CoreDownloader::removeLeftovers(const QString& folder)
 
 void CoreDownloader::initialize()
 {
-    if (!nam)
-        nam = new QNetworkAccessManager(this);
+    if (!m_nam)
+        m_nam = new QNetworkAccessManager(this);
 }
 
 void CoreDownloader::setSources(const QStringList& baseUrls)
 {
     // A running download keeps the sources its jobs index into.
-    if (!busy)
-        sources = baseUrls;
+    if (!m_busy)
+        m_sources = baseUrls;
 }
 
 void CoreDownloader::downloadMissing(const QString& folder)
@@ -55,53 +55,53 @@ void CoreDownloader::downloadMissing(const QString& folder)
 
 QStringList CoreDownloader::sourceUrls() const
 {
-    return sources;
+    return m_sources;
 }
 
 void CoreDownloader::downloadNamed(const QString& folder, const QStringList& fileNames)
 {
-    if (busy)
+    if (m_busy)
         return;
     initialize();
-    coresDir = folder;
-    QDir().mkpath(coresDir);
-    CoreStaging::removeLeftovers(coresDir);
-    queue.clear();
-    processed = 0;
-    saved = 0;
-    failed = 0;
+    m_coresDir = folder;
+    QDir().mkpath(m_coresDir);
+    CoreStaging::removeLeftovers(m_coresDir);
+    m_queue.clear();
+    m_processed = 0;
+    m_saved = 0;
+    m_failed = 0;
 
     const QStringList names = fileNames.isEmpty() ? coresources::coreFileNames() : fileNames;
     const QStringList bases = sourceUrls();
     for (const QString& name : names) {
         // Only names of the core table become requests and files; anything
         // else could name a path outside the cores folder.
-        if (!coresources::isCoreFileName(name) || QFileInfo::exists(coresDir + "/" + name))
+        if (!coresources::isCoreFileName(name) || QFileInfo::exists(m_coresDir + "/" + name))
             continue;
-        queue.append({name, bases.isEmpty() ? QString() : coresources::archiveUrl(bases.first(), name), 0});
+        m_queue.append({name, bases.isEmpty() ? QString() : coresources::archiveUrl(bases.first(), name), 0});
     }
 
-    total = int(queue.size());
-    if (total == 0) {
+    m_total = int(m_queue.size());
+    if (m_total == 0) {
         emit statusChanged(QStringLiteral("All cores are already installed"));
         emit finished(0, 0);
         return;
     }
-    busy = true;
-    emit progress(0, total);
-    emit statusChanged(total == 1 ? QStringLiteral("Downloading %1\u2026").arg(queue.first().fileName)
-                                  : QStringLiteral("Downloading cores\u2026"));
+    m_busy = true;
+    emit progress(0, m_total);
+    emit statusChanged(m_total == 1 ? QStringLiteral("Downloading %1\u2026").arg(m_queue.first().fileName)
+                                    : QStringLiteral("Downloading cores\u2026"));
     startNext();
 }
 
 void CoreDownloader::startNext()
 {
-    if (!queue.isEmpty()) {
-        startJob(queue.takeFirst());
+    if (!m_queue.isEmpty()) {
+        startJob(m_queue.takeFirst());
         return;
     }
-    busy = false;
-    emit finished(saved, failed);
+    m_busy = false;
+    emit finished(m_saved, m_failed);
 }
 
 void CoreDownloader::startJob(Job job)
@@ -113,7 +113,7 @@ void CoreDownloader::startJob(Job job)
         return;
     }
     m_writeFailed = false;
-    m_staging = std::make_unique<CoreStaging>(coresDir, job.fileName);
+    m_staging = std::make_unique<CoreStaging>(m_coresDir, job.fileName);
     if (!m_staging->open()) {
         qWarning().noquote() << "Could not install" << job.fileName << "-" << m_staging->errorString();
         m_staging.reset();
@@ -121,8 +121,8 @@ void CoreDownloader::startJob(Job job)
         return;
     }
     QNetworkRequest request = http::getRequest(QUrl(job.url));
-    request.setTransferTimeout(transferTimeoutMs);
-    QNetworkReply* reply = http::get(nam, request);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    QNetworkReply* reply = http::get(m_nam, request);
     reply->setReadBufferSize(replyBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
     // A size announced beyond the limit is refused before it is fetched.
@@ -184,12 +184,12 @@ void CoreDownloader::onJobFinished(QNetworkReply* reply, Job job)
 
 void CoreDownloader::countJob(bool wasSaved)
 {
-    ++processed;
+    ++m_processed;
     if (wasSaved)
-        ++saved;
+        ++m_saved;
     else
-        ++failed;
-    emit progress(processed, total);
+        ++m_failed;
+    emit progress(m_processed, m_total);
     startNext();
 }
 

@@ -38,7 +38,7 @@ public:
     ~CoreDownloader() override;
 
     // Before the first download only (tests shorten them).
-    void setTransferTimeout(int ms) { transferTimeoutMs = ms; }
+    void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
     void setArchiveLimit(qint64 bytes) { m_archiveLimit = bytes; }
 
 public slots:
@@ -65,16 +65,16 @@ private:
     void onJobFinished(QNetworkReply* reply, Job job);
     void countJob(bool wasSaved);
 
-    QNetworkAccessManager* nam = nullptr;
-    QString coresDir;
-    QList<Job> queue;
-    int total = 0;
-    int processed = 0;
-    int saved = 0;
-    int failed = 0;
-    bool busy = false;
-    QStringList sources;
-    int transferTimeoutMs = defaultTransferTimeoutMs;
+    QNetworkAccessManager* m_nam = nullptr;
+    QString m_coresDir;
+    QList<Job> m_queue;
+    int m_total = 0;
+    int m_processed = 0;
+    int m_saved = 0;
+    int m_failed = 0;
+    bool m_busy = false;
+    QStringList m_sources;
+    int m_transferTimeoutMs = defaultTransferTimeoutMs;
     qint64 m_archiveLimit = defaultArchiveLimit;
     // The job in flight: its private folder and the archive streaming into it.
     std::unique_ptr<CoreStaging> m_staging;

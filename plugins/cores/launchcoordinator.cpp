@@ -22,40 +22,40 @@ constexpr int shutdownWaitMs = 3000;
 } // namespace
 
 LaunchCoordinator::LaunchCoordinator(EmulationController* emulation, QObject* parent)
-    : QObject(parent), emu(emulation), downloader(new CoreDownloader), thread(new QThread(this))
+    : QObject(parent), m_emu(emulation), m_downloader(new CoreDownloader), m_thread(new QThread(this))
 {
-    downloader->moveToThread(thread);
-    connect(thread, &QThread::started, downloader, &CoreDownloader::initialize);
-    connect(thread, &QThread::finished, downloader, &QObject::deleteLater);
-    connect(downloader, &CoreDownloader::progress, this, &LaunchCoordinator::onProgress,
+    m_downloader->moveToThread(m_thread);
+    connect(m_thread, &QThread::started, m_downloader, &CoreDownloader::initialize);
+    connect(m_thread, &QThread::finished, m_downloader, &QObject::deleteLater);
+    connect(m_downloader, &CoreDownloader::progress, this, &LaunchCoordinator::onProgress,
             Qt::QueuedConnection);
-    connect(downloader, &CoreDownloader::statusChanged, this, &LaunchCoordinator::statusChanged,
+    connect(m_downloader, &CoreDownloader::statusChanged, this, &LaunchCoordinator::statusChanged,
             Qt::QueuedConnection);
-    connect(downloader, &CoreDownloader::finished, this, &LaunchCoordinator::onDownloadFinished,
+    connect(m_downloader, &CoreDownloader::finished, this, &LaunchCoordinator::onDownloadFinished,
             Qt::QueuedConnection);
-    thread->start(QThread::InheritPriority);
+    m_thread->start(QThread::InheritPriority);
 }
 
 LaunchCoordinator::~LaunchCoordinator()
 {
     // A worker stuck in a system call is left behind rather than holding the
     // program's end; the downloader goes with its thread if that ever ends.
-    stopThread(thread, shutdownWaitMs, "The core download");
+    stopThread(m_thread, shutdownWaitMs, "The core download");
 }
 
 QString LaunchCoordinator::targetCoresDir() const
 {
-    return coresDir.isEmpty() ? paths::defaultCoresDir() : coresDir;
+    return m_coresDir.isEmpty() ? paths::defaultCoresDir() : m_coresDir;
 }
 
 void LaunchCoordinator::setCoresDir(const QString& dir)
 {
-    coresDir = dir;
-    if (emu)
-        emu->setCoresDir(dir);
+    m_coresDir = dir;
+    if (m_emu)
+        m_emu->setCoresDir(dir);
     // The folder is known from the start: what an install cut off by a kill
     // left in it goes now, on the worker, not at the next download.
-    QMetaObject::invokeMethod(downloader, "removeLeftovers", Qt::QueuedConnection,
+    QMetaObject::invokeMethod(m_downloader, "removeLeftovers", Qt::QueuedConnection,
                               Q_ARG(QString, targetCoresDir()));
 }
 
@@ -63,7 +63,7 @@ int LaunchCoordinator::missingCoreCount() const
 {
     int missing = 0;
     for (const CoreDescriptor& core : CoreRegistry::uniqueByFileBase()) {
-        if (!QFileInfo::exists(CoreRegistry::resolveCorePath(coresDir, core)))
+        if (!QFileInfo::exists(CoreRegistry::resolveCorePath(m_coresDir, core)))
             ++missing;
     }
     return missing;
@@ -72,7 +72,7 @@ int LaunchCoordinator::missingCoreCount() const
 bool LaunchCoordinator::launchGame(const QString& path, const QString& coreId, bool ignoreBios,
                                    const GameRecord& game)
 {
-    if (!emu)
+    if (!m_emu)
         return false;
     if (!ignoreBios && !game.path.isEmpty() && bios::find(game.system) && !bios::present(game.system)) {
         emit confirmLaunch(path, coreId, bios::warning(game.system));
@@ -87,20 +87,20 @@ bool LaunchCoordinator::launchGame(const QString& path, const QString& coreId, b
 
     const QString missing = CoreResolver::missingFile(path, chosenCore, targetCoresDir());
     if (missing.isEmpty()) {
-        if (!emu->launch(path, chosenCore))
+        if (!m_emu->launch(path, chosenCore))
             return false;
         emit sessionStarted(path);
         emit statusChanged(QStringLiteral("Playing %1").arg(QFileInfo(path).completeBaseName()));
         return true;
     }
-    if (busy) {
+    if (m_busy) {
         emit statusChanged(QStringLiteral("A core download is already in progress\u2026"));
         return false;
     }
-    pendingLaunch = true;
-    pendingPath = path;
-    pendingCoreId = chosenCore;
-    pendingIgnoreBios = ignoreBios;
+    m_pendingLaunch = true;
+    m_pendingPath = path;
+    m_pendingCoreId = chosenCore;
+    m_pendingIgnoreBios = ignoreBios;
     startCoreDownload({missing});
     return false;
 }
@@ -121,44 +121,44 @@ void LaunchCoordinator::downloadCore(const QString& fileName)
 
 void LaunchCoordinator::startCoreDownload(const QStringList& fileNames)
 {
-    if (busy || !downloader)
+    if (m_busy || !m_downloader)
         return;
-    busy = true;
-    done = 0;
-    total = fileNames.isEmpty() ? missingCoreCount() : int(fileNames.size());
+    m_busy = true;
+    m_done = 0;
+    m_total = fileNames.isEmpty() ? missingCoreCount() : int(fileNames.size());
     emit coreProgressChanged();
 
     // The settings store is read here, on the GUI thread; the worker gets the
     // sources ahead of the job through the same queue.
-    QMetaObject::invokeMethod(downloader, "setSources", Qt::QueuedConnection,
+    QMetaObject::invokeMethod(m_downloader, "setSources", Qt::QueuedConnection,
                               Q_ARG(QStringList, coresources::sourcesFromSettings()));
-    QMetaObject::invokeMethod(downloader, "downloadNamed", Qt::QueuedConnection,
+    QMetaObject::invokeMethod(m_downloader, "downloadNamed", Qt::QueuedConnection,
                               Q_ARG(QString, targetCoresDir()), Q_ARG(QStringList, fileNames));
 }
 
 void LaunchCoordinator::onProgress(int doneCount, int totalCount)
 {
-    done = doneCount;
-    total = totalCount;
+    m_done = doneCount;
+    m_total = totalCount;
     emit coreProgressChanged();
 }
 
 void LaunchCoordinator::onDownloadFinished(int saved, int failed)
 {
-    busy = false;
+    m_busy = false;
     emit coreProgressChanged();
     emit coresDirChanged();
     emit statusChanged(failed <= 0
                            ? QStringLiteral("Downloaded %1 core(s)").arg(saved)
                            : QStringLiteral("Downloaded %1 core(s), %2 failed").arg(saved).arg(failed));
-    if (!pendingLaunch)
+    if (!m_pendingLaunch)
         return;
-    const QString path = pendingPath;
-    const QString coreId = pendingCoreId;
-    const bool ignoreBios = pendingIgnoreBios;
-    pendingLaunch = false;
-    pendingPath.clear();
-    pendingCoreId.clear();
+    const QString path = m_pendingPath;
+    const QString coreId = m_pendingCoreId;
+    const bool ignoreBios = m_pendingIgnoreBios;
+    m_pendingLaunch = false;
+    m_pendingPath.clear();
+    m_pendingCoreId.clear();
     if (saved < 1) {
         emit errorOccurred(QStringLiteral("Could not download the core. Check your internet connection and "
                                           "try again from Settings \u2192 Cores."));

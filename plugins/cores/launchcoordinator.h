@@ -24,9 +24,9 @@ public:
     ~LaunchCoordinator() override;
 
     void setCoresDir(const QString& dir) override;
-    bool fetchingCores() const override { return busy; }
-    int coreDone() const override { return done; }
-    int coreTotal() const override { return total; }
+    bool fetchingCores() const override { return m_busy; }
+    int coreDone() const override { return m_done; }
+    int coreTotal() const override { return m_total; }
     int missingCoreCount() const override;
     bool launchGame(const QString& path, const QString& coreId, bool ignoreBios,
                     const GameRecord& game) override;
@@ -47,17 +47,17 @@ private:
     void onProgress(int doneCount, int totalCount);
     QString targetCoresDir() const;
 
-    EmulationController* emu = nullptr;
-    CoreDownloader* downloader = nullptr;
-    QThread* thread = nullptr;
-    QString coresDir;
-    bool busy = false;
-    bool pendingLaunch = false;
-    QString pendingPath;
-    QString pendingCoreId;
-    bool pendingIgnoreBios = false;
-    int done = 0;
-    int total = 0;
+    EmulationController* m_emu = nullptr;
+    CoreDownloader* m_downloader = nullptr;
+    QThread* m_thread = nullptr;
+    QString m_coresDir;
+    bool m_busy = false;
+    bool m_pendingLaunch = false;
+    QString m_pendingPath;
+    QString m_pendingCoreId;
+    bool m_pendingIgnoreBios = false;
+    int m_done = 0;
+    int m_total = 0;
 };
 
 } // namespace vesmira

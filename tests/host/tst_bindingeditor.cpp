@@ -70,26 +70,26 @@ public:
         desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
         desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
         desc.name = "Vesmira Loose Pad";
-        id_ = SDL_AttachVirtualJoystick(&desc);
-        SDL_Joystick* joystick = id_ ? SDL_OpenJoystick(id_) : nullptr;
+        m_id = SDL_AttachVirtualJoystick(&desc);
+        SDL_Joystick* joystick = m_id ? SDL_OpenJoystick(m_id) : nullptr;
         if (!joystick)
             return;
         for (int button : held)
             SDL_SetJoystickVirtualButton(joystick, button, true);
         // Closed before any update: whoever opens it next must ask for the state.
         SDL_CloseJoystick(joystick);
-        valid_ = true;
+        m_valid = true;
     }
     ~UnopenedPad()
     {
-        if (id_)
-            SDL_DetachVirtualJoystick(id_);
+        if (m_id)
+            SDL_DetachVirtualJoystick(m_id);
     }
-    bool isValid() const { return valid_; }
+    bool isValid() const { return m_valid; }
 
 private:
-    SDL_JoystickID id_ = 0;
-    bool valid_ = false;
+    SDL_JoystickID m_id = 0;
+    bool m_valid = false;
 };
 
 } // namespace
@@ -109,7 +109,7 @@ private slots:
     {
         auto settings = store();
         settings.remove(QStringLiteral("controls"));
-        events_.clear();
+        m_events.clear();
     }
 
     void initialState()
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(controls.setProperty(property.toLatin1(), value));
         QCOMPARE(controls.property(property.toLatin1()).toString(), result);
         QCOMPARE(controls.listening(), !changes);
-        QCOMPARE(events_, (changes ? QStringList{"listening", "mapping"} : QStringList{}));
+        QCOMPARE(m_events, (changes ? QStringList{"listening", "mapping"} : QStringList{}));
     }
 
     // One key press aimed at some item: whether the item gets it, whether the
@@ -224,7 +224,7 @@ private slots:
         QTEST(controls.listening(), "stillListening");
         QCOMPARE(controls.listeningId(), controls.listening() ? listenId : -1);
         QTEST(storedBindings(), "stored");
-        QTEST(events_, "signalled");
+        QTEST(m_events, "signalled");
     }
 
     // Every key the editor binds, read back through the play side's query.
@@ -284,7 +284,7 @@ private slots:
         QTRY_VERIFY(!controls.listening());
         QCOMPARE(storedBindings(),
                  (QVariantMap{{"controls/gamepad/snes/8", QStringLiteral("pad:%1").arg(button)}}));
-        QCOMPARE(events_, (QStringList{"listening", "listening", "mapping"}));
+        QCOMPARE(m_events, (QStringList{"listening", "listening", "mapping"}));
         QCOMPARE(controls.padButton("snes", 8), button);
     }
 
@@ -348,7 +348,7 @@ private slots:
                                                 {"controls/gamepad/nes/0", "pad:3"},
                                                 {"controls/keyboard/snes/0", "key:44"},
                                                 {"controls/keyboard/special/100", "key:44"}}));
-        QCOMPARE(events_, (QStringList{"listening", "mapping"}));
+        QCOMPARE(m_events, (QStringList{"listening", "mapping"}));
         QCOMPARE(controls.padButton("snes", 0), 0);
         QCOMPARE(controls.padButton("special", InputBindings::Pause), 5);
     }
@@ -380,7 +380,7 @@ private slots:
         controls.revertEdit();
         QCOMPARE(storedBindings(), before);
         QCOMPARE(store().value("volume").toInt(), 40);
-        QCOMPARE(events_, (QStringList{"listening", "mapping"}));
+        QCOMPARE(m_events, (QStringList{"listening", "mapping"}));
         QCOMPARE(controls.keyboardScancode("nes", 8), 27);
         QCOMPARE(controls.padButton("snes", 3), 7);
 
@@ -400,7 +400,7 @@ private slots:
         record(controls);
         controls.revertEdit();
         QVERIFY(controls.listening());
-        QCOMPARE(events_, QStringList{});
+        QCOMPARE(m_events, QStringList{});
         QCOMPARE(storedBindings(), (QVariantMap{{"controls/keyboard/nes/0", "none:0"}}));
     }
 
@@ -588,12 +588,12 @@ private:
     // Records the editor's signals in order of emission.
     void record(InputBindings& controls)
     {
-        events_.clear();
-        connect(&controls, &InputBindings::listeningChanged, this, [this] { events_.append("listening"); });
-        connect(&controls, &InputBindings::mappingChanged, this, [this] { events_.append("mapping"); });
+        m_events.clear();
+        connect(&controls, &InputBindings::listeningChanged, this, [this] { m_events.append("listening"); });
+        connect(&controls, &InputBindings::mappingChanged, this, [this] { m_events.append("mapping"); });
     }
 
-    QStringList events_;
+    QStringList m_events;
 };
 
 VESMIRA_TEST_MAIN(TestBindingEditor)

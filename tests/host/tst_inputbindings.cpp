@@ -53,25 +53,25 @@ private slots:
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         QVERIFY2(SDL_InitSubSystem(SDL_INIT_GAMEPAD), SDL_GetError());
-        pad_ = std::make_unique<vesmira::test::VirtualGamepad>();
-        QVERIFY(pad_->isValid());
+        m_pad = std::make_unique<vesmira::test::VirtualGamepad>();
+        QVERIFY(m_pad->isValid());
         int count = 0;
         SDL_JoystickID* ids = SDL_GetGamepads(&count);
         QVERIFY(count > 0);
-        gamepad_ = SDL_OpenGamepad(ids[count - 1]);
+        m_gamepad = SDL_OpenGamepad(ids[count - 1]);
         SDL_free(ids);
-        QVERIFY(gamepad_);
+        QVERIFY(m_gamepad);
     }
     void cleanupTestCase()
     {
-        SDL_CloseGamepad(gamepad_);
-        pad_.reset();
+        SDL_CloseGamepad(m_gamepad);
+        m_pad.reset();
         SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
     }
     void cleanup()
     {
         clearBindings();
-        pad_->hold({});
+        m_pad->hold({});
     }
 
     void instanceFollowsLiveObject()
@@ -224,11 +224,11 @@ private slots:
             QCOMPARE(bindings.keyboardScancode(system, id), code);
             QCOMPARE(bindings.keyboardHeld(system, id, asKeyState(keys)), held);
             // The keyboard never drives a gamepad binding.
-            QCOMPARE(bindings.padHeld(system, id, gamepad_), false);
+            QCOMPARE(bindings.padHeld(system, id, m_gamepad), false);
         } else {
-            pad_->hold(down);
+            m_pad->hold(down);
             QCOMPARE(bindings.padButton(system, id), code);
-            QCOMPARE(bindings.padHeld(system, id, gamepad_), held);
+            QCOMPARE(bindings.padHeld(system, id, m_gamepad), held);
         }
     }
 
@@ -256,15 +256,15 @@ private slots:
         QVERIFY(!bindings.specialHeld(InputBindings::Pause, asKeyState(noKeys), nullptr));
 
         // Key up, Guide down: the gamepad answers.
-        pad_->hold({5});
-        QVERIFY(bindings.specialHeld(InputBindings::Pause, asKeyState(noKeys), gamepad_));
-        QVERIFY(bindings.specialHeld(InputBindings::Pause, nullptr, gamepad_));
-        QVERIFY(!bindings.specialHeld(InputBindings::Mute, asKeyState(noKeys), gamepad_));
+        m_pad->hold({5});
+        QVERIFY(bindings.specialHeld(InputBindings::Pause, asKeyState(noKeys), m_gamepad));
+        QVERIFY(bindings.specialHeld(InputBindings::Pause, nullptr, m_gamepad));
+        QVERIFY(!bindings.specialHeld(InputBindings::Mute, asKeyState(noKeys), m_gamepad));
     }
 
 private:
-    std::unique_ptr<vesmira::test::VirtualGamepad> pad_;
-    SDL_Gamepad* gamepad_ = nullptr;
+    std::unique_ptr<vesmira::test::VirtualGamepad> m_pad;
+    SDL_Gamepad* m_gamepad = nullptr;
 };
 
 VESMIRA_TEST_MAIN(TestInputBindings)

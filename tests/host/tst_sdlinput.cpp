@@ -22,17 +22,17 @@ namespace {
 class HeldKeys
 {
 public:
-    explicit HeldKeys(const QList<int>& scancodes) : scancodes_(scancodes) { set(true); }
+    explicit HeldKeys(const QList<int>& scancodes) : m_scancodes(scancodes) { set(true); }
     ~HeldKeys() { set(false); }
 
 private:
     void set(bool down)
     {
         bool* keys = const_cast<bool*>(SDL_GetKeyboardState(nullptr));
-        for (int code : scancodes_)
+        for (int code : m_scancodes)
             keys[code] = down;
     }
-    QList<int> scancodes_;
+    QList<int> m_scancodes;
 };
 
 constexpr unsigned kJoypad = 1;

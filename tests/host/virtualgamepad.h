@@ -22,33 +22,33 @@ public:
         desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
         desc.button_mask = (1u << SDL_GAMEPAD_BUTTON_COUNT) - 1;
         desc.name = "Vesmira Test Pad";
-        id_ = SDL_AttachVirtualJoystick(&desc);
-        if (id_)
-            joystick_ = SDL_OpenJoystick(id_);
+        m_id = SDL_AttachVirtualJoystick(&desc);
+        if (m_id)
+            m_joystick = SDL_OpenJoystick(m_id);
     }
     ~VirtualGamepad()
     {
-        if (joystick_)
-            SDL_CloseJoystick(joystick_);
-        if (id_)
-            SDL_DetachVirtualJoystick(id_);
+        if (m_joystick)
+            SDL_CloseJoystick(m_joystick);
+        if (m_id)
+            SDL_DetachVirtualJoystick(m_id);
     }
     VirtualGamepad(const VirtualGamepad&) = delete;
     VirtualGamepad& operator=(const VirtualGamepad&) = delete;
 
-    bool isValid() const { return joystick_ != nullptr; }
+    bool isValid() const { return m_joystick != nullptr; }
 
     // Holds exactly these buttons from now on.
     void hold(const QList<int>& buttons)
     {
         for (int b = 0; b < SDL_GAMEPAD_BUTTON_COUNT; ++b)
-            SDL_SetJoystickVirtualButton(joystick_, b, buttons.contains(b));
+            SDL_SetJoystickVirtualButton(m_joystick, b, buttons.contains(b));
         SDL_UpdateJoysticks();
     }
 
 private:
-    SDL_JoystickID id_ = 0;
-    SDL_Joystick* joystick_ = nullptr;
+    SDL_JoystickID m_id = 0;
+    SDL_Joystick* m_joystick = nullptr;
 };
 
 } // namespace vesmira::test

@@ -83,39 +83,39 @@ private:
     void run(const QString& dir, const QStringList& names,
              int timeoutMs = CoreDownloader::defaultTransferTimeoutMs);
 
-    CoreServers servers;
-    std::unique_ptr<QTemporaryDir> root;
-    std::unique_ptr<CoreDownloader> downloader;
-    std::unique_ptr<QSignalSpy> progress, status, finished;
+    CoreServers m_servers;
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<CoreDownloader> m_downloader;
+    std::unique_ptr<QSignalSpy> m_progress, m_status, m_finished;
 };
 
 void TestCoreDownloader::initTestCase()
 {
     QString error;
-    QVERIFY2(servers.start(&error), qPrintable(error));
+    QVERIFY2(m_servers.start(&error), qPrintable(error));
 }
 
 void TestCoreDownloader::init()
 {
     for (const QString& name : {nestopia, gambatte, mgba}) {
-        servers.primary->setResponse(CoreServers::archivePath(name), 404, "not found");
-        servers.fallback->setResponse(CoreServers::archivePath(name), 404, "not found");
+        m_servers.primary->setResponse(CoreServers::archivePath(name), 404, "not found");
+        m_servers.fallback->setResponse(CoreServers::archivePath(name), 404, "not found");
     }
-    servers.clearRequests();
-    root = std::make_unique<QTemporaryDir>();
-    downloader = std::make_unique<CoreDownloader>();
-    downloader->initialize();
-    downloader->setSources(servers.sources());
-    progress = std::make_unique<QSignalSpy>(downloader.get(), &CoreDownloader::progress);
-    status = std::make_unique<QSignalSpy>(downloader.get(), &CoreDownloader::statusChanged);
-    finished = std::make_unique<QSignalSpy>(downloader.get(), &CoreDownloader::finished);
+    m_servers.clearRequests();
+    m_root = std::make_unique<QTemporaryDir>();
+    m_downloader = std::make_unique<CoreDownloader>();
+    m_downloader->initialize();
+    m_downloader->setSources(m_servers.sources());
+    m_progress = std::make_unique<QSignalSpy>(m_downloader.get(), &CoreDownloader::progress);
+    m_status = std::make_unique<QSignalSpy>(m_downloader.get(), &CoreDownloader::statusChanged);
+    m_finished = std::make_unique<QSignalSpy>(m_downloader.get(), &CoreDownloader::finished);
 }
 
 void TestCoreDownloader::run(const QString& dir, const QStringList& names, int timeoutMs)
 {
-    downloader->setTransferTimeout(timeoutMs);
-    downloader->downloadNamed(dir, names);
-    QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 1, 20000);
+    m_downloader->setTransferTimeout(timeoutMs);
+    m_downloader->downloadNamed(dir, names);
+    QTRY_COMPARE_WITH_TIMEOUT(m_finished->size(), 1, 20000);
 }
 
 void TestCoreDownloader::baseUrls_data()
@@ -169,24 +169,25 @@ void TestCoreDownloader::onlyTableNamesAreCoreFileNames()
 void TestCoreDownloader::oneJobInstallsOnlyTheCoreEntry()
 {
     // Other entries (another core, a traversal name) must not reach the cores folder.
-    servers.primary->setResponse(
+    m_servers.primary->setResponse(
         CoreServers::archivePath(nestopia), 200,
         CoreServers::archiveOf(
             nestopia, fakeLibrary,
             {{gambatte.toUtf8(), "other core"}, {"../outside.so", "escape"}, {"readme.txt", "text"}}));
-    const QString dir = root->filePath("cores");
+    const QString dir = m_root->filePath("cores");
     run(dir, {nestopia});
 
-    QCOMPARE(finished->at(0), (QList<QVariant>{1, 0}));
-    QCOMPARE(pairs(*progress), (QList<QPair<int, int>>{{0, 1}, {1, 1}}));
-    QCOMPARE(texts(*status), (QStringList{"Downloading nestopia_libretro.so\u2026", downloading(nestopia)}));
-    QCOMPARE(test::entriesBelow(root->path()), (QStringList{"cores", "cores/" + nestopia}));
+    QCOMPARE(m_finished->at(0), (QList<QVariant>{1, 0}));
+    QCOMPARE(pairs(*m_progress), (QList<QPair<int, int>>{{0, 1}, {1, 1}}));
+    QCOMPARE(texts(*m_status),
+             (QStringList{"Downloading nestopia_libretro.so\u2026", downloading(nestopia)}));
+    QCOMPARE(test::entriesBelow(m_root->path()), (QStringList{"cores", "cores/" + nestopia}));
     QFile core(dir + "/" + nestopia);
     QVERIFY(core.open(QIODevice::ReadOnly));
     QCOMPARE(core.readAll(), fakeLibrary);
-    QCOMPARE(servers.primary->requests().size(), 1);
-    QCOMPARE(servers.primary->requests().at(0).headers.value("user-agent"), QByteArray("Vesmira/0.1.2"));
-    QCOMPARE(servers.fallback->requests().size(), 0);
+    QCOMPARE(m_servers.primary->requests().size(), 1);
+    QCOMPARE(m_servers.primary->requests().at(0).headers.value("user-agent"), QByteArray("Vesmira/0.1.2"));
+    QCOMPARE(m_servers.fallback->requests().size(), 0);
 }
 
 void TestCoreDownloader::severalJobsFallBackAndCountEachOnce()
@@ -194,61 +195,61 @@ void TestCoreDownloader::severalJobsFallBackAndCountEachOnce()
     // nestopia from the primary; gambatte only on the fallback; mgba a
     // placeholder page on the primary and missing on the fallback. Names that
     // are empty or not in the core table never become jobs.
-    servers.primary->setResponse(CoreServers::archivePath(nestopia), 200,
-                                 CoreServers::archiveOf(nestopia, fakeLibrary));
-    servers.fallback->setResponse(CoreServers::archivePath(gambatte), 200,
-                                  CoreServers::archiveOf(gambatte, fakeLibrary));
-    servers.primary->setResponse(CoreServers::archivePath(mgba), 200, "<html>soon</html>");
-    const QString dir = root->filePath("cores");
+    m_servers.primary->setResponse(CoreServers::archivePath(nestopia), 200,
+                                   CoreServers::archiveOf(nestopia, fakeLibrary));
+    m_servers.fallback->setResponse(CoreServers::archivePath(gambatte), 200,
+                                    CoreServers::archiveOf(gambatte, fakeLibrary));
+    m_servers.primary->setResponse(CoreServers::archivePath(mgba), 200, "<html>soon</html>");
+    const QString dir = m_root->filePath("cores");
     run(dir, {nestopia, "", gambatte, "../../etc/passwd", mgba});
 
-    QCOMPARE(finished->at(0), (QList<QVariant>{2, 1}));
-    QCOMPARE(pairs(*progress), (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
-    QCOMPARE(texts(*status),
+    QCOMPARE(m_finished->at(0), (QList<QVariant>{2, 1}));
+    QCOMPARE(pairs(*m_progress), (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    QCOMPARE(texts(*m_status),
              (QStringList{"Downloading cores\u2026", downloading(nestopia), downloading(gambatte),
                           downloading(gambatte), downloading(mgba), downloading(mgba)}));
     QCOMPARE(test::entriesBelow(dir), (QStringList{gambatte, nestopia}));
-    QCOMPARE(servers.primary->requests().size(), 3);
-    QCOMPARE(servers.fallback->requests().size(), 2);
+    QCOMPARE(m_servers.primary->requests().size(), 3);
+    QCOMPARE(m_servers.fallback->requests().size(), 2);
 }
 
 void TestCoreDownloader::everythingPresentFinishesAtOnce()
 {
-    const QString dir = root->filePath("cores");
+    const QString dir = m_root->filePath("cores");
     QDir().mkpath(dir);
     for (const QString& name : coresources::coreFileNames()) {
         QFile file(dir + "/" + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    downloader->downloadMissing(dir);
+    m_downloader->downloadMissing(dir);
 
-    QCOMPARE(texts(*status), QStringList{"All cores are already installed"});
-    QCOMPARE(finished->size(), 1);
-    QCOMPARE(finished->at(0), (QList<QVariant>{0, 0}));
-    QCOMPARE(progress->size(), 0);
-    QCOMPARE(servers.primary->requests().size(), 0);
+    QCOMPARE(texts(*m_status), QStringList{"All cores are already installed"});
+    QCOMPARE(m_finished->size(), 1);
+    QCOMPARE(m_finished->at(0), (QList<QVariant>{0, 0}));
+    QCOMPARE(m_progress->size(), 0);
+    QCOMPARE(m_servers.primary->requests().size(), 0);
 }
 
 void TestCoreDownloader::callWhileBusyIsIgnored()
 {
     Response slow = reply(200, CoreServers::archiveOf(nestopia, fakeLibrary));
     slow.delayMs = 300;
-    servers.primary->setResponse(CoreServers::archivePath(nestopia), slow);
-    const QString dir = root->filePath("cores");
-    downloader->downloadNamed(dir, {nestopia});
-    downloader->downloadNamed(dir, {gambatte});
-    downloader->downloadMissing(dir);
-    QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 1, 20000);
+    m_servers.primary->setResponse(CoreServers::archivePath(nestopia), slow);
+    const QString dir = m_root->filePath("cores");
+    m_downloader->downloadNamed(dir, {nestopia});
+    m_downloader->downloadNamed(dir, {gambatte});
+    m_downloader->downloadMissing(dir);
+    QTRY_COMPARE_WITH_TIMEOUT(m_finished->size(), 1, 20000);
 
-    QCOMPARE(finished->at(0), (QList<QVariant>{1, 0}));
-    QCOMPARE(progress->size(), 2);
+    QCOMPARE(m_finished->at(0), (QList<QVariant>{1, 0}));
+    QCOMPARE(m_progress->size(), 2);
     QCOMPARE(test::entriesBelow(dir), QStringList{nestopia});
     // Idle again: the next call is served.
-    servers.primary->setResponse(CoreServers::archivePath(gambatte), 200,
-                                 CoreServers::archiveOf(gambatte, fakeLibrary));
+    m_servers.primary->setResponse(CoreServers::archivePath(gambatte), 200,
+                                   CoreServers::archiveOf(gambatte, fakeLibrary));
     run(dir, {gambatte});
-    QTRY_COMPARE(finished->size(), 2);
-    QCOMPARE(finished->at(1), (QList<QVariant>{1, 0}));
+    QTRY_COMPARE(m_finished->size(), 2);
+    QCOMPARE(m_finished->at(1), (QList<QVariant>{1, 0}));
 }
 
 void TestCoreDownloader::failedDownloadLeavesNothing_data()
@@ -282,31 +283,31 @@ void TestCoreDownloader::failedDownloadLeavesNothing()
 {
     QFETCH(Response, primary);
     QFETCH(Response, fallback);
-    servers.primary->setResponse(CoreServers::archivePath(nestopia), primary);
-    servers.fallback->setResponse(CoreServers::archivePath(nestopia), fallback);
-    const QString dir = root->filePath("cores");
-    downloader->setArchiveLimit(archiveLimit);
+    m_servers.primary->setResponse(CoreServers::archivePath(nestopia), primary);
+    m_servers.fallback->setResponse(CoreServers::archivePath(nestopia), fallback);
+    const QString dir = m_root->filePath("cores");
+    m_downloader->setArchiveLimit(archiveLimit);
     run(dir, {nestopia}, 500);
 
-    QCOMPARE(finished->at(0), (QList<QVariant>{0, 1}));
-    QCOMPARE(pairs(*progress), (QList<QPair<int, int>>{{0, 1}, {1, 1}}));
+    QCOMPARE(m_finished->at(0), (QList<QVariant>{0, 1}));
+    QCOMPARE(pairs(*m_progress), (QList<QPair<int, int>>{{0, 1}, {1, 1}}));
     QCOMPARE(test::entriesBelow(dir), QStringList{});
 }
 
 void TestCoreDownloader::archiveThatCannotBeWrittenIsNotFetchedAgain()
 {
     // The archive is written as it arrives; a full disk ends the job at once.
-    servers.primary->setResponse(CoreServers::archivePath(nestopia), 200,
-                                 CoreServers::archiveOf(nestopia, bigLibrary));
-    servers.fallback->setResponse(CoreServers::archivePath(nestopia), 200,
-                                  CoreServers::archiveOf(nestopia, bigLibrary));
-    const QString dir = root->filePath("cores");
+    m_servers.primary->setResponse(CoreServers::archivePath(nestopia), 200,
+                                   CoreServers::archiveOf(nestopia, bigLibrary));
+    m_servers.fallback->setResponse(CoreServers::archivePath(nestopia), 200,
+                                    CoreServers::archiveOf(nestopia, bigLibrary));
+    const QString dir = m_root->filePath("cores");
     {
         test::FileSizeLimit diskFull(16 * 1024);
         run(dir, {nestopia});
     }
-    QCOMPARE(finished->at(0), (QList<QVariant>{0, 1}));
-    QCOMPARE(servers.fallback->requests().size(), 0);
+    QCOMPARE(m_finished->at(0), (QList<QVariant>{0, 1}));
+    QCOMPARE(m_servers.fallback->requests().size(), 0);
     QCOMPARE(test::entriesBelow(dir), QStringList{});
 }
 
@@ -319,11 +320,11 @@ void TestCoreDownloader::redirectOffTheMachineIsNotFollowed()
     elsewhere.setHost("0.0.0.0"); // reaches this server, yet is no loopback address
     plain.setRedirect(CoreServers::archivePath(nestopia), elsewhere);
     plain.setResponse("/elsewhere.zip", 200, CoreServers::archiveOf(nestopia, fakeLibrary));
-    downloader->setSources(coresources::baseUrls({plain.url("/").toString()}));
-    const QString dir = root->filePath("cores");
+    m_downloader->setSources(coresources::baseUrls({plain.url("/").toString()}));
+    const QString dir = m_root->filePath("cores");
     run(dir, {nestopia});
 
-    QCOMPARE(finished->at(0), (QList<QVariant>{0, 1}));
+    QCOMPARE(m_finished->at(0), (QList<QVariant>{0, 1}));
     QCOMPARE(plain.requests().size(), 1);
     QCOMPARE(plain.requests().at(0).path, CoreServers::archivePath(nestopia));
     QCOMPARE(test::entriesBelow(dir), QStringList{});
@@ -333,7 +334,7 @@ void TestCoreDownloader::leftoversOfAnInterruptedInstallAreRemoved()
 {
     // What a kill in the middle of an install leaves: a staging folder with
     // the archive, and one whose install had not yet taken its lock.
-    const QString dir = root->filePath("cores");
+    const QString dir = m_root->filePath("cores");
     QVERIFY(QDir().mkpath(dir + "/.download-Ab12Cd/unpacked"));
     QVERIFY(test::writeFile(dir + "/.download-Ab12Cd/.lock", ""));
     QVERIFY(test::writeFile(dir + "/.download-Ab12Cd/nestopia_libretro.so.zip", QByteArray(300000, 'z')));
@@ -346,16 +347,16 @@ void TestCoreDownloader::leftoversOfAnInterruptedInstallAreRemoved()
     QVERIFY(running.open(QIODevice::ReadWrite));
     QCOMPARE(::flock(running.handle(), LOCK_EX | LOCK_NB), 0);
     QVERIFY(QDir().mkpath(dir + "/.download-notes"));
-    QVERIFY(QDir().mkpath(root->filePath("elsewhere")));
-    QVERIFY(test::writeFile(root->filePath("elsewhere/keep.txt"), "kept"));
-    QVERIFY(QFile::link(root->filePath("elsewhere"), dir + "/.download-Mn78Op"));
+    QVERIFY(QDir().mkpath(m_root->filePath("elsewhere")));
+    QVERIFY(test::writeFile(m_root->filePath("elsewhere/keep.txt"), "kept"));
+    QVERIFY(QFile::link(m_root->filePath("elsewhere"), dir + "/.download-Mn78Op"));
     QVERIFY(test::writeFile(dir + "/" + gambatte, fakeLibrary));
 
     run(dir, {gambatte});
-    QCOMPARE(finished->at(0), (QList<QVariant>{0, 0}));
+    QCOMPARE(m_finished->at(0), (QList<QVariant>{0, 0}));
     QCOMPARE(test::entriesBelow(dir), (QStringList{".download-Ij56Kl", ".download-Ij56Kl/.lock",
                                                    ".download-Mn78Op", ".download-notes", gambatte}));
-    QCOMPARE(test::readFile(root->filePath("elsewhere/keep.txt")), QByteArray("kept"));
+    QCOMPARE(test::readFile(m_root->filePath("elsewhere/keep.txt")), QByteArray("kept"));
 }
 
 VESMIRA_TEST_MAIN(TestCoreDownloader)

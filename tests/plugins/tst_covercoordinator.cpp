@@ -41,72 +41,72 @@ private:
     QString addGame(const QString& name, const QString& system, const QString& coverPath = {});
     // Wires the coordinator to the library objects the way the plug-in does.
     void makeCoordinator();
-    GameRecord game(const QString& path) const { return library.gameByPath(path); }
+    GameRecord game(const QString& path) const { return m_library.gameByPath(path); }
     QString coverRole(const QString& path) const;
 
-    QTemporaryDir folder;
-    std::unique_ptr<ThumbnailServer> thumbs;
-    GameLibrary library;
-    GameListModel model;
-    SelectedGame selected;
-    std::unique_ptr<CoverCoordinator> coordinator;
+    QTemporaryDir m_folder;
+    std::unique_ptr<ThumbnailServer> m_thumbs;
+    GameLibrary m_library;
+    GameListModel m_model;
+    SelectedGame m_selected;
+    std::unique_ptr<CoverCoordinator> m_coordinator;
     QHash<QString, QString> coversAtFinish; // stored cover per ROM path when finished() came
 };
 
 void TestCoverCoordinator::init()
 {
-    thumbs = std::make_unique<ThumbnailServer>();
+    m_thumbs = std::make_unique<ThumbnailServer>();
     QString error;
-    QVERIFY2(thumbs->start(&error), qPrintable(error));
+    QVERIFY2(m_thumbs->start(&error), qPrintable(error));
     QDir(paths::coversDir()).removeRecursively();
     // The coordinator's worker records covers in the program's library file.
     const QString database = paths::libraryDbPath();
     for (const QString& suffix : {"", "-wal", "-shm"})
         QFile::remove(database + suffix);
     QVERIFY(QDir().mkpath(QFileInfo(database).path()));
-    QVERIFY(library.open(database, "covers-test"));
+    QVERIFY(m_library.open(database, "covers-test"));
     coversAtFinish.clear();
 }
 
 void TestCoverCoordinator::cleanup()
 {
-    coordinator.reset();
-    selected.clear();
-    model.setGames({});
-    library.close();
-    thumbs.reset();
+    m_coordinator.reset();
+    m_selected.clear();
+    m_model.setGames({});
+    m_library.close();
+    m_thumbs.reset();
 }
 
 QString TestCoverCoordinator::addGame(const QString& name, const QString& system, const QString& coverPath)
 {
     GameRecord record;
-    record.path = folder.filePath("roms/" + name + ".sfc");
+    record.path = m_folder.filePath("roms/" + name + ".sfc");
     record.title = name;
     record.system = system;
     record.coverPath = coverPath;
-    if (!library.upsertGame(record))
+    if (!m_library.upsertGame(record))
         return {};
-    model.setGames(library.allGames());
-    model.setFilter("all", "", false, false, "title");
+    m_model.setGames(m_library.allGames());
+    m_model.setFilter("all", "", false, false, "title");
     return record.path;
 }
 
 void TestCoverCoordinator::makeCoordinator()
 {
-    coordinator = std::make_unique<CoverCoordinator>(thumbs->root(), 5000);
-    connect(coordinator.get(), &CoverCoordinator::flushRequested, this,
-            [this] { coordinator->applyPending(&library, &model, &selected); });
-    connect(coordinator.get(), &CoverCoordinator::finished, this, [this] {
-        coordinator->applyPending(&library, &model, &selected);
-        for (const GameRecord& record : library.allGames())
+    m_coordinator = std::make_unique<CoverCoordinator>(m_thumbs->root(), 5000);
+    connect(m_coordinator.get(), &CoverCoordinator::flushRequested, this,
+            [this] { m_coordinator->applyPending(&m_library, &m_model, &m_selected); });
+    connect(m_coordinator.get(), &CoverCoordinator::finished, this, [this] {
+        m_coordinator->applyPending(&m_library, &m_model, &m_selected);
+        for (const GameRecord& record : m_library.allGames())
             coversAtFinish.insert(record.path, record.coverPath);
     });
 }
 
 QString TestCoverCoordinator::coverRole(const QString& path) const
 {
-    for (int row = 0; row < model.rowCount(); ++row) {
-        const QModelIndex index = model.index(row);
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const QModelIndex index = m_model.index(row);
         if (index.data(GameListModel::PathRole).toString() == path)
             return index.data(GameListModel::CoverPathRole).toString();
     }
@@ -115,43 +115,43 @@ QString TestCoverCoordinator::coverRole(const QString& path) const
 
 void TestCoverCoordinator::runTakesOnlyGamesWithoutAUsableCover()
 {
-    const QString existingCover = folder.filePath("kept.png");
+    const QString existingCover = m_folder.filePath("kept.png");
     QFile kept(existingCover);
     QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("png") > 0);
     kept.close();
     const QString covered = addGame("Covered", "snes", existingCover);
-    const QString gone = addGame("Gone", "snes", folder.filePath("deleted.png"));
+    const QString gone = addGame("Gone", "snes", m_folder.filePath("deleted.png"));
     const QString bare = addGame("Bare", "snes");
-    thumbs->addFolder(snesFolder, boxarts,
-                      {{"Covered (USA).png", pngBytes("c")},
-                       {"Gone (USA).png", pngBytes("g")},
-                       {"Bare (USA).png", pngBytes("b")}});
+    m_thumbs->addFolder(snesFolder, boxarts,
+                        {{"Covered (USA).png", pngBytes("c")},
+                         {"Gone (USA).png", pngBytes("g")},
+                         {"Bare (USA).png", pngBytes("b")}});
     makeCoordinator();
-    QSignalSpy status(coordinator.get(), &CoverCoordinator::statusChanged);
-    QSignalSpy progress(coordinator.get(), &CoverCoordinator::progressChanged);
-    QSignalSpy applied(coordinator.get(), &CoverCoordinator::applied);
-    QSignalSpy flushes(coordinator.get(), &CoverCoordinator::flushRequested);
-    QSignalSpy finished(coordinator.get(), &CoverCoordinator::finished);
+    QSignalSpy status(m_coordinator.get(), &CoverCoordinator::statusChanged);
+    QSignalSpy progress(m_coordinator.get(), &CoverCoordinator::progressChanged);
+    QSignalSpy applied(m_coordinator.get(), &CoverCoordinator::applied);
+    QSignalSpy flushes(m_coordinator.get(), &CoverCoordinator::flushRequested);
+    QSignalSpy finished(m_coordinator.get(), &CoverCoordinator::finished);
 
     // The worker chooses the games, then the run is announced.
-    coordinator->fetchMissingCovers(library.allGames());
-    QTRY_VERIFY(coordinator->fetchingCovers());
-    QCOMPARE(coordinator->coverTotal(), 2);
+    m_coordinator->fetchMissingCovers(m_library.allGames());
+    QTRY_VERIFY(m_coordinator->fetchingCovers());
+    QCOMPARE(m_coordinator->coverTotal(), 2);
     QCOMPARE(texts(status).first(), missingStatus);
     QVERIFY(progress.size() >= 1);
     // A request while the run is active is dropped, whatever it names.
     GameRecord other;
-    other.path = folder.filePath("roms/Other.sfc");
+    other.path = m_folder.filePath("roms/Other.sfc");
     other.system = "snes";
     const qsizetype statusBefore = status.size();
-    coordinator->fetchMissingCovers({other});
+    m_coordinator->fetchMissingCovers({other});
     QCOMPARE(status.size(), statusBefore);
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    QVERIFY(!coordinator->fetchingCovers());
-    QCOMPARE(coordinator->coversSaved(), 2);
-    QCOMPARE(coordinator->coverProgress(), 1.0);
-    const QStringList images = thumbs->requestedPaths().filter(".png");
+    QVERIFY(!m_coordinator->fetchingCovers());
+    QCOMPARE(m_coordinator->coversSaved(), 2);
+    QCOMPARE(m_coordinator->coverProgress(), 1.0);
+    const QStringList images = m_thumbs->requestedPaths().filter(".png");
     QCOMPARE(images.size(), 2);
     QVERIFY(!images.contains(imagePath(snesFolder, boxarts, "Covered (USA).png")));
     // Both covers were written by the finish itself, not by a later flush.
@@ -170,13 +170,13 @@ void TestCoverCoordinator::runTakesOnlyGamesWithoutAUsableCover()
     // to have announced nothing.
     status.clear();
     progress.clear();
-    coordinator->fetchMissingCovers(library.allGames());
-    QVERIFY(!coordinator->fetchingCovers());
+    m_coordinator->fetchMissingCovers(m_library.allGames());
+    QVERIFY(!m_coordinator->fetchingCovers());
     // After the end the same kind of request starts a run again.
-    coordinator->fetchMissingCovers({other});
+    m_coordinator->fetchMissingCovers({other});
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
     QCOMPARE(texts(status), (QStringList{missingStatus, backgroundStatus}));
-    QCOMPARE(coordinator->coverTotal(), 1);
+    QCOMPARE(m_coordinator->coverTotal(), 1);
 }
 
 void TestCoverCoordinator::coversAreWrittenInBatches()
@@ -186,92 +186,92 @@ void TestCoverCoordinator::coversAreWrittenInBatches()
     QStringList roms;
     for (const char* name : {"Ant", "Bee", "Cat", "Dog", "Eel", "Fox"})
         roms << addGame(name, "snes");
-    thumbs->addFolder(snesFolder, boxarts,
-                      {{"Ant (USA).png", pngBytes("a")},
-                       {"Bee (USA).png", pngBytes("b")},
-                       {"Cat (USA).png", pngBytes("c")}});
+    m_thumbs->addFolder(snesFolder, boxarts,
+                        {{"Ant (USA).png", pngBytes("a")},
+                         {"Bee (USA).png", pngBytes("b")},
+                         {"Cat (USA).png", pngBytes("c")}});
     HttpsTestServer::Response slow;
     slow.delayMs = 800;
     for (const char* name : {"Dog", "Eel"}) {
         slow.body = pngBytes(name);
-        thumbs->server.setResponse(imagePath(snesFolder, boxarts, QString(name) + " (USA).png"), slow);
+        m_thumbs->server.setResponse(imagePath(snesFolder, boxarts, QString(name) + " (USA).png"), slow);
     }
-    thumbs->server.setResponse(
+    m_thumbs->server.setResponse(
         listingPath(snesFolder, boxarts), 200,
         listingPage({"Ant (USA).png", "Bee (USA).png", "Cat (USA).png", "Dog (USA).png", "Eel (USA).png"}));
     HttpsTestServer::Response failingListing;
     failingListing.status = 404;
     failingListing.delayMs = 2000;
-    thumbs->server.setResponse(listingPath(snesFolder, titles), failingListing);
+    m_thumbs->server.setResponse(listingPath(snesFolder, titles), failingListing);
 
     const QString eel = roms.at(4);
-    selected.load(game(eel));
-    QVERIFY(!selected.hasCover());
+    m_selected.load(game(eel));
+    QVERIFY(!m_selected.hasCover());
     makeCoordinator();
-    QSignalSpy status(coordinator.get(), &CoverCoordinator::statusChanged);
-    QSignalSpy applied(coordinator.get(), &CoverCoordinator::applied);
-    QSignalSpy finished(coordinator.get(), &CoverCoordinator::finished);
-    QSignalSpy selectedChanged(&selected, &SelectedGame::changed);
+    QSignalSpy status(m_coordinator.get(), &CoverCoordinator::statusChanged);
+    QSignalSpy applied(m_coordinator.get(), &CoverCoordinator::applied);
+    QSignalSpy finished(m_coordinator.get(), &CoverCoordinator::finished);
+    QSignalSpy selectedChanged(&m_selected, &SelectedGame::changed);
 
-    coordinator->fetchMissingCovers(library.allGames());
+    m_coordinator->fetchMissingCovers(m_library.allGames());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
 
     QCOMPARE(texts(status), (QStringList{missingStatus, backgroundStatus, savedStatus(3), savedStatus(5)}));
     QCOMPARE(applied.size(), 2);
-    QCOMPARE(coordinator->coversSaved(), 5);
-    QCOMPARE(coordinator->coverDone(), 6);
-    QCOMPARE(coordinator->coverTotal(), 6);
+    QCOMPARE(m_coordinator->coversSaved(), 5);
+    QCOMPARE(m_coordinator->coverDone(), 6);
+    QCOMPARE(m_coordinator->coverTotal(), 6);
     for (int i = 0; i < 5; ++i)
         QVERIFY2(!game(roms.at(i)).coverPath.isEmpty(), qPrintable(roms.at(i)));
     QVERIFY(game(roms.at(5)).coverPath.isEmpty());
     QCOMPARE(selectedChanged.size(), 1);
-    QVERIFY(selected.hasCover());
-    QCOMPARE(selected.coverPath(), QUrl::fromLocalFile(paths::coversDir() + "/snes/Eel.png").toString());
+    QVERIFY(m_selected.hasCover());
+    QCOMPARE(m_selected.coverPath(), QUrl::fromLocalFile(paths::coversDir() + "/snes/Eel.png").toString());
 }
 
 void TestCoverCoordinator::singleGameIsFetchedQuietly()
 {
     const QString exact = addGame("Solo", "snes");
     const QString otherCase = addGame("SOLO", "snes");
-    thumbs->addFolder(snesFolder, boxarts, {{"Solo (USA).png", pngBytes("s")}});
-    selected.load(game(exact));
+    m_thumbs->addFolder(snesFolder, boxarts, {{"Solo (USA).png", pngBytes("s")}});
+    m_selected.load(game(exact));
     makeCoordinator();
-    QSignalSpy status(coordinator.get(), &CoverCoordinator::statusChanged);
-    QSignalSpy progress(coordinator.get(), &CoverCoordinator::progressChanged);
-    QSignalSpy applied(coordinator.get(), &CoverCoordinator::applied);
-    QSignalSpy finished(coordinator.get(), &CoverCoordinator::finished);
-    QSignalSpy selectedChanged(&selected, &SelectedGame::changed);
+    QSignalSpy status(m_coordinator.get(), &CoverCoordinator::statusChanged);
+    QSignalSpy progress(m_coordinator.get(), &CoverCoordinator::progressChanged);
+    QSignalSpy applied(m_coordinator.get(), &CoverCoordinator::applied);
+    QSignalSpy finished(m_coordinator.get(), &CoverCoordinator::finished);
+    QSignalSpy selectedChanged(&m_selected, &SelectedGame::changed);
 
     // A path that differs only in letter case is another game: the selected
     // one is not reloaded.
-    coordinator->fetchCover(game(otherCase));
+    m_coordinator->fetchCover(game(otherCase));
     QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 10000);
     QCOMPARE(game(otherCase).coverPath, paths::coversDir() + "/snes/SOLO.png");
     QCOMPARE(selectedChanged.size(), 0);
 
-    coordinator->fetchCover(game(exact));
+    m_coordinator->fetchCover(game(exact));
     QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 2, 10000);
     QCOMPARE(selectedChanged.size(), 1);
-    QVERIFY(selected.hasCover());
-    coordinator->fetchCover(GameRecord());
+    QVERIFY(m_selected.hasCover());
+    m_coordinator->fetchCover(GameRecord());
     QCOMPARE(status.size() + progress.size() + finished.size(), 0);
-    QVERIFY(!coordinator->fetchingCovers());
+    QVERIFY(!m_coordinator->fetchingCovers());
 }
 
 void TestCoverCoordinator::runTheWorkerRefusesEndsAtOnce()
 {
     const QString unknown = addGame("Stranger", "nosuch");
     makeCoordinator();
-    QCOMPARE(coordinator->coverProgress(), 0.0);
-    QSignalSpy status(coordinator.get(), &CoverCoordinator::statusChanged);
-    QSignalSpy finished(coordinator.get(), &CoverCoordinator::finished);
+    QCOMPARE(m_coordinator->coverProgress(), 0.0);
+    QSignalSpy status(m_coordinator.get(), &CoverCoordinator::statusChanged);
+    QSignalSpy finished(m_coordinator.get(), &CoverCoordinator::finished);
     for (int run = 1; run <= 2; ++run) {
-        coordinator->fetchMissingCovers({game(unknown)});
+        m_coordinator->fetchMissingCovers({game(unknown)});
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), run, 10000);
-        QVERIFY(!coordinator->fetchingCovers());
+        QVERIFY(!m_coordinator->fetchingCovers());
     }
     QCOMPARE(texts(status), (QStringList{missingStatus, missingStatus}));
-    QVERIFY(thumbs->server.requests().isEmpty());
+    QVERIFY(m_thumbs->server.requests().isEmpty());
 }
 
 VESMIRA_TEST_MAIN(TestCoverCoordinator)

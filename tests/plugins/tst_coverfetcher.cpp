@@ -74,35 +74,35 @@ private slots:
 private:
     void makeFetcher(int timeoutMs = CoverFetcher::defaultRequestTimeoutMs);
 
-    std::unique_ptr<ThumbnailServer> thumbs;
-    std::unique_ptr<CoverFetcher> fetcher;
+    std::unique_ptr<ThumbnailServer> m_thumbs;
+    std::unique_ptr<CoverFetcher> m_fetcher;
 };
 
 void TestCoverFetcher::init()
 {
-    thumbs = std::make_unique<ThumbnailServer>();
+    m_thumbs = std::make_unique<ThumbnailServer>();
     QString error;
-    QVERIFY2(thumbs->start(&error), qPrintable(error));
+    QVERIFY2(m_thumbs->start(&error), qPrintable(error));
     QDir(paths::coversDir()).removeRecursively();
 }
 
 void TestCoverFetcher::cleanup()
 {
-    fetcher.reset();
-    thumbs.reset();
+    m_fetcher.reset();
+    m_thumbs.reset();
 }
 
 // The fetcher works on whatever thread it lives on; here that is the test's.
 void TestCoverFetcher::makeFetcher(int timeoutMs)
 {
-    fetcher = std::make_unique<CoverFetcher>(thumbs->root(), timeoutMs);
-    fetcher->initialize();
+    m_fetcher = std::make_unique<CoverFetcher>(m_thumbs->root(), timeoutMs);
+    m_fetcher->initialize();
 }
 
 void TestCoverFetcher::savesTheBoxArtOverAnOlderFile()
 {
-    thumbs->addFolder(snesFolder, boxarts,
-                      {{"Some Game (Japan).png", pngBytes("jp")}, {"Some Game (USA).png", pngBytes("us")}});
+    m_thumbs->addFolder(snesFolder, boxarts,
+                        {{"Some Game (Japan).png", pngBytes("jp")}, {"Some Game (USA).png", pngBytes("us")}});
     const QString rom = "/roms/snes/Some Game (USA).sfc";
     const QString cover = coverFile("snes", "Some Game (USA)");
     QVERIFY(QDir().mkpath(QFileInfo(cover).path()));
@@ -111,8 +111,8 @@ void TestCoverFetcher::savesTheBoxArtOverAnOlderFile()
     old.close();
 
     makeFetcher();
-    Recorder record(fetcher.get());
-    fetcher->fetchMissing({rom}, {"Some Game"}, {"snes"});
+    Recorder record(m_fetcher.get());
+    m_fetcher->fetchMissing({rom}, {"Some Game"}, {"snes"});
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
 
     QCOMPARE(record.log, (QStringList{"started 1", "progress 0/1", "saved " + rom, "progress 1/1",
@@ -122,9 +122,10 @@ void TestCoverFetcher::savesTheBoxArtOverAnOlderFile()
     // Written by rename: nothing else is left in the folder.
     QCOMPARE(QDir(QFileInfo(cover).path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"Some Game (USA).png"});
-    QCOMPARE(thumbs->requestedPaths(), (QStringList{listingPath(snesFolder, boxarts),
-                                                    imagePath(snesFolder, boxarts, "Some Game (USA).png")}));
-    for (const HttpsTestServer::Request& request : thumbs->server.requests())
+    QCOMPARE(m_thumbs->requestedPaths(),
+             (QStringList{listingPath(snesFolder, boxarts),
+                          imagePath(snesFolder, boxarts, "Some Game (USA).png")}));
+    for (const HttpsTestServer::Request& request : m_thumbs->server.requests())
         QCOMPARE(request.headers.value("user-agent"), QByteArray("Vesmira/0.1.2"));
 }
 
@@ -164,22 +165,22 @@ void TestCoverFetcher::triesKindsThenFolders()
     QFETCH(QStringList, requests);
     const QString gameImage = "Pocket Hero (USA).png";
     if (!boxArt.isEmpty())
-        thumbs->addFolder(gbcFolder, boxarts, {{gameImage, boxArt}});
+        m_thumbs->addFolder(gbcFolder, boxarts, {{gameImage, boxArt}});
     if (!found.isEmpty()) {
         const QString folder = found.section('/', 0, 0);
         const QString kind = found.section('/', 1);
-        thumbs->addFolder(folder, kind,
-                          {{gameImage, pngBytes(found.toUtf8())}, {"Other (USA).png", pngBytes("o")}});
+        m_thumbs->addFolder(folder, kind,
+                            {{gameImage, pngBytes(found.toUtf8())}, {"Other (USA).png", pngBytes("o")}});
     }
     // Every other listing answers 404.
 
     makeFetcher();
-    Recorder record(fetcher.get());
+    Recorder record(m_fetcher.get());
     const QString rom = "/roms/gb/Pocket Hero.gbc";
-    fetcher->fetchMissing({rom}, {"Pocket Hero"}, {"gb"});
+    m_fetcher->fetchMissing({rom}, {"Pocket Hero"}, {"gb"});
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
 
-    QCOMPARE(thumbs->requestedPaths(), requests);
+    QCOMPARE(m_thumbs->requestedPaths(), requests);
     if (found.isEmpty()) {
         QCOMPARE(record.saved.size(), 0);
         QCOMPARE(texts(record.failed), QStringList{rom});
@@ -195,19 +196,19 @@ void TestCoverFetcher::triesKindsThenFolders()
 void TestCoverFetcher::listingsAreKeptForTheProgramRun()
 {
     // The box-art listing fails, the title listing holds both games.
-    thumbs->addFolder(snesFolder, titles,
-                      {{"Alpha (USA).png", pngBytes("a")}, {"Beta (USA).png", pngBytes("b")}});
+    m_thumbs->addFolder(snesFolder, titles,
+                        {{"Alpha (USA).png", pngBytes("a")}, {"Beta (USA).png", pngBytes("b")}});
     makeFetcher();
-    Recorder record(fetcher.get());
-    fetcher->fetchMissing({"/r/Alpha.sfc"}, {"Alpha"}, {"snes"});
+    Recorder record(m_fetcher.get());
+    m_fetcher->fetchMissing({"/r/Alpha.sfc"}, {"Alpha"}, {"snes"});
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
-    QCOMPARE(thumbs->requestedPaths().size(), 3);
+    QCOMPARE(m_thumbs->requestedPaths().size(), 3);
 
     // A later run asks for neither listing again and counts from 0.
-    thumbs->server.clearRequests();
-    fetcher->fetchMissing({"/r/Beta.sfc"}, {"Beta"}, {"snes"});
+    m_thumbs->server.clearRequests();
+    m_fetcher->fetchMissing({"/r/Beta.sfc"}, {"Beta"}, {"snes"});
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 2, 10000);
-    QCOMPARE(thumbs->requestedPaths(), QStringList{imagePath(snesFolder, titles, "Beta (USA).png")});
+    QCOMPARE(m_thumbs->requestedPaths(), QStringList{imagePath(snesFolder, titles, "Beta (USA).png")});
     QCOMPARE(record.started.last().at(0).toInt(), 1);
     QCOMPARE(record.progress.last(), (QList<QVariant>{1, 1}));
 }
@@ -222,21 +223,21 @@ void TestCoverFetcher::atMostFourRequestsRunAtOnce()
         roms << QString("/r/Game %1.sfc").arg(i);
         names << QString("Game %1").arg(i);
     }
-    thumbs->addFolder(snesFolder, boxarts, images, imageDelayMs);
+    m_thumbs->addFolder(snesFolder, boxarts, images, imageDelayMs);
     QElapsedTimer clock;
     clock.start();
     QList<qint64> imageArrivals;
-    connect(&thumbs->server, &HttpsTestServer::requestReceived, this, [&](const QString& path) {
+    connect(&m_thumbs->server, &HttpsTestServer::requestReceived, this, [&](const QString& path) {
         if (path.endsWith(".png"))
             imageArrivals << clock.elapsed();
     });
 
     makeFetcher();
-    Recorder record(fetcher.get());
-    fetcher->fetchMissing(roms, names, QStringList(5, "snes"));
+    Recorder record(m_fetcher.get());
+    m_fetcher->fetchMissing(roms, names, QStringList(5, "snes"));
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 20000);
 
-    QCOMPARE(thumbs->requestedPaths().count(listingPath(snesFolder, boxarts)), 1);
+    QCOMPARE(m_thumbs->requestedPaths().count(listingPath(snesFolder, boxarts)), 1);
     QCOMPARE(record.saved.size(), 5);
     QCOMPARE(imageArrivals.size(), 5);
     // Four start together; the fifth only once one of them was answered.
@@ -258,18 +259,18 @@ void TestCoverFetcher::stalledServerTimesOut()
     HttpsTestServer::Response stalled;
     if (listingHangs) {
         stalled.hang = true;
-        thumbs->server.setResponse(listingPath(snesFolder, boxarts), stalled);
+        m_thumbs->server.setResponse(listingPath(snesFolder, boxarts), stalled);
     } else {
-        thumbs->addFolder(snesFolder, boxarts, {{"Slow (USA).png", {}}});
+        m_thumbs->addFolder(snesFolder, boxarts, {{"Slow (USA).png", {}}});
         stalled.body = pngBytes("slow");
         stalled.hangAfterBytes = 12;
-        thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Slow (USA).png"), stalled);
+        m_thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Slow (USA).png"), stalled);
     }
-    thumbs->addFolder(snesFolder, titles, {{"Slow (USA).png", pngBytes("title")}});
+    m_thumbs->addFolder(snesFolder, titles, {{"Slow (USA).png", pngBytes("title")}});
 
     makeFetcher(500);
-    Recorder record(fetcher.get());
-    fetcher->fetchMissing({"/r/Slow.sfc"}, {"Slow"}, {"snes"});
+    Recorder record(m_fetcher.get());
+    m_fetcher->fetchMissing({"/r/Slow.sfc"}, {"Slow"}, {"snes"});
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
     QCOMPARE(record.saved.size(), 1);
     QCOMPARE(readFile(coverFile("snes", "Slow")), pngBytes("title"));
@@ -280,36 +281,36 @@ void TestCoverFetcher::repeatedRequestsJoinTheRunOnce()
     HttpsTestServer::Response slowListing;
     slowListing.body = listingPage({"Alpha (USA).png", "Beta (USA).png"});
     slowListing.delayMs = 300;
-    thumbs->server.setResponse(listingPath(snesFolder, boxarts), slowListing);
+    m_thumbs->server.setResponse(listingPath(snesFolder, boxarts), slowListing);
     HttpsTestServer::Response slowImage;
     slowImage.body = pngBytes("a");
     slowImage.delayMs = 500;
-    thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Alpha (USA).png"), slowImage);
-    thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Beta (USA).png"), 200, pngBytes("b"));
+    m_thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Alpha (USA).png"), slowImage);
+    m_thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Beta (USA).png"), 200, pngBytes("b"));
 
     makeFetcher();
-    Recorder record(fetcher.get());
-    fetcher->fetchMissing({"/r/Alpha.sfc"}, {"Alpha"}, {"snes"});
+    Recorder record(m_fetcher.get());
+    m_fetcher->fetchMissing({"/r/Alpha.sfc"}, {"Alpha"}, {"snes"});
     // While Alpha waits for the listing, a second request for it is taken
     // but not counted again; a new game joins the announced run at once.
-    fetcher->fetchGame("/r/Alpha.sfc", "Alpha", "snes");
+    m_fetcher->fetchGame("/r/Alpha.sfc", "Alpha", "snes");
     QCOMPARE(record.progress.last(), (QList<QVariant>{0, 1}));
-    fetcher->fetchGame("/r/Beta.sfc", "Beta", "snes");
+    m_fetcher->fetchGame("/r/Beta.sfc", "Beta", "snes");
     QCOMPARE(record.progress.last(), (QList<QVariant>{0, 2}));
     // While Alpha's image downloads, a request for it is ignored.
-    QSignalSpy received(&thumbs->server, &HttpsTestServer::requestReceived);
+    QSignalSpy received(&m_thumbs->server, &HttpsTestServer::requestReceived);
     QTRY_VERIFY_WITH_TIMEOUT(texts(received).contains(imagePath(snesFolder, boxarts, "Alpha (USA).png")),
                              10000);
     const int progressBefore = record.progress.size();
-    fetcher->fetchGame("/r/Alpha.sfc", "Alpha", "snes");
+    m_fetcher->fetchGame("/r/Alpha.sfc", "Alpha", "snes");
     QCOMPARE(record.progress.size(), progressBefore);
 
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
     QCOMPARE(record.started.size(), 1);
     QCOMPARE(record.saved.size(), 2);
     QCOMPARE(record.progress.last(), (QList<QVariant>{2, 2}));
-    QCOMPARE(thumbs->requestedPaths().count(imagePath(snesFolder, boxarts, "Alpha (USA).png")), 1);
-    QCOMPARE(thumbs->requestedPaths().count(listingPath(snesFolder, boxarts)), 1);
+    QCOMPARE(m_thumbs->requestedPaths().count(imagePath(snesFolder, boxarts, "Alpha (USA).png")), 1);
+    QCOMPARE(m_thumbs->requestedPaths().count(listingPath(snesFolder, boxarts)), 1);
 }
 
 void TestCoverFetcher::quietFetchReportsOnlyItsOutcome_data()
@@ -323,16 +324,16 @@ void TestCoverFetcher::quietFetchReportsOnlyItsOutcome()
 {
     QFETCH(bool, available);
     if (available)
-        thumbs->addFolder(snesFolder, boxarts, {{"Quiet (USA).png", pngBytes("q")}});
+        m_thumbs->addFolder(snesFolder, boxarts, {{"Quiet (USA).png", pngBytes("q")}});
     makeFetcher();
-    Recorder record(fetcher.get());
-    fetcher->fetchGame("/r/Quiet.sfc", "Quiet", "snes");
+    Recorder record(m_fetcher.get());
+    m_fetcher->fetchGame("/r/Quiet.sfc", "Quiet", "snes");
     QTRY_COMPARE_WITH_TIMEOUT(record.log.size(), 1, 10000);
     QCOMPARE(record.log.at(0),
              available ? QString("saved /r/Quiet.sfc") : "failed /r/Quiet.sfc: No box art found");
 
     // The quiet fetch left the counters at 0: a run now counts from there.
-    fetcher->fetchMissing({"/r/Other.sfc"}, {"Other"}, {"snes"});
+    m_fetcher->fetchMissing({"/r/Other.sfc"}, {"Other"}, {"snes"});
     QCOMPARE(record.started.size(), 1);
     QCOMPARE(record.started.at(0).at(0).toInt(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
@@ -341,17 +342,17 @@ void TestCoverFetcher::quietFetchReportsOnlyItsOutcome()
 void TestCoverFetcher::runWithNoAcceptedGameEndsAtOnce()
 {
     makeFetcher();
-    Recorder record(fetcher.get());
-    fetcher->fetchMissing({"", "/r/x.bin", "/r/y.sfc"}, {"", "X"}, {"snes", "nosuch"});
+    Recorder record(m_fetcher.get());
+    m_fetcher->fetchMissing({"", "/r/x.bin", "/r/y.sfc"}, {"", "X"}, {"snes", "nosuch"});
     QCOMPARE(record.log, QStringList{"finished"});
 
     // Without an allowed server every game is given up without a request.
-    fetcher = std::make_unique<CoverFetcher>(QUrl());
-    Recorder refused(fetcher.get());
-    fetcher->fetchMissing({"/r/z.sfc"}, {"Z"}, {"snes"});
+    m_fetcher = std::make_unique<CoverFetcher>(QUrl());
+    Recorder refused(m_fetcher.get());
+    m_fetcher->fetchMissing({"/r/z.sfc"}, {"Z"}, {"snes"});
     QCOMPARE(refused.log, (QStringList{"started 1", "progress 0/1", "failed /r/z.sfc: No box art found",
                                        "progress 1/1", "progress 1/1", "finished"}));
-    QVERIFY(thumbs->server.requests().isEmpty());
+    QVERIFY(m_thumbs->server.requests().isEmpty());
 }
 
 void TestCoverFetcher::looksInTheRomsOwnVariantFirst_data()
@@ -368,13 +369,13 @@ void TestCoverFetcher::looksInTheRomsOwnVariantFirst()
     // Both databases hold a game of this name; each has its own box art.
     QFETCH(QString, romPath);
     QFETCH(QString, folder);
-    thumbs->addFolder(gbFolder, boxarts, {{"Dual Hero (USA).png", pngBytes("gb")}});
-    thumbs->addFolder(gbcFolder, boxarts, {{"Dual Hero (USA).png", pngBytes("gbc")}});
+    m_thumbs->addFolder(gbFolder, boxarts, {{"Dual Hero (USA).png", pngBytes("gb")}});
+    m_thumbs->addFolder(gbcFolder, boxarts, {{"Dual Hero (USA).png", pngBytes("gbc")}});
     makeFetcher();
-    Recorder record(fetcher.get());
-    fetcher->fetchMissing({romPath}, {"Dual Hero"}, {"gb"});
+    Recorder record(m_fetcher.get());
+    m_fetcher->fetchMissing({romPath}, {"Dual Hero"}, {"gb"});
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
-    QCOMPARE(thumbs->requestedPaths(),
+    QCOMPARE(m_thumbs->requestedPaths(),
              (QStringList{listingPath(folder, boxarts), imagePath(folder, boxarts, "Dual Hero (USA).png")}));
     QCOMPARE(readFile(record.saved.at(0).at(1).toString()), pngBytes(folder == gbFolder ? "gb" : "gbc"));
 }
@@ -391,19 +392,19 @@ void TestCoverFetcher::boundsWhatAReplyMayHold()
     // What goes past the bound fails that kind; the title screen follows.
     QFETCH(bool, listingTooLarge);
     const QString name = "Endless (USA).png";
-    thumbs->addFolder(snesFolder, boxarts, {{name, pngBytes("box")}});
+    m_thumbs->addFolder(snesFolder, boxarts, {{name, pngBytes("box")}});
     if (listingTooLarge) {
         const QByteArray page = listingPage({name});
-        thumbs->server.setResponse(listingPath(snesFolder, boxarts), 200,
-                                   page + QByteArray(CoverFetcher::maxListingBytes, ' '));
+        m_thumbs->server.setResponse(listingPath(snesFolder, boxarts), 200,
+                                     page + QByteArray(CoverFetcher::maxListingBytes, ' '));
     } else {
-        thumbs->server.setResponse(imagePath(snesFolder, boxarts, name), 200,
-                                   pngBytes("huge") + QByteArray(CoverFetcher::maxImageBytes, 'x'));
+        m_thumbs->server.setResponse(imagePath(snesFolder, boxarts, name), 200,
+                                     pngBytes("huge") + QByteArray(CoverFetcher::maxImageBytes, 'x'));
     }
-    thumbs->addFolder(snesFolder, titles, {{name, pngBytes("title")}});
+    m_thumbs->addFolder(snesFolder, titles, {{name, pngBytes("title")}});
     makeFetcher();
-    Recorder record(fetcher.get());
-    fetcher->fetchMissing({"/r/Endless.sfc"}, {"Endless"}, {"snes"});
+    Recorder record(m_fetcher.get());
+    m_fetcher->fetchMissing({"/r/Endless.sfc"}, {"Endless"}, {"snes"});
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 20000);
     QCOMPARE(record.saved.size(), 1);
     QCOMPARE(readFile(coverFile("snes", "Endless")), pngBytes("title"));
@@ -432,10 +433,10 @@ void TestCoverFetcher::followsNoRedirectToAnotherHost()
     const QString base = QStringLiteral("http://%1:%2").arg(elsewhere.toString()).arg(other.serverPort());
     for (const QString& kind : {boxarts, titles, snaps})
         local.setRedirect(listingPath(snesFolder, kind), QUrl(base + listingPath(snesFolder, kind)));
-    fetcher = std::make_unique<CoverFetcher>(local.url(QString()));
-    fetcher->initialize();
-    Recorder record(fetcher.get());
-    fetcher->fetchMissing({"/r/Away.sfc"}, {"Away"}, {"snes"});
+    m_fetcher = std::make_unique<CoverFetcher>(local.url(QString()));
+    m_fetcher->initialize();
+    Recorder record(m_fetcher.get());
+    m_fetcher->fetchMissing({"/r/Away.sfc"}, {"Away"}, {"snes"});
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
     QCOMPARE(local.requests().size(), 3);
     QCOMPARE(record.saved.size(), 0);
@@ -448,12 +449,12 @@ void TestCoverFetcher::unreachableServerEndsTheRunUntilAskedAgain()
 {
     // The server's port turns connections away: the first refusal ends the
     // whole run, and says nothing about the folders it asked for.
-    const quint16 port = thumbs->server.port();
-    const QUrl root = thumbs->root();
-    thumbs.reset();
-    fetcher = std::make_unique<CoverFetcher>(root);
-    fetcher->initialize();
-    Recorder record(fetcher.get());
+    const quint16 port = m_thumbs->server.port();
+    const QUrl root = m_thumbs->root();
+    m_thumbs.reset();
+    m_fetcher = std::make_unique<CoverFetcher>(root);
+    m_fetcher->initialize();
+    Recorder record(m_fetcher.get());
     QStringList roms, names;
     for (int i = 0; i < 6; ++i) {
         roms << QString("/r/Back %1.sfc").arg(i);
@@ -461,16 +462,16 @@ void TestCoverFetcher::unreachableServerEndsTheRunUntilAskedAgain()
     }
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Cover downloads stopped: 127.0.0.1 cannot be reached"));
-    fetcher->fetchMissing(roms, names, QStringList(6, "snes"));
+    m_fetcher->fetchMissing(roms, names, QStringList(6, "snes"));
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
     QCOMPARE(record.failed.size(), 6);
     QCOMPARE(record.progress.last(), (QList<QVariant>{6, 6}));
 
     // Back again where it was: the user's next request finds it.
-    thumbs = std::make_unique<ThumbnailServer>();
-    QVERIFY2(thumbs->server.start(port), qPrintable(thumbs->server.errorString()));
-    thumbs->addFolder(snesFolder, boxarts, {{"Back 0 (USA).png", pngBytes("back")}});
-    fetcher->fetchGame(roms.at(0), names.at(0), "snes");
+    m_thumbs = std::make_unique<ThumbnailServer>();
+    QVERIFY2(m_thumbs->server.start(port), qPrintable(m_thumbs->server.errorString()));
+    m_thumbs->addFolder(snesFolder, boxarts, {{"Back 0 (USA).png", pngBytes("back")}});
+    m_fetcher->fetchGame(roms.at(0), names.at(0), "snes");
     QTRY_COMPARE_WITH_TIMEOUT(record.saved.size(), 1, 10000);
     QCOMPARE(readFile(coverFile("snes", "Back 0")), pngBytes("back"));
 }

@@ -31,77 +31,77 @@ private slots:
 private:
     QObject* coordinator() const;
 
-    ThumbnailServer thumbs;
-    QTemporaryDir folder;
-    IFeaturePlugin* plugin = nullptr;
-    std::unique_ptr<EmulationController> emu;
-    std::unique_ptr<LibraryController> library;
+    ThumbnailServer m_thumbs;
+    QTemporaryDir m_folder;
+    IFeaturePlugin* m_plugin = nullptr;
+    std::unique_ptr<EmulationController> m_emu;
+    std::unique_ptr<LibraryController> m_library;
 };
 
 void TestCoversPlugin::initTestCase()
 {
     QString error;
-    QVERIFY2(thumbs.start(&error), qPrintable(error));
+    QVERIFY2(m_thumbs.start(&error), qPrintable(error));
     QSettings(appidentity::organization(), appidentity::application())
-        .setValue("thumbnailServer", QString("127.0.0.1:%1").arg(thumbs.server.port()));
-    test::loadFeaturePluginCopy(VESMIRA_COVERS_PLUGIN, folder.path(), "CoversPlugin", &plugin);
+        .setValue("thumbnailServer", QString("127.0.0.1:%1").arg(m_thumbs.server.port()));
+    test::loadFeaturePluginCopy(VESMIRA_COVERS_PLUGIN, m_folder.path(), "CoversPlugin", &m_plugin);
 }
 
 void TestCoversPlugin::init()
 {
-    emu = std::make_unique<EmulationController>();
-    library = std::make_unique<LibraryController>(emu.get());
+    m_emu = std::make_unique<EmulationController>();
+    m_library = std::make_unique<LibraryController>(m_emu.get());
 }
 
 void TestCoversPlugin::cleanup()
 {
-    library.reset();
-    emu.reset();
+    m_library.reset();
+    m_emu.reset();
 }
 
 QObject* TestCoversPlugin::coordinator() const
 {
-    return test::childOfClass(library.get(), "vesmira::CoverCoordinator");
+    return test::childOfClass(m_library.get(), "vesmira::CoverCoordinator");
 }
 
 void TestCoversPlugin::loadsFromAPluginsFolder()
 {
-    QCOMPARE(plugin->name(), QStringLiteral("covers"));
-    plugin->attach(nullptr, emu.get());
+    QCOMPARE(m_plugin->name(), QStringLiteral("covers"));
+    m_plugin->attach(nullptr, m_emu.get());
     QVERIFY(!coordinator());
-    QVERIFY(!library->fetchingCovers());
+    QVERIFY(!m_library->fetchingCovers());
 }
 
 void TestCoversPlugin::libraryScanFetchesCoversThroughThePlugin()
 {
-    plugin->attach(library.get(), emu.get());
+    m_plugin->attach(m_library.get(), m_emu.get());
     QObject* covers = coordinator();
     QVERIFY(covers);
-    QCOMPARE(covers->parent(), library.get());
+    QCOMPARE(covers->parent(), m_library.get());
 
-    thumbs.addFolder(
+    m_thumbs.addFolder(
         snesFolder, boxarts,
         {{"Star Runner (USA).png", pngBytes("star")}, {"Moon Base (USA).png", pngBytes("moon")}});
-    QSignalSpy selectedChanged(library.get(), &LibraryController::selectedGameChanged);
+    QSignalSpy selectedChanged(m_library.get(), &LibraryController::selectedGameChanged);
 
     // One game on request: written by the plug-in's flush, with no status.
     GameRecord moon;
-    moon.path = folder.filePath("elsewhere/Moon Base.sfc");
+    moon.path = m_folder.filePath("elsewhere/Moon Base.sfc");
     moon.title = "Moon Base";
     moon.system = "snes";
-    QVERIFY(library->gameLibrary().upsertGame(moon));
-    library->selectGame(moon.path);
-    const QString statusBefore = library->status();
-    library->fetchCover(moon.path);
-    QTRY_VERIFY_WITH_TIMEOUT(!library->selectedGame()->coverPath().isEmpty(), 10000);
-    QCOMPARE(library->gameLibrary().gameByPath(moon.path).coverPath,
+    QVERIFY(m_library->gameLibrary().upsertGame(moon));
+    m_library->selectGame(moon.path);
+    const QString statusBefore = m_library->status();
+    m_library->fetchCover(moon.path);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_library->selectedGame()->coverPath().isEmpty(), 10000);
+    QCOMPARE(m_library->gameLibrary().gameByPath(moon.path).coverPath,
              paths::coversDir() + "/snes/Moon Base.png");
     QCOMPARE(selectedChanged.size(), 2); // the selection, then the written cover
-    QCOMPARE(library->status(), statusBefore);
-    QVERIFY(!library->fetchingCovers());
+    QCOMPARE(m_library->status(), statusBefore);
+    QVERIFY(!m_library->fetchingCovers());
 
     // A scan asks the cover service for what is missing: a run with status.
-    const QString roms = folder.filePath("library");
+    const QString roms = m_folder.filePath("library");
     const QString found = roms + "/Star Runner (USA).sfc";
     const QString missing = roms + "/Nowhere.sfc";
     for (const QString& rom : {found, missing}) {
@@ -109,29 +109,31 @@ void TestCoversPlugin::libraryScanFetchesCoversThroughThePlugin()
         QFile file(rom);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(1024, '\0')) == 1024);
     }
-    QSignalSpy progress(library.get(), &LibraryController::coverProgressChanged);
+    QSignalSpy progress(m_library.get(), &LibraryController::coverProgressChanged);
     QStringList statuses;
-    connect(library.get(), &LibraryController::statusChanged, this, [&] { statuses << library->status(); });
+    connect(m_library.get(), &LibraryController::statusChanged, this,
+            [&] { statuses << m_library->status(); });
 
-    library->addFolder(roms);
-    QTRY_COMPARE(library->coverTotal(), 2);
-    library->selectGame(found);
-    QTRY_COMPARE_WITH_TIMEOUT(library->status(), QStringLiteral("Cover download finished — 1 saved"), 15000);
+    m_library->addFolder(roms);
+    QTRY_COMPARE(m_library->coverTotal(), 2);
+    m_library->selectGame(found);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(), QStringLiteral("Cover download finished — 1 saved"),
+                              15000);
 
     QVERIFY(statuses.contains(QStringLiteral("Downloading missing covers…")));
-    QVERIFY(!library->fetchingCovers());
-    QCOMPARE(library->coverProgress(), 1.0);
+    QVERIFY(!m_library->fetchingCovers());
+    QCOMPARE(m_library->coverProgress(), 1.0);
     QVERIFY(progress.size() >= 2);
     const QString cover = paths::coversDir() + "/snes/Star Runner (USA).png";
     QCOMPARE(readFile(cover), pngBytes("star"));
-    QCOMPARE(library->gameLibrary().gameByPath(found).coverPath, cover);
-    QCOMPARE(library->selectedGame()->coverPath(), QUrl::fromLocalFile(cover).toString());
+    QCOMPARE(m_library->gameLibrary().gameByPath(found).coverPath, cover);
+    QCOMPARE(m_library->selectedGame()->coverPath(), QUrl::fromLocalFile(cover).toString());
     QVERIFY(selectedChanged.size() >= 4);
 
     // A second run finds nothing more.
-    library->fetchMissingCovers();
-    QTRY_COMPARE_WITH_TIMEOUT(library->status(), QStringLiteral("Cover download finished"), 15000);
-    QCOMPARE(library->coverTotal(), 1);
+    m_library->fetchMissingCovers();
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(), QStringLiteral("Cover download finished"), 15000);
+    QCOMPARE(m_library->coverTotal(), 1);
 }
 
 VESMIRA_TEST_MAIN(TestCoversPlugin)

@@ -57,51 +57,51 @@ private slots:
 private:
     QString writeNesRom(const QString& name);
 
-    CoreServers servers;
-    std::unique_ptr<QTemporaryDir> root;
-    QString coresDir;
-    std::unique_ptr<EmulationController> emu;
-    std::unique_ptr<LaunchCoordinator> coordinator;
-    std::unique_ptr<QSignalSpy> status, errors, confirms, sessions, progress;
+    CoreServers m_servers;
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_coresDir;
+    std::unique_ptr<EmulationController> m_emu;
+    std::unique_ptr<LaunchCoordinator> m_coordinator;
+    std::unique_ptr<QSignalSpy> m_status, m_errors, m_confirms, m_sessions, m_progress;
 };
 
 void TestLaunchCoordinator::initTestCase()
 {
     QString error;
-    QVERIFY2(servers.start(&error), qPrintable(error));
+    QVERIFY2(m_servers.start(&error), qPrintable(error));
     paths::ensureUserDirectories();
 }
 
 void TestLaunchCoordinator::init()
 {
     for (const QString& name : coresources::coreFileNames()) {
-        servers.primary->setResponse(CoreServers::archivePath(name), 404, "not found");
-        servers.fallback->setResponse(CoreServers::archivePath(name), 404, "not found");
+        m_servers.primary->setResponse(CoreServers::archivePath(name), 404, "not found");
+        m_servers.fallback->setResponse(CoreServers::archivePath(name), 404, "not found");
     }
-    servers.clearRequests();
-    root = std::make_unique<QTemporaryDir>();
-    coresDir = root->filePath("cores");
-    emu = std::make_unique<EmulationController>();
-    coordinator = std::make_unique<LaunchCoordinator>(emu.get());
-    coordinator->setCoresDir(coresDir);
-    status = std::make_unique<QSignalSpy>(coordinator.get(), &LaunchCoordinator::statusChanged);
-    errors = std::make_unique<QSignalSpy>(coordinator.get(), &LaunchCoordinator::errorOccurred);
-    confirms = std::make_unique<QSignalSpy>(coordinator.get(), &LaunchCoordinator::confirmLaunch);
-    sessions = std::make_unique<QSignalSpy>(coordinator.get(), &LaunchCoordinator::sessionStarted);
-    progress = std::make_unique<QSignalSpy>(coordinator.get(), &LaunchCoordinator::coreProgressChanged);
+    m_servers.clearRequests();
+    m_root = std::make_unique<QTemporaryDir>();
+    m_coresDir = m_root->filePath("cores");
+    m_emu = std::make_unique<EmulationController>();
+    m_coordinator = std::make_unique<LaunchCoordinator>(m_emu.get());
+    m_coordinator->setCoresDir(m_coresDir);
+    m_status = std::make_unique<QSignalSpy>(m_coordinator.get(), &LaunchCoordinator::statusChanged);
+    m_errors = std::make_unique<QSignalSpy>(m_coordinator.get(), &LaunchCoordinator::errorOccurred);
+    m_confirms = std::make_unique<QSignalSpy>(m_coordinator.get(), &LaunchCoordinator::confirmLaunch);
+    m_sessions = std::make_unique<QSignalSpy>(m_coordinator.get(), &LaunchCoordinator::sessionStarted);
+    m_progress = std::make_unique<QSignalSpy>(m_coordinator.get(), &LaunchCoordinator::coreProgressChanged);
 }
 
 void TestLaunchCoordinator::cleanup()
 {
-    if (emu)
-        emu->stop();
-    coordinator.reset();
-    emu.reset();
+    if (m_emu)
+        m_emu->stop();
+    m_coordinator.reset();
+    m_emu.reset();
 }
 
 QString TestLaunchCoordinator::writeNesRom(const QString& name)
 {
-    const QString path = root->filePath("roms/" + name);
+    const QString path = m_root->filePath("roms/" + name);
     return test::writeRom(path, test::makeNesRom(false)) ? path : QString();
 }
 
@@ -124,18 +124,18 @@ void TestLaunchCoordinator::biosCheck()
     QVERIFY(bios::missing("psx"));
     // No core plays ".xyz": past the BIOS check the emulation controller
     // refuses it with its own error.
-    const QString rom = root->filePath("disc.xyz");
+    const QString rom = m_root->filePath("disc.xyz");
     QVERIFY(test::writeRom(rom, "not a disc"));
-    QSignalSpy emuErrors(emu.get(), &EmulationController::errorOccurred);
+    QSignalSpy emuErrors(m_emu.get(), &EmulationController::errorOccurred);
 
-    QVERIFY(!coordinator->launchGame(rom, "", ignoreBios, inLibrary ? record(rom, "psx") : GameRecord()));
+    QVERIFY(!m_coordinator->launchGame(rom, "", ignoreBios, inLibrary ? record(rom, "psx") : GameRecord()));
 
-    QCOMPARE(confirms->size(), asks ? 1 : 0);
+    QCOMPARE(m_confirms->size(), asks ? 1 : 0);
     if (asks)
-        QCOMPARE(confirms->at(0), (QList<QVariant>{rom, QString(), bios::warning("psx")}));
+        QCOMPARE(m_confirms->at(0), (QList<QVariant>{rom, QString(), bios::warning("psx")}));
     QCOMPARE(emuErrors.size(), asks ? 0 : 1);
-    QCOMPARE(status->size(), 0);
-    QVERIFY(!coordinator->fetchingCores());
+    QCOMPARE(m_status->size(), 0);
+    QVERIFY(!m_coordinator->fetchingCores());
 }
 
 void TestLaunchCoordinator::withoutEmulationControllerNothingHappens()
@@ -155,105 +155,105 @@ void TestLaunchCoordinator::missingCoreIsDownloadedAndTheLaunchRetriedOnce()
     if (realCore.isEmpty())
         QSKIP("the real nestopia core is not in the test-core cache");
     // A real core under the file name the table gives the first NES core.
-    servers.primary->setResponse(CoreServers::archivePath(neededNesCore), 200,
-                                 CoreServers::archiveOf(neededNesCore, readFile(realCore)));
+    m_servers.primary->setResponse(CoreServers::archivePath(neededNesCore), 200,
+                                   CoreServers::archiveOf(neededNesCore, readFile(realCore)));
     const QString rom = writeNesRom("Game.nes");
     const QString other = writeNesRom("Other Game.nes");
-    QSignalSpy coresChanged(coordinator.get(), &LaunchCoordinator::coresDirChanged);
+    QSignalSpy coresChanged(m_coordinator.get(), &LaunchCoordinator::coresDirChanged);
 
-    QVERIFY(!coordinator->launchGame(rom, "", true, record(rom, "nes")));
-    QVERIFY(coordinator->fetchingCores());
-    QCOMPARE(coordinator->coreTotal(), 1);
+    QVERIFY(!m_coordinator->launchGame(rom, "", true, record(rom, "nes")));
+    QVERIFY(m_coordinator->fetchingCores());
+    QCOMPARE(m_coordinator->coreTotal(), 1);
     // A second launch meanwhile is dropped, and not started later either.
-    QVERIFY(!coordinator->launchGame(other, "", false, record(other, "nes")));
+    QVERIFY(!m_coordinator->launchGame(other, "", false, record(other, "nes")));
 
-    QTRY_COMPARE_WITH_TIMEOUT(sessions->size(), 1, 30000);
-    QCOMPARE(sessions->at(0).at(0).toString(), rom);
-    QVERIFY(emu->running());
+    QTRY_COMPARE_WITH_TIMEOUT(m_sessions->size(), 1, 30000);
+    QCOMPARE(m_sessions->at(0).at(0).toString(), rom);
+    QVERIFY(m_emu->running());
     QCOMPARE(
-        texts(*status),
+        texts(*m_status),
         (QStringList{"A core download is already in progress\u2026", "Downloading fceumm_libretro.so\u2026",
                      "Downloading fceumm_libretro.so", "Downloaded 1 core(s)", "Playing Game"}));
-    QVERIFY(!coordinator->fetchingCores());
-    QCOMPARE(coordinator->coreDone(), 1);
-    QCOMPARE(coordinator->coreTotal(), 1);
-    QVERIFY(progress->size() >= 3);
+    QVERIFY(!m_coordinator->fetchingCores());
+    QCOMPARE(m_coordinator->coreDone(), 1);
+    QCOMPARE(m_coordinator->coreTotal(), 1);
+    QVERIFY(m_progress->size() >= 3);
     QCOMPARE(coresChanged.size(), 1);
-    QCOMPARE(errors->size(), 0);
-    QCOMPARE(test::entriesBelow(coresDir), QStringList{neededNesCore});
-    QCOMPARE(servers.primary->requests().size(), 1);
-    QCOMPARE(sessions->size(), 1);
+    QCOMPARE(m_errors->size(), 0);
+    QCOMPARE(test::entriesBelow(m_coresDir), QStringList{neededNesCore});
+    QCOMPARE(m_servers.primary->requests().size(), 1);
+    QCOMPARE(m_sessions->size(), 1);
 }
 
 void TestLaunchCoordinator::failedDownloadReportsAndLeavesNothing()
 {
     const QString rom = writeNesRom("Game.nes");
-    QVERIFY(!coordinator->launchGame(rom, "", false, record(rom, "nes")));
+    QVERIFY(!m_coordinator->launchGame(rom, "", false, record(rom, "nes")));
 
-    QTRY_COMPARE_WITH_TIMEOUT(errors->size(), 1, 30000);
-    QCOMPARE(errors->at(0).at(0).toString(), couldNotDownload);
-    QCOMPARE(status->last().at(0).toString(), QStringLiteral("Downloaded 0 core(s), 1 failed"));
-    QCOMPARE(servers.primary->requests().size(), 1);
-    QCOMPARE(servers.fallback->requests().size(), 1);
-    QCOMPARE(test::entriesBelow(coresDir), QStringList{});
-    QVERIFY(!coordinator->fetchingCores());
-    QCOMPARE(sessions->size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_errors->size(), 1, 30000);
+    QCOMPARE(m_errors->at(0).at(0).toString(), couldNotDownload);
+    QCOMPARE(m_status->last().at(0).toString(), QStringLiteral("Downloaded 0 core(s), 1 failed"));
+    QCOMPARE(m_servers.primary->requests().size(), 1);
+    QCOMPARE(m_servers.fallback->requests().size(), 1);
+    QCOMPARE(test::entriesBelow(m_coresDir), QStringList{});
+    QVERIFY(!m_coordinator->fetchingCores());
+    QCOMPARE(m_sessions->size(), 0);
 }
 
 void TestLaunchCoordinator::downloadRequests()
 {
     // Only library names of the core table are fetched.
     for (const QString& name : QStringList{"", "../../bin/evil.so", "nestopia_libretro.dll", "notacore.so"})
-        coordinator->downloadCore(name);
-    QCOMPARE(progress->size(), 0);
-    QVERIFY(!coordinator->fetchingCores());
+        m_coordinator->downloadCore(name);
+    QCOMPARE(m_progress->size(), 0);
+    QVERIFY(!m_coordinator->fetchingCores());
 
     // One core; a request meanwhile is ignored.
     Response slow;
     slow.body = CoreServers::archiveOf("nestopia_libretro.so", QByteArray(512, 'n'));
     slow.delayMs = 300;
-    servers.primary->setResponse(CoreServers::archivePath("nestopia_libretro.so"), slow);
-    const int missingBefore = coordinator->missingCoreCount();
-    coordinator->downloadCore("nestopia_libretro.so");
-    QVERIFY(coordinator->fetchingCores());
-    coordinator->downloadMissingCores();
-    QCOMPARE(coordinator->coreTotal(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!coordinator->fetchingCores(), 30000);
-    QCOMPARE(status->last().at(0).toString(), QStringLiteral("Downloaded 1 core(s)"));
-    QCOMPARE(coordinator->missingCoreCount(), missingBefore - 1);
-    QCOMPARE(servers.primary->requests().size(), 1);
+    m_servers.primary->setResponse(CoreServers::archivePath("nestopia_libretro.so"), slow);
+    const int missingBefore = m_coordinator->missingCoreCount();
+    m_coordinator->downloadCore("nestopia_libretro.so");
+    QVERIFY(m_coordinator->fetchingCores());
+    m_coordinator->downloadMissingCores();
+    QCOMPARE(m_coordinator->coreTotal(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_coordinator->fetchingCores(), 30000);
+    QCOMPARE(m_status->last().at(0).toString(), QStringLiteral("Downloaded 1 core(s)"));
+    QCOMPARE(m_coordinator->missingCoreCount(), missingBefore - 1);
+    QCOMPARE(m_servers.primary->requests().size(), 1);
 
     // Every library already in the target folder.
     for (const QString& name : coresources::coreFileNames()) {
-        QFile file(coresDir + "/" + name);
+        QFile file(m_coresDir + "/" + name);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
     }
-    QCOMPARE(coordinator->missingCoreCount(), 0);
-    status->clear();
-    coordinator->downloadMissingCores();
-    QTRY_VERIFY_WITH_TIMEOUT(!coordinator->fetchingCores(), 30000);
-    QCOMPARE(texts(*status), (QStringList{"All cores are already installed", "Downloaded 0 core(s)"}));
-    QCOMPARE(coordinator->coreTotal(), 0);
-    QCOMPARE(servers.primary->requests().size(), 1);
+    QCOMPARE(m_coordinator->missingCoreCount(), 0);
+    m_status->clear();
+    m_coordinator->downloadMissingCores();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_coordinator->fetchingCores(), 30000);
+    QCOMPARE(texts(*m_status), (QStringList{"All cores are already installed", "Downloaded 0 core(s)"}));
+    QCOMPARE(m_coordinator->coreTotal(), 0);
+    QCOMPARE(m_servers.primary->requests().size(), 1);
 }
 
 void TestLaunchCoordinator::shutdownDuringADownloadWaitsForTheWorker()
 {
     Response hang;
     hang.hang = true;
-    servers.primary->setResponse(CoreServers::archivePath("nestopia_libretro.so"), hang);
-    QSignalSpy received(servers.primary.get(), &test::HttpsTestServer::requestReceived);
-    coordinator->downloadCore("nestopia_libretro.so");
+    m_servers.primary->setResponse(CoreServers::archivePath("nestopia_libretro.so"), hang);
+    QSignalSpy received(m_servers.primary.get(), &test::HttpsTestServer::requestReceived);
+    m_coordinator->downloadCore("nestopia_libretro.so");
     QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 30000);
-    coordinator.reset();
-    QCOMPARE(test::entriesBelow(coresDir), QStringList{});
+    m_coordinator.reset();
+    QCOMPARE(test::entriesBelow(m_coresDir), QStringList{});
 }
 
 void TestLaunchCoordinator::shutdownLeavesAStuckWorkerBehind()
 {
     // The worker blocked in a system call (a write to a stalled disk, say)
     // does not hold the program's end for ever.
-    auto* thread = coordinator->findChild<QThread*>();
+    auto* thread = m_coordinator->findChild<QThread*>();
     QVERIFY(thread);
     QSemaphore entered, release;
     QObject anchor;
@@ -269,7 +269,7 @@ void TestLaunchCoordinator::shutdownLeavesAStuckWorkerBehind()
 
     QTest::ignoreMessage(QtWarningMsg,
                          "The core download still running after 3000 ms; leaving it to end with the program");
-    coordinator.reset();
+    m_coordinator.reset();
     QCOMPARE(threadsLeftBehind(), 1);
 
     release.release();
@@ -283,14 +283,14 @@ void TestLaunchCoordinator::leftoversOfAnInterruptedInstallGoAtStart()
     // What a kill in the middle of an install left in the cores folder goes
     // when the program starts again, before any download. The coordinator
     // of init() goes first: its own clean-up of the folder is still queued.
-    coordinator.reset();
-    const QString leftover = coresDir + "/.download-Ab12Cd";
+    m_coordinator.reset();
+    const QString leftover = m_coresDir + "/.download-Ab12Cd";
     QVERIFY(QDir().mkpath(leftover));
     QVERIFY(test::writeFile(leftover + "/nestopia_libretro.so.zip", QByteArray(300000, 'z')));
-    coordinator = std::make_unique<LaunchCoordinator>(emu.get());
-    coordinator->setCoresDir(coresDir);
+    m_coordinator = std::make_unique<LaunchCoordinator>(m_emu.get());
+    m_coordinator->setCoresDir(m_coresDir);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(leftover), 10000);
-    QCOMPARE(servers.primary->requests().size(), 0);
+    QCOMPARE(m_servers.primary->requests().size(), 0);
 }
 
 VESMIRA_TEST_MAIN(TestLaunchCoordinator)

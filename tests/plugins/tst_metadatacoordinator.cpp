@@ -54,21 +54,21 @@ private:
     qint64 dataVersion() const;
     QList<GameRecord> addGames(int count);
 
-    test::MetadataServer server;
-    QTemporaryDir dir;
-    GameLibrary library;
-    GameListModel model;
-    SelectedGame selected;
+    test::MetadataServer m_server;
+    QTemporaryDir m_dir;
+    GameLibrary m_library;
+    GameListModel m_model;
+    SelectedGame m_selected;
 };
 
 void TestMetadataCoordinator::initTestCase()
 {
     // The coordinator reads its server from the settings: never the real one.
     QString error;
-    QVERIFY2(server.start(&error), qPrintable(error));
+    QVERIFY2(m_server.start(&error), qPrintable(error));
     // The coordinator's worker writes to the program's library file.
     QVERIFY(QDir().mkpath(QFileInfo(paths::libraryDbPath()).path()));
-    QVERIFY(library.open(paths::libraryDbPath(), "metadata-test"));
+    QVERIFY(m_library.open(paths::libraryDbPath(), "metadata-test"));
     QSqlDatabase observer = QSqlDatabase::addDatabase("QSQLITE", "metadata-observer");
     observer.setDatabaseName(paths::libraryDbPath());
     QVERIFY(observer.open());
@@ -88,17 +88,17 @@ void TestMetadataCoordinator::init()
 
 void TestMetadataCoordinator::cleanup()
 {
-    for (const GameRecord& record : library.allGames())
-        library.removeGame(record.path);
-    selected.clear();
+    for (const GameRecord& record : m_library.allGames())
+        m_library.removeGame(record.path);
+    m_selected.clear();
 }
 
 QVariant TestMetadataCoordinator::roleOf(const QString& path, int role) const
 {
-    for (int row = 0; row < model.rowCount(); ++row) {
-        const QModelIndex index = model.index(row);
-        if (model.data(index, GameListModel::PathRole).toString() == path)
-            return model.data(index, role);
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const QModelIndex index = m_model.index(row);
+        if (m_model.data(index, GameListModel::PathRole).toString() == path)
+            return m_model.data(index, role);
     }
     return {};
 }
@@ -107,12 +107,13 @@ QList<GameRecord> TestMetadataCoordinator::addGames(int count)
 {
     QList<GameRecord> games;
     for (int i = 0; i < count; ++i) {
-        games << game(dir.filePath(QString("roms/Game %1.sfc").arg(i)), QString("Game %1").arg(i), crcOf(i));
-        library.upsertGame(games.last());
-        library.setMetadata({games.last().path, {}, {}, {}, {}, {}, {}, {}, {}, crcOf(i)});
+        games << game(m_dir.filePath(QString("roms/Game %1.sfc").arg(i)), QString("Game %1").arg(i),
+                      crcOf(i));
+        m_library.upsertGame(games.last());
+        m_library.setMetadata({games.last().path, {}, {}, {}, {}, {}, {}, {}, {}, crcOf(i)});
     }
-    model.setGames(library.allGames());
-    model.setFilter("all", {}, false, false, "title");
+    m_model.setGames(m_library.allGames());
+    m_model.setFilter("all", {}, false, false, "title");
     return games;
 }
 
@@ -123,7 +124,7 @@ void TestMetadataCoordinator::countsARunAndDropsRequestsMeanwhile()
     QSignalSpy finished(&coordinator, &MetadataCoordinator::finished);
 
     // Complete records are not sent; franchise, players and rating do not count.
-    GameRecord complete = game(dir.filePath("done.sfc"), "Done");
+    GameRecord complete = game(m_dir.filePath("done.sfc"), "Done");
     complete.year = "1990";
     complete.genre = "Action";
     complete.developer = "Dev";
@@ -138,12 +139,13 @@ void TestMetadataCoordinator::countsARunAndDropsRequestsMeanwhile()
         if (!askedMeanwhile && coordinator.fetchingMetadata()) {
             askedMeanwhile = true;
             QCOMPARE(coordinator.metadataTotal(), 2);
-            coordinator.fetchMissingMetadata({game(dir.filePath("c.sfc"), "C")});
+            coordinator.fetchMissingMetadata({game(m_dir.filePath("c.sfc"), "C")});
         }
     });
     // The worker chooses the games and announces the run; the first
     // request, answered before it, announced nothing.
-    const QList<GameRecord> run{complete, game(dir.filePath("a.sfc"), "A"), game(dir.filePath("b.sfc"), "B")};
+    const QList<GameRecord> run{complete, game(m_dir.filePath("a.sfc"), "A"),
+                                game(m_dir.filePath("b.sfc"), "B")};
     coordinator.fetchMissingMetadata(run);
     QVERIFY(finished.wait(10000));
     QVERIFY(askedMeanwhile);
@@ -153,7 +155,7 @@ void TestMetadataCoordinator::countsARunAndDropsRequestsMeanwhile()
     QCOMPARE(coordinator.metadataTotal(), 2);
 
     // The same request after the end starts the next run.
-    coordinator.fetchMissingMetadata({game(dir.filePath("c.sfc"), "C")});
+    coordinator.fetchMissingMetadata({game(m_dir.filePath("c.sfc"), "C")});
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.count(), 2);
     QCOMPARE(coordinator.metadataTotal(), 1);
@@ -162,32 +164,32 @@ void TestMetadataCoordinator::countsARunAndDropsRequestsMeanwhile()
 void TestMetadataCoordinator::writesOneBatchPerWindow()
 {
     const QList<GameRecord> games = addGames(50);
-    selected.load(games.at(7));
+    m_selected.load(games.at(7));
     MetadataCoordinator coordinator;
     connect(&coordinator, &MetadataCoordinator::flushRequested, this,
-            [&] { coordinator.applyPending(&library, &model, &selected); });
+            [&] { coordinator.applyPending(&m_library, &m_model, &m_selected); });
     QSignalSpy applied(&coordinator, &MetadataCoordinator::applied);
-    QSignalSpy changed(&selected, &SelectedGame::changed);
+    QSignalSpy changed(&m_selected, &SelectedGame::changed);
 
-    coordinator.fetchMissingMetadata(library.allGames());
+    coordinator.fetchMissingMetadata(m_library.allGames());
     QVERIFY(applied.wait(10000));
     QVERIFY(!applied.wait(500)); // fifty results, one batch
     QCOMPARE(changed.count(), 1);
 
     const QString seventh = games.at(7).path;
-    QCOMPARE(library.gameByPath(seventh).title, QString("Real Title 7"));
-    QCOMPARE(library.gameByPath(seventh).genre, QString("Genre 7"));
-    QCOMPARE(library.gameByPath(games.at(49).path).genre, QString("Genre 49"));
+    QCOMPARE(m_library.gameByPath(seventh).title, QString("Real Title 7"));
+    QCOMPARE(m_library.gameByPath(seventh).genre, QString("Genre 7"));
+    QCOMPARE(m_library.gameByPath(games.at(49).path).genre, QString("Genre 49"));
     QCOMPARE(roleOf(seventh, GameListModel::TitleRole).toString(), QString("Real Title 7"));
     QCOMPARE(roleOf(seventh, GameListModel::GenreRole).toString(), QString("Genre 7"));
-    QCOMPARE(selected.title(), QString("Real Title 7"));
-    QCOMPARE(selected.genre(), QString("Genre 7"));
+    QCOMPARE(m_selected.title(), QString("Real Title 7"));
+    QCOMPARE(m_selected.genre(), QString("Genre 7"));
 
     // Still lacking year, developer and publisher, every game is looked up
     // again, and finds what it holds: no row is written, nothing is shown.
     const qint64 version = dataVersion();
     QSignalSpy finished(&coordinator, &MetadataCoordinator::finished);
-    coordinator.fetchMissingMetadata(library.allGames());
+    coordinator.fetchMissingMetadata(m_library.allGames());
     QVERIFY(finished.wait(10000));
     QVERIFY(!applied.wait(500));
     QCOMPARE(applied.count(), 1);
@@ -201,16 +203,16 @@ void TestMetadataCoordinator::reloadsOnlyTheSelectedPathExactly()
     GameRecord other = games.at(3);
     other.path = other.path.toLower();
     other.title = "Unchanged";
-    selected.load(other);
+    m_selected.load(other);
     MetadataCoordinator coordinator;
     connect(&coordinator, &MetadataCoordinator::flushRequested, this,
-            [&] { coordinator.applyPending(&library, &model, &selected); });
+            [&] { coordinator.applyPending(&m_library, &m_model, &m_selected); });
     QSignalSpy applied(&coordinator, &MetadataCoordinator::applied);
-    QSignalSpy changed(&selected, &SelectedGame::changed);
-    coordinator.fetchMissingMetadata(library.allGames());
+    QSignalSpy changed(&m_selected, &SelectedGame::changed);
+    coordinator.fetchMissingMetadata(m_library.allGames());
     QVERIFY(applied.wait(10000));
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(selected.title(), QString("Unchanged"));
+    QCOMPARE(m_selected.title(), QString("Unchanged"));
 }
 
 qint64 TestMetadataCoordinator::dataVersion() const
@@ -225,7 +227,7 @@ void TestMetadataCoordinator::finishWritesAtOnceAndTheTimerFindsNothing()
 {
     const QList<GameRecord> games = addGames(3);
     MetadataCoordinator coordinator;
-    const auto apply = [&] { coordinator.applyPending(&library, &model, nullptr); };
+    const auto apply = [&] { coordinator.applyPending(&m_library, &m_model, nullptr); };
     connect(&coordinator, &MetadataCoordinator::flushRequested, this, apply);
     connect(&coordinator, &MetadataCoordinator::finished, this, apply);
     QSignalSpy applied(&coordinator, &MetadataCoordinator::applied);
@@ -235,7 +237,7 @@ void TestMetadataCoordinator::finishWritesAtOnceAndTheTimerFindsNothing()
     coordinator.fetchMissingMetadata(games);
     QVERIFY(finished.wait(10000));
     QCOMPARE(applied.count(), 1);
-    QCOMPARE(library.gameByPath(games.at(2).path).genre, QString("Genre 2"));
+    QCOMPARE(m_library.gameByPath(games.at(2).path).genre, QString("Genre 2"));
     QVERIFY(flush.count() == 1 || flush.wait(10000));
     QCOMPARE(applied.count(), 1);
 }
@@ -243,11 +245,11 @@ void TestMetadataCoordinator::finishWritesAtOnceAndTheTimerFindsNothing()
 void TestMetadataCoordinator::stopsWhileADownloadHangs()
 {
     test::clearMetadataCache();
-    server.serveAllKinds(snesDatabase, {200, {}, {}, 0, true});
+    m_server.serveAllKinds(snesDatabase, {200, {}, {}, 0, true});
     auto coordinator = std::make_unique<MetadataCoordinator>();
     QSignalSpy finished(coordinator.get(), &MetadataCoordinator::finished);
-    coordinator->fetchMissingMetadata({game(dir.filePath("hang.sfc"), "Hang")});
-    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount() >= 1, 10000);
+    coordinator->fetchMissingMetadata({game(m_dir.filePath("hang.sfc"), "Hang")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() >= 1, 10000);
     // Shutdown neither waits for the server nor leaves the thread running.
     coordinator.reset();
     QCOMPARE(finished.count(), 0);
@@ -257,7 +259,7 @@ void TestMetadataCoordinator::stopsALongCrcAtShutdown()
 {
     // A sparse disc image whose CRC alone would take far longer than the
     // shutdown wait; a system without database files goes straight to it.
-    QFile image(dir.filePath("huge.iso"));
+    QFile image(m_dir.filePath("huge.iso"));
     QVERIFY(image.open(QIODevice::WriteOnly));
     if (!image.resize(qint64(128) << 30))
         QSKIP("This file system cannot hold a sparse 128 GiB file");
@@ -270,7 +272,7 @@ void TestMetadataCoordinator::stopsALongCrcAtShutdown()
     coordinator->fetchMissingMetadata({disc});
     QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 2, 10000); // the worker has begun the run
     coordinator.reset();
-    QVERIFY(QFile::remove(dir.filePath("huge.iso")));
+    QVERIFY(QFile::remove(m_dir.filePath("huge.iso")));
 }
 
 VESMIRA_TEST_MAIN(TestMetadataCoordinator)

@@ -51,7 +51,7 @@ private slots:
     void matchesTheSameWhateverTheFileOrder();
 
 private:
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
 };
 
 void TestMetadataDat::splitsGameBlocks_data()
@@ -344,7 +344,7 @@ game ( name "ドラゴン" genre "RPG" )
 )d")
                                                   .toUtf8()}});
     // The ROM file does not exist: with no CRC given, matching goes by title.
-    QCOMPARE(matchEntry(index, dir.filePath(fileName), title, crc).title, matched);
+    QCOMPARE(matchEntry(index, m_dir.filePath(fileName), title, crc).title, matched);
 }
 
 void TestMetadataDat::computesFileCrc_data()
@@ -367,18 +367,18 @@ void TestMetadataDat::computesFileCrc()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, crc);
-    const QString path = dir.filePath("crc.bin");
+    const QString path = m_dir.filePath("crc.bin");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(content), content.size());
     file.close();
     QCOMPARE(fileCrc32(path), crc);
-    QCOMPARE(fileCrc32(dir.filePath("missing.bin")), QString());
+    QCOMPARE(fileCrc32(m_dir.filePath("missing.bin")), QString());
 }
 
 void TestMetadataDat::stopsCrcOnRequest()
 {
-    const QString path = dir.filePath("stop.bin");
+    const QString path = m_dir.filePath("stop.bin");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1024, 'x'));

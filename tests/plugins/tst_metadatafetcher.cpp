@@ -84,20 +84,20 @@ private:
     std::unique_ptr<MetadataFetcher> makeFetcher(const QString& base = {});
     QString writeRom(const QString& name, const QByteArray& bytes);
 
-    MetadataServer server;
-    QTemporaryDir roms;
+    MetadataServer m_server;
+    QTemporaryDir m_roms;
 };
 
 void TestMetadataFetcher::initTestCase()
 {
     QString error;
-    QVERIFY2(server.start(&error), qPrintable(error));
+    QVERIFY2(m_server.start(&error), qPrintable(error));
 }
 
 void TestMetadataFetcher::init()
 {
     test::clearMetadataCache();
-    server.server.clearRequests();
+    m_server.server.clearRequests();
 }
 
 std::unique_ptr<MetadataFetcher> TestMetadataFetcher::makeFetcher(const QString& base)
@@ -105,14 +105,14 @@ std::unique_ptr<MetadataFetcher> TestMetadataFetcher::makeFetcher(const QString&
     // The class's own transfer time-out: under a loaded machine a TLS
     // handshake alone can take longer than a short one, and only the test
     // of the time-out itself needs it short.
-    auto fetcher = std::make_unique<MetadataFetcher>(base.isEmpty() ? server.base() : base);
+    auto fetcher = std::make_unique<MetadataFetcher>(base.isEmpty() ? m_server.base() : base);
     fetcher->initialize();
     return fetcher;
 }
 
 QString TestMetadataFetcher::writeRom(const QString& name, const QByteArray& bytes)
 {
-    const QString path = roms.filePath(name);
+    const QString path = m_roms.filePath(name);
     return test::writeFile(path, bytes) ? path : QString();
 }
 
@@ -122,24 +122,24 @@ void TestMetadataFetcher::downloadsCachesMatchesAndKeepsTheIndex()
     const QString crc = fileCrc32(byCrc);
     QByteArray genre = datGame("Star Runner (USA)", "genre", "Shooter", crc) +
                        datGame("Moon Quest (Europe)", "genre", "Platform");
-    server.serveAllKinds(snesDatabase, {200, {}});
-    server.server.setResponse(datPath("genre", snesDatabase), 200, genre);
-    server.server.setResponse(datPath("developer", snesDatabase), 200,
-                              datGame("Moon Quest", "developer", "Lunar"));
+    m_server.serveAllKinds(snesDatabase, {200, {}});
+    m_server.server.setResponse(datPath("genre", snesDatabase), 200, genre);
+    m_server.server.setResponse(datPath("developer", snesDatabase), 200,
+                                datGame("Moon Quest", "developer", "Lunar"));
 
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     Run run;
     run.add(byCrc, "sr", "snes");
-    run.add(roms.filePath("Moon Quest (E).sfc"), "Moon Quest", "snes", "0000ABCD"); // stored CRC, no file
-    run.add(roms.filePath("missing.sfc"), "Nothing Like It", "snes");
+    run.add(m_roms.filePath("Moon Quest (E).sfc"), "Moon Quest", "snes", "0000ABCD"); // stored CRC, no file
+    run.add(m_roms.filePath("missing.sfc"), "Nothing Like It", "snes");
     run.startOn(*fetcher);
     QCOMPARE(record.events, QStringList{"started:3"});
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
 
     // Every kind asked for once, by our client, blanks encoded on the way.
-    QCOMPARE(server.requestCount(), 7);
-    for (const auto& request : server.server.requests())
+    QCOMPARE(m_server.requestCount(), 7);
+    for (const auto& request : m_server.server.requests())
         QCOMPARE(request.headers.value("user-agent"), QByteArray("Vesmira/0.1.2"));
     QCOMPARE(test::readAll(metadata::datCachePath("genre", snesDatabase)), genre);
     QVERIFY(QFileInfo::exists(metadata::datCachePath("esrb", snesDatabase)));
@@ -160,13 +160,13 @@ void TestMetadataFetcher::downloadsCachesMatchesAndKeepsTheIndex()
     // The index outlives the run: the next one reads nothing, asks nothing
     // and ends within the call.
     test::clearMetadataCache();
-    server.server.clearRequests();
+    m_server.server.clearRequests();
     record.events.clear();
     Run again;
-    again.add(roms.filePath("Moon Quest.sfc"), "Moon Quest", "snes");
+    again.add(m_roms.filePath("Moon Quest.sfc"), "Moon Quest", "snes");
     again.startOn(*fetcher);
     QCOMPARE(record.events, QStringList({"started:1", "saved:Moon Quest.sfc", "progress:1/1", "finished"}));
-    QCOMPARE(server.requestCount(), 0);
+    QCOMPARE(m_server.requestCount(), 0);
 }
 
 void TestMetadataFetcher::usesTheCacheForFourteenDays_data()
@@ -186,16 +186,16 @@ void TestMetadataFetcher::usesTheCacheForFourteenDays()
     for (const QString& kind : test::allKinds)
         QVERIFY(test::writeCacheFile(kind, snesDatabase, datGame("Old Title", "genre", "Cached"), modified));
     const QByteArray fresh = datGame("Old Title", "genre", "Downloaded");
-    server.serveAllKinds(snesDatabase, {200, fresh});
+    m_server.serveAllKinds(snesDatabase, {200, fresh});
 
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     Run run;
-    run.add(roms.filePath("x.sfc"), "Old Title", "snes");
+    run.add(m_roms.filePath("x.sfc"), "Old Title", "snes");
     run.startOn(*fetcher);
     QCOMPARE(record.finished(), !downloads);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
-    QCOMPARE(server.requestCount(), downloads ? 7 : 0);
+    QCOMPARE(m_server.requestCount(), downloads ? 7 : 0);
     QCOMPARE(record.savedFor("x.sfc").genre, QString(downloads ? "Downloaded" : "Cached"));
     QCOMPARE(test::readAll(metadata::datCachePath("genre", snesDatabase)),
              downloads ? fresh : datGame("Old Title", "genre", "Cached"));
@@ -210,16 +210,16 @@ void TestMetadataFetcher::processesASystemAfterItsLastReply()
     for (const QString& kind : {"releaseyear", "franchise", "esrb"})
         QVERIFY(test::writeCacheFile(kind, snesDatabase, datGame("Moon Quest", "releaseyear", "1990")));
     const QByteArray developer = datGame("Moon Quest", "developer", "Lunar");
-    server.server.setResponse(datPath("genre", snesDatabase), 404, "not here");
-    server.server.setResponse(datPath("developer", snesDatabase), {200, developer, {}, 100});
-    server.server.setResponse(datPath("publisher", snesDatabase), {200, {}, {}, 0, true});
-    server.server.setResponse(datPath("maxusers", snesDatabase), 200, datGame("Moon Quest", "users", "2"));
+    m_server.server.setResponse(datPath("genre", snesDatabase), 404, "not here");
+    m_server.server.setResponse(datPath("developer", snesDatabase), {200, developer, {}, 100});
+    m_server.server.setResponse(datPath("publisher", snesDatabase), {200, {}, {}, 0, true});
+    m_server.server.setResponse(datPath("maxusers", snesDatabase), 200, datGame("Moon Quest", "users", "2"));
 
     auto fetcher = makeFetcher();
     fetcher->setTransferTimeout(3000);
     Recorder record(*fetcher);
     Run run;
-    run.add(roms.filePath("mq.sfc"), "Moon Quest", "snes");
+    run.add(m_roms.filePath("mq.sfc"), "Moon Quest", "snes");
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Metadata download failed genre .*" +
                                             QRegularExpression::escape(datPath("genre", snesDatabase))));
@@ -228,7 +228,7 @@ void TestMetadataFetcher::processesASystemAfterItsLastReply()
     QCOMPARE(record.events, QStringList{"started:1"});
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
 
-    QCOMPARE(server.requestCount(), 4);
+    QCOMPARE(m_server.requestCount(), 4);
     QCOMPARE(record.events, QStringList({"started:1", "saved:mq.sfc", "progress:1/1", "finished"}));
     const GameMetadata meta = record.savedFor("mq.sfc");
     QCOMPARE(meta.year, QString("1990"));
@@ -243,7 +243,7 @@ void TestMetadataFetcher::processesASystemAfterItsLastReply()
 
 void TestMetadataFetcher::retriesASystemThatGotNothing()
 {
-    server.serveAllKinds(snesDatabase, {500, "down"});
+    m_server.serveAllKinds(snesDatabase, {500, "down"});
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     Run run;
@@ -259,23 +259,23 @@ void TestMetadataFetcher::retriesASystemThatGotNothing()
     QCOMPARE(record.saved.first().title, QString());
 
     record.events.clear();
-    server.serveAllKinds(snesDatabase, {200, datGame("A Game", "genre", "Puzzle")});
+    m_server.serveAllKinds(snesDatabase, {200, datGame("A Game", "genre", "Puzzle")});
     run.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
-    QCOMPARE(server.requestCount(), 14);
+    QCOMPARE(m_server.requestCount(), 14);
     QCOMPARE(record.saved.last().genre, QString("Puzzle"));
 }
 
 void TestMetadataFetcher::refusesAnOversizedBody()
 {
-    server.serveAllKinds(snesDatabase, {200, datGame("Big", "developer", "Small")});
-    server.server.setResponse(datPath("genre", snesDatabase), 200,
-                              datGame("Big", "genre", QString(4000, QLatin1Char('x'))));
+    m_server.serveAllKinds(snesDatabase, {200, datGame("Big", "developer", "Small")});
+    m_server.server.setResponse(datPath("genre", snesDatabase), 200,
+                                datGame("Big", "genre", QString(4000, QLatin1Char('x'))));
     auto fetcher = makeFetcher();
     fetcher->setMaxDatBytes(1000);
     Recorder record(*fetcher);
     Run run;
-    run.add(roms.filePath("big.sfc"), "Big", "snes");
+    run.add(m_roms.filePath("big.sfc"), "Big", "snes");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed genre "));
     run.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
@@ -285,15 +285,15 @@ void TestMetadataFetcher::refusesAnOversizedBody()
 
     // An oversized cache copy is not read either: it is fetched again.
     QVERIFY(test::writeCacheFile("genre", "Nintendo - Nintendo 64", QByteArray(2000, ' ')));
-    server.server.clearRequests();
+    m_server.server.clearRequests();
     record.events.clear();
     Run n64;
-    n64.add(roms.filePath("n.z64"), "N", "n64");
+    n64.add(m_roms.filePath("n.z64"), "N", "n64");
     for (int i = 0; i < 7; ++i)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed "));
     n64.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
-    QCOMPARE(server.requestCount(), 7);
+    QCOMPARE(m_server.requestCount(), 7);
 }
 
 void TestMetadataFetcher::usesADownloadItCannotCache()
@@ -301,11 +301,11 @@ void TestMetadataFetcher::usesADownloadItCannotCache()
     // A folder where the genre copy belongs: it can be neither read nor replaced.
     const QString blocked = metadata::datCachePath("genre", snesDatabase);
     QVERIFY(QDir().mkpath(blocked));
-    server.serveAllKinds(snesDatabase, {200, datGame("Kept", "genre", "Fresh")});
+    m_server.serveAllKinds(snesDatabase, {200, datGame("Kept", "genre", "Fresh")});
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     Run run;
-    run.add(roms.filePath("kept.sfc"), "Kept", "snes");
+    run.add(m_roms.filePath("kept.sfc"), "Kept", "snes");
     run.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
     QCOMPARE(record.savedFor("kept.sfc").genre, QString("Fresh"));
@@ -315,18 +315,18 @@ void TestMetadataFetcher::usesADownloadItCannotCache()
 
 void TestMetadataFetcher::ignoresCallsWhileRunningOrEmpty()
 {
-    server.serveAllKinds(snesDatabase, {200, datGame("A", "genre", "B"), {}, 200});
+    m_server.serveAllKinds(snesDatabase, {200, datGame("A", "genre", "B"), {}, 200});
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     fetcher->fetchMissing({}, {}, {}, {});
     QVERIFY(record.events.isEmpty());
     Run run;
-    run.add(roms.filePath("a.sfc"), "A", "snes");
+    run.add(m_roms.filePath("a.sfc"), "A", "snes");
     run.startOn(*fetcher);
     run.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
     QCOMPARE(record.events.count("started:1"), 1);
-    QCOMPARE(server.requestCount(), 7);
+    QCOMPARE(m_server.requestCount(), 7);
 }
 
 void TestMetadataFetcher::reportsCrcOnlyForASystemWithoutDatabase()
@@ -336,12 +336,12 @@ void TestMetadataFetcher::reportsCrcOnlyForASystemWithoutDatabase()
     Recorder record(*fetcher);
     Run run;
     run.add(writeRom("tape.bin", "123456789"), "Tape", "unknown");
-    run.add(roms.filePath("gone.bin"), "Gone", "unknown");
+    run.add(m_roms.filePath("gone.bin"), "Gone", "unknown");
     run.startOn(*fetcher);
     QCOMPARE(record.events,
              QStringList({"started:2", "saved:tape.bin", "progress:1/2", "progress:2/2", "finished"}));
     QCOMPARE(record.saved.first().crc, QString("CBF43926"));
-    QCOMPARE(server.requestCount(), 0);
+    QCOMPARE(m_server.requestCount(), 0);
 }
 
 void TestMetadataFetcher::looksUpTheRomsOwnVariantFirst()
@@ -350,13 +350,13 @@ void TestMetadataFetcher::looksUpTheRomsOwnVariantFirst()
     // and one game both released.
     const QString gb = "Nintendo - Game Boy";
     const QString gbc = "Nintendo - Game Boy Color";
-    server.serveAllKinds(gb, {200, {}});
-    server.serveAllKinds(gbc, {200, {}});
-    server.server.setResponse(datPath("genre", gb), 200,
-                              datGame("Mortal Kombat (USA, Europe)", "genre", "GB Fighting") +
-                                  datGame("R-Type (USA, Europe)", "genre", "GB Shooter") +
-                                  datGame("Wario Land II (USA, Europe)", "genre", "GB Platform"));
-    server.server.setResponse(
+    m_server.serveAllKinds(gb, {200, {}});
+    m_server.serveAllKinds(gbc, {200, {}});
+    m_server.server.setResponse(datPath("genre", gb), 200,
+                                datGame("Mortal Kombat (USA, Europe)", "genre", "GB Fighting") +
+                                    datGame("R-Type (USA, Europe)", "genre", "GB Shooter") +
+                                    datGame("Wario Land II (USA, Europe)", "genre", "GB Platform"));
+    m_server.server.setResponse(
         datPath("genre", gbc), 200,
         datGame("Mortal Kombat 4 (USA, Europe)", "genre", "GBC Fighting") +
             datGame("R-Type DX (USA, Europe)", "genre", "GBC Shooter") +
@@ -369,11 +369,11 @@ void TestMetadataFetcher::looksUpTheRomsOwnVariantFirst()
                             "Wario Land II (USA, Europe).gb", "Wario Land II (USA, Europe).gbc",
                             "Paperboy 2 (USA, Europe).gb",    "Mortal Kombat 4 (USA, Europe).gb"};
     for (const QString& file : files)
-        run.add(roms.filePath(file), QFileInfo(file).completeBaseName().section(" (", 0, 0), "gb",
+        run.add(m_roms.filePath(file), QFileInfo(file).completeBaseName().section(" (", 0, 0), "gb",
                 "00000000");
     run.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
-    QCOMPARE(server.requestCount(), 14);
+    QCOMPARE(m_server.requestCount(), 14);
     QCOMPARE(record.savedFor(files.at(0)).genre, QString("GB Fighting"));
     QCOMPARE(record.savedFor(files.at(0)).title, QString("Mortal Kombat"));
     QCOMPARE(record.savedFor(files.at(1)).genre, QString("GBC Shooter"));
@@ -394,13 +394,13 @@ void TestMetadataFetcher::skipsABrokenEntryAndKeepsTheFileUncached()
                              datGame("Alpha (USA)", "genre", "First") +
                              "game (\n\tname \"Broken \"Beta (USA)\"\n\tgenre \"Second\" (\n)\n\n" +
                              datGame("Gamma (USA)", "genre", "Third");
-    server.serveAllKinds(snesDatabase, {200, {}});
-    server.server.setResponse(datPath("genre", snesDatabase), 200, genre);
+    m_server.serveAllKinds(snesDatabase, {200, {}});
+    m_server.server.setResponse(datPath("genre", snesDatabase), 200, genre);
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     Run run;
     for (const QString& name : {"Alpha", "Broken Beta", "Gamma"})
-        run.add(roms.filePath(name + ".sfc"), name, "snes", "00000000");
+        run.add(m_roms.filePath(name + ".sfc"), name, "snes", "00000000");
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Metadata DAT \\S+.*genre.* skipped 1 broken game entries, "
                                             "the first at line 9$"));
@@ -459,9 +459,9 @@ void TestMetadataFetcher::readsNoFifoForTheCrc()
 {
     // A ROM name that leads to a FIFO nobody writes: opening it for reading
     // would wait for ever.
-    const QString fifo = roms.filePath("pipe");
+    const QString fifo = m_roms.filePath("pipe");
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    const QString rom = roms.filePath("Piped (USA).gbc");
+    const QString rom = m_roms.filePath("Piped (USA).gbc");
     QVERIFY(QFile::link(fifo, rom));
     QCOMPARE(fileCrc32(rom), QString());
 
