@@ -13,29 +13,11 @@ namespace {
 
 constexpr const char* MainRows[4] = {"Resume", "Save State", "Load State", "Quit to Library"};
 
-struct Colour
-{
-    Uint8 r, g, b, a;
-};
-
 constexpr Colour TextColour{245, 245, 247, 255};
 constexpr Colour AccentColour{10, 132, 255, 255};
 constexpr Colour PanelColour{32, 32, 36, 255};
 constexpr Colour CellColour{48, 48, 52, 255};
 constexpr Colour TrackColour{70, 70, 74, 255};
-
-void fill(SDL_Renderer* renderer, Colour c, int x, int y, int width, int height)
-{
-    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-    const SDL_FRect rect{float(x), float(y), float(width), float(height)};
-    SDL_RenderFillRect(renderer, &rect);
-}
-
-void text(SDL_Renderer* renderer, int x, int y, const std::string& s)
-{
-    SDL_SetRenderDrawColor(renderer, TextColour.r, TextColour.g, TextColour.b, TextColour.a);
-    drawText(renderer, x, y, s);
-}
 
 bool within(int v, int low, int high)
 {
@@ -45,7 +27,7 @@ bool within(int v, int low, int high)
 void drawMessageBar(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlacement& p, bool translucent)
 {
     fill(renderer, {20, 20, 22, Uint8(translucent ? 210 : 255)}, p.x, p.y, p.width, p.height);
-    text(renderer, p.x + 12, p.y + 9, hud.message);
+    drawText(renderer, TextColour, p.x + 12, p.y + 9, hud.message);
 }
 
 void drawVolumeToast(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlacement& p, bool translucent)
@@ -55,31 +37,31 @@ void drawVolumeToast(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlac
     const int level = volumeLevelWidth(hud.volume);
     if (level > 0)
         fill(renderer, AccentColour, p.x + 12, p.y + 14, level, 8);
-    text(renderer, p.x + 12, p.y + 4, hud.muted ? "Muted" : "Volume");
+    drawText(renderer, TextColour, p.x + 12, p.y + 4, hud.muted ? "Muted" : "Volume");
 }
 
 void drawPausePanel(SDL_Renderer* renderer, const PlayHud& hud, int x0, int y0)
 {
     fill(renderer, PanelColour, x0, y0, PanelWidth, PanelHeight);
     if (hud.pausePage == 0) {
-        text(renderer, x0 + 20, y0 + 18, "PAUSED");
+        drawText(renderer, TextColour, x0 + 20, y0 + 18, "PAUSED");
         for (int k = 0; k < 4; ++k) {
             if (k == hud.pauseSelection)
                 fill(renderer, AccentColour, x0 + 16, y0 + 56 + 34 * k, 328, 30);
-            text(renderer, x0 + 28, y0 + 66 + 34 * k, MainRows[k]);
+            drawText(renderer, TextColour, x0 + 28, y0 + 66 + 34 * k, MainRows[k]);
         }
         return;
     }
-    text(renderer, x0 + 20, y0 + 18, hud.pausePage == 1 ? "SAVE STATE" : "LOAD STATE");
+    drawText(renderer, TextColour, x0 + 20, y0 + 18, hud.pausePage == 1 ? "SAVE STATE" : "LOAD STATE");
     for (int i = 0; i < 10; ++i) {
         const int c = i / 5, r = i % 5;
         fill(renderer, i == hud.pauseSelection ? AccentColour : CellColour, x0 + 16 + 168 * c,
              y0 + 50 + 34 * r, 156, 30);
-        text(renderer, x0 + 24 + 168 * c, y0 + 61 + 34 * r, slotCellText(hud, i));
+        drawText(renderer, TextColour, x0 + 24 + 168 * c, y0 + 61 + 34 * r, slotCellText(hud, i));
     }
     if (hud.pauseSelection == 10)
         fill(renderer, AccentColour, x0 + 16, y0 + 230, 328, 30);
-    text(renderer, x0 + 28, y0 + 240, "Back");
+    drawText(renderer, TextColour, x0 + 28, y0 + 240, "Back");
 }
 
 } // namespace
@@ -92,8 +74,16 @@ int textCells(const std::string& text)
     return cells;
 }
 
-void drawText(SDL_Renderer* renderer, int x, int y, const std::string& text)
+void fill(SDL_Renderer* renderer, Colour colour, int x, int y, int width, int height)
 {
+    SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
+    const SDL_FRect rect{float(x), float(y), float(width), float(height)};
+    SDL_RenderFillRect(renderer, &rect);
+}
+
+void drawText(SDL_Renderer* renderer, Colour colour, int x, int y, const std::string& text)
+{
+    SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
     static const std::string middleDot = "\xC2\xB7";
     size_t from = 0;
     while (from <= text.size()) {

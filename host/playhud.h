@@ -2,6 +2,7 @@
 
 #include "host/host_export.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,9 +79,17 @@ VESMIRA_HOST_EXPORT std::vector<PiecePlacement> duePieces(const PlayHud& hud, in
 // the game through them; the OpenGL path draws them opaque.
 void drawPiece(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlacement& placement, bool translucent);
 
+// Drawing helpers of the overlay and the in-window menu.
+struct Colour
+{
+    std::uint8_t r, g, b, a = 255;
+};
+
+void fill(SDL_Renderer* renderer, Colour colour, int x, int y, int width, int height);
+
 // Text in the built-in 8x8 font; the middle dot the overlay and menu texts
 // use as a separator is drawn as a dot (the font itself is ASCII only).
-void drawText(SDL_Renderer* renderer, int x, int y, const std::string& text);
+void drawText(SDL_Renderer* renderer, Colour colour, int x, int y, const std::string& text);
 // Number of 8-pixel cells a UTF-8 text takes in that font.
 int textCells(const std::string& text);
 

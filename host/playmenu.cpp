@@ -141,29 +141,12 @@ constexpr int ArrowColumn = 20; // room for the submenu arrow
 constexpr int ShortcutGap = 24;
 constexpr int WheelItems = 3;
 
-struct Rgb
-{
-    Uint8 r, g, b;
-};
-constexpr Rgb BarColour{32, 32, 36};
-constexpr Rgb ColumnColour{40, 40, 44};
-constexpr Rgb EdgeColour{70, 70, 74};
-constexpr Rgb HighlightColour{10, 132, 255};
-constexpr Rgb TextColour{245, 245, 247};
-constexpr Rgb GreyTextColour{120, 120, 126};
-
-void fill(SDL_Renderer* renderer, Rgb c, int x, int y, int width, int height)
-{
-    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
-    const SDL_FRect rect{float(x), float(y), float(width), float(height)};
-    SDL_RenderFillRect(renderer, &rect);
-}
-
-void text(SDL_Renderer* renderer, Rgb c, int x, int y, const std::string& s)
-{
-    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
-    hud::drawText(renderer, x, y, s);
-}
+constexpr hud::Colour BarColour{32, 32, 36};
+constexpr hud::Colour ColumnColour{40, 40, 44};
+constexpr hud::Colour EdgeColour{70, 70, 74};
+constexpr hud::Colour HighlightColour{10, 132, 255};
+constexpr hud::Colour TextColour{245, 245, 247};
+constexpr hud::Colour GreyTextColour{120, 120, 126};
 
 int itemHeight(const MenuItem& item)
 {
@@ -398,9 +381,9 @@ void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, in
     const MenuRect column = level == 0 ? dropdownRect(windowHeight) : submenuRect(windowWidth, windowHeight);
     if (!items || column.height <= 0)
         return;
-    fill(renderer, EdgeColour, originX + column.x, originY + column.y, column.width, column.height);
-    fill(renderer, ColumnColour, originX + column.x + 1, originY + column.y + 1, column.width - 2,
-         column.height - 2);
+    hud::fill(renderer, EdgeColour, originX + column.x, originY + column.y, column.width, column.height);
+    hud::fill(renderer, ColumnColour, originX + column.x + 1, originY + column.y + 1, column.width - 2,
+              column.height - 2);
     const int shortcutRight = column.x + column.width - ArrowColumn;
     for (size_t i = 0; i < items->size(); ++i) {
         const MenuRect r = itemRect(level, int(i), windowWidth, windowHeight);
@@ -410,22 +393,22 @@ void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, in
         const MenuItem& item = (*items)[i];
         const int x = originX + r.x, y = originY + r.y;
         if (item.separator) {
-            fill(renderer, EdgeColour, x + 4, y + r.height / 2, r.width - 8, 1);
+            hud::fill(renderer, EdgeColour, x + 4, y + r.height / 2, r.width - 8, 1);
             continue;
         }
         const bool lit = (m_hover.level == level && m_hover.index == int(i) && item.enabled) ||
                          (level == 0 && m_subIndex == int(i));
         if (lit)
-            fill(renderer, HighlightColour, x, y, r.width, r.height);
-        const Rgb ink = item.enabled ? TextColour : GreyTextColour;
+            hud::fill(renderer, HighlightColour, x, y, r.width, r.height);
+        const hud::Colour ink = item.enabled ? TextColour : GreyTextColour;
         if (item.checked)
-            fill(renderer, ink, x + 6, y + 6, 6, 6);
-        text(renderer, ink, x + CheckColumn - 2, y + 5, item.label);
+            hud::fill(renderer, ink, x + 6, y + 6, 6, 6);
+        hud::drawText(renderer, ink, x + CheckColumn - 2, y + 5, item.label);
         if (!item.shortcut.empty())
-            text(renderer, ink, originX + shortcutRight - hud::textCells(item.shortcut) * 8, y + 5,
-                 item.shortcut);
+            hud::drawText(renderer, ink, originX + shortcutRight - hud::textCells(item.shortcut) * 8, y + 5,
+                          item.shortcut);
         if (!item.submenu.empty())
-            text(renderer, ink, x + r.width - 12, y + 5, ">");
+            hud::drawText(renderer, ink, x + r.width - 12, y + 5, ">");
     }
 }
 
@@ -434,12 +417,13 @@ void PlayMenu::drawPart(SDL_Renderer* renderer, Part part, int windowWidth, int 
 {
     switch (part) {
     case Part::Bar: {
-        fill(renderer, BarColour, originX, originY, windowWidth, BarHeight);
+        hud::fill(renderer, BarColour, originX, originY, windowWidth, BarHeight);
         const MenuRect title = titleRect();
         if (m_open)
-            fill(renderer, HighlightColour, originX + title.x, originY + title.y, title.width, title.height);
-        text(renderer, TextColour, originX + title.x + TitlePadding, originY + 6,
-             m_game.label.empty() ? "Game" : m_game.label);
+            hud::fill(renderer, HighlightColour, originX + title.x, originY + title.y, title.width,
+                      title.height);
+        hud::drawText(renderer, TextColour, originX + title.x + TitlePadding, originY + 6,
+                      m_game.label.empty() ? "Game" : m_game.label);
         break;
     }
     case Part::Dropdown:
