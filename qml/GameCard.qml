@@ -52,24 +52,14 @@ Item {
 
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => card.openMenu(eventPoint.position.x, eventPoint.position.y)
+        onTapped: eventPoint => menu.popup(card, eventPoint.position.x, eventPoint.position.y)
     }
 
-    // The menu is made on first use: a grid of thousands of games scrolls
-    // through many cards and opens the menu of few.
-    function openMenu(x, y) {
-        menuLoader.active = true
-        menuLoader.item.popup(card, x, y)
-    }
-
-    Loader {
-        id: menuLoader
-        active: false
-        sourceComponent: GameMenu {
-            path: card.path
-            coreId: card.coreId
-            favorite: card.favorite
-        }
+    GameMenuLoader {
+        id: menu
+        path: card.path
+        coreId: card.coreId
+        favorite: card.favorite
     }
 
     Column {

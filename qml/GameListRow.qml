@@ -80,20 +80,13 @@ ItemDelegate {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onClicked: mouse => {
-            menuLoader.active = true
-            menuLoader.item.popup(row, mouse.x, mouse.y)
-        }
+        onClicked: mouse => menu.popup(row, mouse.x, mouse.y)
     }
 
-    // Made on first use, like the cards' menus.
-    Loader {
-        id: menuLoader
-        active: false
-        sourceComponent: GameMenu {
-            path: row.path
-            coreId: row.coreId
-            favorite: row.favorite
-        }
+    GameMenuLoader {
+        id: menu
+        path: row.path
+        coreId: row.coreId
+        favorite: row.favorite
     }
 }
