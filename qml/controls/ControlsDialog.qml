@@ -289,12 +289,12 @@ Dialog {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
 
-                ControlsFooterButton {
+                GhostButton {
                     objectName: "resetButton"
                     text: qsTr("Reset Defaults")
                     onClicked: controls.resetSystem()
                 }
-                ControlsFooterButton {
+                GhostButton {
                     objectName: "saveButton"
                     text: qsTr("Save")
                     accent: true
