@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVariant>
 #include <QVariantList>
@@ -38,6 +39,7 @@ class VESMIRA_HOST_EXPORT InputBindings : public QObject
     Q_PROPERTY(QVariantList systems READ systems CONSTANT)
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY mappingChanged)
     Q_PROPERTY(QVariantList specials READ specials NOTIFY mappingChanged)
+    Q_PROPERTY(QStringList captions READ captions NOTIFY mappingChanged)
 
 public:
     static constexpr int Pause = 100;
@@ -84,6 +86,8 @@ public:
     QVariantList systems() const;
     QVariantList buttons() const;
     QVariantList specials() const;
+    // bindingCaption of every joypad id, indexed by the id.
+    QStringList captions() const;
 
     Q_INVOKABLE void listen(int buttonId);
     Q_INVOKABLE void cancelListen();

@@ -153,6 +153,14 @@ QString InputBindings::bindingCaption(int buttonId) const
     return code < 1 ? QString() : shortKeyLabel(scancodeLabel(code));
 }
 
+QStringList InputBindings::captions() const
+{
+    QStringList list;
+    for (int id = 0; id < 16; ++id)
+        list.append(bindingCaption(id));
+    return list;
+}
+
 QVariantList InputBindings::systems() const
 {
     QVariantList list;

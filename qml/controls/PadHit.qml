@@ -20,9 +20,7 @@ Item {
     readonly property bool active: controls.listening && controls.listeningId === buttonId
     readonly property bool hovered: pointer.containsMouse
     readonly property bool compact: height < 26
-    // The extra arguments are not used by the call; they make the caption follow
-    // every change of system, device and listening state.
-    readonly property string bindingText: captionOf(buttonId, controls.systemId, controls.device, controls.listening)
+    readonly property string bindingText: controls.captions[buttonId] ?? ""
     readonly property bool captionShown: showCaption && bindingText.length > 0
     readonly property int captionNaturalWidth: Math.ceil(captionMetrics.advanceWidth) + 8
     // The caption sits on the face while the face holds it whole and, on a
@@ -32,10 +30,6 @@ Item {
     readonly property bool captionOutside: captionShown
                                            && (captionNaturalWidth > width - 4
                                                || (!compact && label.length > 0 && height < fontSize + 20))
-
-    function captionOf(id) {
-        return controls.bindingCaption(id)
-    }
 
     opacity: controls.listening && !active ? 0.42 : 1
 
