@@ -36,6 +36,7 @@ Menu {
             height: item.height
 
             Text {
+                objectName: "checkMark"
                 anchors.centerIn: parent
                 visible: item.checkable && item.checked
                 text: "✓"
@@ -61,6 +62,7 @@ Menu {
             implicitHeight: 32
 
             Rectangle {
+                objectName: "highlight"
                 anchors.fill: parent
                 anchors.leftMargin: 4
                 anchors.rightMargin: 4
@@ -78,6 +80,7 @@ Menu {
         implicitHeight: 40
 
         Rectangle {
+            objectName: "panel"
             anchors.fill: parent
             radius: 12
             color: Theme.menuBg

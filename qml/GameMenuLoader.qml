@@ -4,6 +4,7 @@ import QtQuick
 // games scrolls through many cards and rows and opens the menu of few.
 Loader {
     id: loader
+    objectName: "gameMenu"
 
     property string path
     property string coreId

@@ -613,6 +613,7 @@ ApplicationWindow {
             implicitHeight: 52
 
             Row {
+                objectName: "biosButtons"
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter

@@ -13,6 +13,7 @@ Rectangle {
 
     Label {
         id: label
+        objectName: "label"
         anchors.centerIn: parent
         textFormat: Text.PlainText
         color: parent.ok ? Theme.okText : Theme.warnText

@@ -19,6 +19,7 @@ Rectangle {
 
     Text {
         id: label
+        objectName: "label"
         anchors.centerIn: parent
         textFormat: Text.PlainText
         color: button.accent ? Theme.selectedText : Theme.text
@@ -29,6 +30,7 @@ Rectangle {
 
     MouseArea {
         id: mouseArea
+        objectName: "pointer"
         anchors.fill: parent
         hoverEnabled: true
         enabled: button.enabled

@@ -45,6 +45,7 @@ Rectangle {
 
                 Text {
                     id: label
+                    objectName: "label"
                     anchors.centerIn: parent
                     text: bar.labelOf(pill.modelData)
                     textFormat: Text.PlainText

@@ -18,6 +18,7 @@ Column {
 
     CheckBox {
         id: box
+        objectName: "box"
         padding: 0
         text: ""
         implicitWidth: title.implicitWidth
@@ -35,6 +36,7 @@ Column {
             border.color: box.checked ? Theme.accent : Theme.hairline
 
             Text {
+                objectName: "mark"
                 anchors.centerIn: parent
                 text: box.checked ? "\u2713" : ""
                 color: "white"
@@ -56,6 +58,7 @@ Column {
 
     Label {
         id: detailLabel
+        objectName: "detail"
         leftPadding: 26
         width: toggle.width
         wrapMode: Text.Wrap

@@ -212,6 +212,7 @@ Dialog {
 
                     Text {
                         id: hintText
+                        objectName: "hintText"
 
                         anchors.centerIn: parent
                         width: parent.width - 16

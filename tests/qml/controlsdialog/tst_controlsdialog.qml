@@ -116,7 +116,7 @@ Item {
             verify(controls.listening)
             compare(controls.listeningId, 8)
             verify(hint.visible)
-            compare(hint.children[0].text, "Press a key for A — Esc cancels")
+            compare(findChild(hint, "hintText").text, "Press a key for A — Esc cancels")
             verify(host.scale <= scaleBefore)
             // A key the store cannot map is swallowed; the listen goes on.
             keyClick(Qt.Key_F13)
@@ -212,7 +212,7 @@ Item {
             openDialog()
             const knob = find("deviceKnob")
             compare(knob.x, 3)
-            compare(find("gamepadHalf").children[0].text, "Gamepad")
+            compare(findChild(find("gamepadHalf"), "label").text, "Gamepad")
             clickOn(Helpers.hitOf(pad(), 0))
             // The half that is already current changes nothing.
             clickOn(find("keyboardHalf"))
@@ -224,7 +224,7 @@ Item {
             compare(Helpers.hitOf(pad(), 0).bindingText, "A")
             // On the gamepad a key press is swallowed and binds nothing.
             clickOn(Helpers.hitOf(pad(), 0))
-            compare(find("listenHint").children[0].text, "Press a gamepad button for B — Esc cancels")
+            compare(findChild(find("listenHint"), "hintText").text, "Press a gamepad button for B — Esc cancels")
             keyClick(Qt.Key_K)
             verify(controls.listening)
             // Choosing another system ends it too.
@@ -247,7 +247,7 @@ Item {
                 library.currentSystem = "snes"
                 openDialog()
                 compare(controls.gamepadName, name)
-                const label = find("gamepadHalf").children[0]
+                const label = findChild(find("gamepadHalf"), "label")
                 compare(label.text, name)
                 verify(label.truncated)
                 clickOn(find("gamepadHalf"))
@@ -274,7 +274,7 @@ Item {
             clickOn(find("hotkey102"))
             compare(controls.listeningId, 102)
             compare(find("hotkey102").color, Qt.color("#ffd60a"))
-            compare(find("listenHint").children[0].text, "Press a key for Quick Save — Esc cancels")
+            compare(findChild(find("listenHint"), "hintText").text, "Press a key for Quick Save — Esc cancels")
             // A right click clears another hotkey; the listen goes on.
             clickOn(find("hotkey101"), Qt.RightButton)
             compare(fixture.binding("controls/keyboard/special/101"), "none:0")

@@ -102,10 +102,10 @@ Item {
         function test_ghostButtonLooks() {
             compare(emptyButton.width, 18)
             compare(emptyButton.height, 28)
-            compare(neutralButton.width, neutralButton.children[0].implicitWidth + 18)
+            compare(neutralButton.width, findChild(neutralButton, "label").implicitWidth + 18)
 
             sameColor(accentButton.color, "#00b050", "accent fill")
-            sameColor(accentButton.children[0].color, "#ffffff", "accent label")
+            sameColor(findChild(accentButton, "label").color, "#ffffff", "accent label")
             compare(accentButton.border.width, 0)
             mouseMove(accentButton, 5, 5)
             sameColor(accentButton.color, Theme.accentHover, "accent fill under the mouse")
@@ -120,7 +120,7 @@ Item {
 
         function test_ghostButtonClicks() {
             clickSpy.target = neutralButton
-            compare(neutralButton.children[1].cursorShape, Qt.PointingHandCursor)
+            compare(findChild(neutralButton, "pointer").cursorShape, Qt.PointingHandCursor)
             mouseClick(neutralButton)
             compare(clickSpy.count, 1)
 
@@ -130,20 +130,20 @@ Item {
             compare(clickSpy.count, 1, "a disabled button emits nothing")
             compare(neutralButton.opacity, 0.45)
             sameColor(neutralButton.color, "#ffffff", "disabled button keeps its normal fill")
-            compare(neutralButton.children[1].cursorShape, Qt.ArrowCursor)
+            compare(findChild(neutralButton, "pointer").cursorShape, Qt.ArrowCursor)
             neutralButton.enabled = true
             compare(neutralButton.opacity, 1)
         }
 
         function test_toggleFromOutsideDoesNotEmit() {
             toggledSpy.target = toggle
-            const box = toggle.children[0]
+            const box = findChild(toggle, "box")
             toggle.checked = true
             sameColor(box.indicator.color, Theme.accent, "box filled")
-            compare(box.indicator.children[0].text, "\u2713")
+            compare(findChild(box.indicator, "mark").text, "\u2713")
             toggle.checked = false
             sameColor(box.indicator.color, Theme.searchBg, "box empty")
-            compare(box.indicator.children[0].text, "")
+            compare(findChild(box.indicator, "mark").text, "")
             compare(toggledSpy.count, 0)
         }
 
@@ -153,25 +153,25 @@ Item {
             let seen = []
             const record = () => seen.push(toggle.checked)
             toggle.toggled.connect(record)
-            mouseClick(toggle.children[0].contentItem) // the title
+            mouseClick(findChild(toggle, "box").contentItem) // the title
             toggle.toggled.disconnect(record)
             compare(toggledSpy.count, 1)
             compare(seen, [true], "checked already holds the new state")
 
             // Clicking the detail does nothing.
-            mouseClick(toggle.children[1])
+            mouseClick(findChild(toggle, "detail"))
             compare(toggledSpy.count, 1)
             compare(toggle.checked, true)
 
             // The keyboard operates the box too.
-            toggle.children[0].forceActiveFocus()
+            findChild(toggle, "box").forceActiveFocus()
             keyClick(Qt.Key_Space)
             compare(toggledSpy.count, 2)
             compare(toggle.checked, false)
         }
 
         function test_toggleKeepsOwnersBinding() {
-            const box = ownedToggle.children[0]
+            const box = findChild(ownedToggle, "box")
             owner.writeBack = true
             owner.draft = false
             mouseClick(box.indicator)
@@ -198,9 +198,9 @@ Item {
             compare(badge.height, 22)
             compare(badge.radius, 11)
             sameColor(badge.color, Theme.okFill, "ok badge fill")
-            sameColor(badge.children[0].color, Theme.okText, "ok badge text")
+            sameColor(findChild(badge, "label").color, Theme.okText, "ok badge text")
             sameColor(warnBadge.color, Theme.warnFill, "warning badge fill")
-            sameColor(warnBadge.children[0].color, Theme.warnText, "warning badge text")
+            sameColor(findChild(warnBadge, "label").color, Theme.warnText, "warning badge text")
 
             compare(card.ok, false)
             sameColor(card.color, Theme.content, "neutral card")
@@ -224,10 +224,10 @@ Item {
         function test_outsideTextIsPlain_data() {
             return [
                 { tag: "note", item: note },
-                { tag: "badge label", item: warnBadge.children[0] },
-                { tag: "button label", item: neutralButton.children[0] },
-                { tag: "toggle title", item: toggle.children[0].contentItem },
-                { tag: "toggle detail", item: toggle.children[1] },
+                { tag: "badge label", item: findChild(warnBadge, "label") },
+                { tag: "button label", item: findChild(neutralButton, "label") },
+                { tag: "toggle title", item: findChild(toggle, "box").contentItem },
+                { tag: "toggle detail", item: findChild(toggle, "detail") },
             ]
         }
 

@@ -132,19 +132,19 @@ Item {
         }
 
         function test_pillEntries() {
-            compare(pill(0).children[0].text, "General")
-            compare(pill(2).children[0].text, "Cores")
-            compare(pill(3).children[0].text, "")
+            compare(findChild(pill(0), "label").text, "General")
+            compare(findChild(pill(2), "label").text, "Cores")
+            compare(findChild(pill(3), "label").text, "")
             compare(pill(3).width, 22)
             compare(pill(3).height, 28)
-            compare(pill(0).width, pill(0).children[0].implicitWidth + 22)
+            compare(pill(0).width, findChild(pill(0), "label").implicitWidth + 22)
             // The row places its pills on the next polish.
             tryVerify(() => Math.abs(pill(1).x - (pill(0).x + pill(0).width) - 6) < 0.01, 5000, "pills 6 apart")
             compare(pill(0).mapToItem(findChild(shell, "tabBar"), 0, 0).x, 18)
-            sameColor(pill(0).children[0].color, Theme.text, "current label")
-            sameColor(pill(1).children[0].color, Theme.muted, "other label")
-            compare(pill(0).children[0].font.weight, Font.DemiBold)
-            compare(pill(1).children[0].font.weight, Font.Normal)
+            sameColor(findChild(pill(0), "label").color, Theme.text, "current label")
+            sameColor(findChild(pill(1), "label").color, Theme.muted, "other label")
+            compare(findChild(pill(0), "label").font.weight, Font.DemiBold)
+            compare(findChild(pill(1), "label").font.weight, Font.Normal)
 
             mouseMove(pill(1), 3, 3)
             sameColor(pill(1).color, Theme.hoverFill, "pill under the mouse")
@@ -153,7 +153,7 @@ Item {
 
             // A new list makes the pills anew.
             shell.tabs = ["One", "Two"]
-            compare(pill(1).children[0].text, "Two")
+            compare(findChild(pill(1), "label").text, "Two")
             compare(pill(2), null)
         }
 

@@ -288,12 +288,8 @@ Item {
         }
 
         function openMenu(owner) {
-            for (let i = 0; i < owner.children.length; ++i) {
-                const child = owner.children[i]
-                if (child.item && child.item.popup)
-                    return child.item
-            }
-            return null
+            const loader = findChild(owner, "gameMenu")
+            return loader ? loader.item : null
         }
 
         function waitForMenu(owner) {

@@ -193,7 +193,7 @@ TestCase {
 
     // A button of the BIOS question by its label.
     function biosButton(text) {
-        const row = child("biosDialog").footer.children[0]
+        const row = findChild(child("biosDialog").footer, "biosButtons")
         for (let i = 0; i < row.children.length; ++i) {
             if (row.children[i].text === text)
                 return row.children[i]

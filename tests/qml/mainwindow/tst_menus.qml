@@ -66,7 +66,7 @@ TestCase {
     }
 
     function checkMarkShown(row) {
-        return row.indicator.children[0].visible
+        return findChild(row.indicator, "checkMark").visible
     }
 
     function test_menuRows() {
@@ -86,20 +86,20 @@ TestCase {
             compare(row.leftPadding, 32, row.text)
             compare(row.contentItem.x, 32, row.text)
         }
-        compare(menu.itemAt(0).indicator.children[0].color, Theme.accent)
+        compare(findChild(menu.itemAt(0).indicator, "checkMark").color, Theme.accent)
         compare(menu.itemAt(3).height, 13)
 
         const disabled = menu.itemAt(4)
         compare(disabled.contentItem.color, Theme.faint)
         mouseMove(disabled)
-        compare(disabled.background.children[0].color, Qt.rgba(0, 0, 0, 0))
+        compare(findChild(disabled.background, "highlight").color, Qt.rgba(0, 0, 0, 0))
 
         const longRow = menu.itemAt(5)
         verify(longRow.contentItem.truncated)
 
         // Switching the theme recolours the open menu at once.
         Theme.mode = "dark"
-        compare(menu.background.children[0].color, Theme.menuBg)
+        compare(findChild(menu.background, "panel").color, Theme.menuBg)
         compare(menu.itemAt(2).contentItem.color, Qt.color("#f5f5f7"))
         Theme.mode = "light"
         menu.close()

@@ -27,5 +27,5 @@ function reveal(page, item) {
 
 // The check box of a Toggle: the part a user clicks.
 function boxOf(toggle) {
-    return toggle.children[0]
+    return findChild(toggle, "box")
 }
