@@ -4,20 +4,15 @@
 // pads are photographed in a real window; the pictures are kept in the build
 // folder.
 
-#include "app/librarycontroller.h"
-#include "host/inputbindings.h"
-#include "play/emulationcontroller.h"
+#include "tests/support/qmlcontrollers.h"
 #include "tests/support/testenvironment.h"
 
 #include <QDir>
 #include <QQmlContext>
-#include <QQmlEngine>
 #include <QSettings>
 #include <QtQuickTest>
 
 #include <SDL3/SDL.h>
-
-#include <memory>
 
 using namespace vesmira;
 
@@ -111,31 +106,15 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        if (!m_library) {
-            m_emu = std::make_unique<EmulationController>();
-            m_library = std::make_unique<LibraryController>(m_emu.get());
-            m_controls = std::make_unique<InputBindings>();
-        }
-        QQmlContext* context = engine->rootContext();
-        context->setContextProperty(QStringLiteral("emu"), m_emu.get());
-        context->setContextProperty(QStringLiteral("library"), m_library.get());
-        context->setContextProperty(QStringLiteral("controls"), m_controls.get());
-        context->setContextProperty(QStringLiteral("fixture"), &m_fixture);
+        m_controllers.create(test::QmlControllers::Bindings::With);
+        m_controllers.publish(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("fixture"), &m_fixture);
     }
 
-    void cleanupTestCase()
-    {
-        // Reverse order of construction, as the program does.
-        m_controls.reset();
-        m_library.reset();
-        m_emu.reset();
-    }
+    void cleanupTestCase() { m_controllers.reset(); }
 
 private:
-    std::unique_ptr<EmulationController> m_emu;
-    std::unique_ptr<LibraryController> m_library;
-    std::unique_ptr<InputBindings> m_controls;
+    test::QmlControllers m_controllers;
     ControlsFixture m_fixture;
 };
 

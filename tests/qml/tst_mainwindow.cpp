@@ -2,6 +2,7 @@
 #include "app/updatechecker.h"
 #include "host/inputbindings.h"
 #include "play/emulationcontroller.h"
+#include "support/qmlcontrollers.h"
 #include "support/romgenerator.h"
 #include "support/testenvironment.h"
 #include "tests/app/recordingservices.h"
@@ -123,19 +124,14 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        if (!m_library) {
-            m_emu = std::make_unique<EmulationController>();
-            m_library = std::make_unique<LibraryController>(m_emu.get());
-            m_fixture = std::make_unique<MainWindowFixture>(m_library.get(), m_emu.get());
-            m_controls = std::make_unique<InputBindings>();
+        if (!m_controllers.created()) {
+            m_controllers.create(test::QmlControllers::Bindings::With);
+            m_fixture = std::make_unique<MainWindowFixture>(m_controllers.library(), m_controllers.emu());
             m_updates = std::make_unique<UpdateChecker>();
             writeRoms();
         }
+        m_controllers.publish(engine);
         QQmlContext* context = engine->rootContext();
-        context->setContextProperty(QStringLiteral("emu"), m_emu.get());
-        context->setContextProperty(QStringLiteral("library"), m_library.get());
-        context->setContextProperty(QStringLiteral("controls"), m_controls.get());
         context->setContextProperty(QStringLiteral("updates"), m_updates.get());
         context->setContextProperty(QStringLiteral("dropper"), &m_dropper);
         context->setContextProperty(QStringLiteral("romFiles"), m_roms);
@@ -146,10 +142,8 @@ public slots:
     {
         // Reverse order of construction, as the program does.
         m_updates.reset();
-        m_controls.reset();
         m_fixture.reset();
-        m_library.reset();
-        m_emu.reset();
+        m_controllers.reset();
     }
 
 private:
@@ -172,10 +166,8 @@ private:
         }
     }
 
-    std::unique_ptr<EmulationController> m_emu;
-    std::unique_ptr<LibraryController> m_library;
+    test::QmlControllers m_controllers;
     std::unique_ptr<MainWindowFixture> m_fixture;
-    std::unique_ptr<InputBindings> m_controls;
     std::unique_ptr<UpdateChecker> m_updates;
     Dropper m_dropper;
     QVariantList m_roms;

@@ -4,6 +4,7 @@
 #include "foundation/appidentity.h"
 #include "play/emulationcontroller.h"
 #include "support/httpstestserver.h"
+#include "support/qmlcontrollers.h"
 #include "support/testenvironment.h"
 #include "support/zipwriter.h"
 
@@ -97,12 +98,10 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        if (!m_library)
+        if (!m_controllers.created())
             buildApplication();
+        m_controllers.publish(engine);
         QQmlContext* context = engine->rootContext();
-        context->setContextProperty(QStringLiteral("emu"), m_emu.get());
-        context->setContextProperty(QStringLiteral("library"), m_library.get());
         context->setContextProperty(QStringLiteral("updates"), m_updates.get());
         context->setContextProperty(QStringLiteral("fixture"), m_fixture.get());
     }
@@ -110,8 +109,7 @@ public slots:
     void cleanupTestCase()
     {
         m_updates.reset();
-        m_library.reset();
-        m_emu.reset();
+        m_controllers.reset();
     }
 
 private:
@@ -127,25 +125,23 @@ private:
         settings.setValue(QStringLiteral("coreFallbackHost"), host);
         settings.sync();
 
-        m_emu = std::make_unique<EmulationController>();
-        m_library = std::make_unique<LibraryController>(m_emu.get());
+        m_controllers.create();
         m_updates = std::make_unique<UpdateChecker>();
 
         QPluginLoader loader(QStringLiteral(VESMIRA_CORES_PLUGIN));
         auto* plugin = qobject_cast<IFeaturePlugin*>(loader.instance());
         if (!plugin)
             qFatal("Cores plug-in: %s", qPrintable(loader.errorString()));
-        plugin->attach(m_library.get(), m_emu.get());
+        plugin->attach(m_controllers.library(), m_controllers.emu());
 
         m_fixture = std::make_unique<SettingsFixture>(&m_server);
         m_fixture->m_coresDir = test::testRoot() + QStringLiteral("/cores");
         QDir().mkpath(m_fixture->m_coresDir);
-        m_library->setCoresDir(m_fixture->m_coresDir);
+        m_controllers.library()->setCoresDir(m_fixture->m_coresDir);
     }
 
     HttpsTestServer m_server{HttpsTestServer::Scheme::Http};
-    std::unique_ptr<EmulationController> m_emu;
-    std::unique_ptr<LibraryController> m_library;
+    test::QmlControllers m_controllers;
     std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<SettingsFixture> m_fixture;
 };

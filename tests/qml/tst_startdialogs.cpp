@@ -13,6 +13,7 @@
 #include "play/emulationcontroller.h"
 #include "tests/app/tst_updatechecker_fixture.h"
 #include "tests/qml/fixturesupport.h"
+#include "tests/support/qmlcontrollers.h"
 #include "tests/support/romgenerator.h"
 #include "tests/support/testenvironment.h"
 
@@ -142,21 +143,18 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        if (!m_library) {
+        if (!m_controllers.created()) {
             writeRoms();
-            m_emu = std::make_unique<EmulationController>();
-            m_library = std::make_unique<LibraryController>(m_emu.get());
-            m_fixture = std::make_unique<StartDialogsFixture>(m_library.get(), m_emu.get());
+            m_controllers.create();
+            m_fixture = std::make_unique<StartDialogsFixture>(m_controllers.library(), m_controllers.emu());
             if (!m_fixture->startFeed())
                 qFatal("the update feed server did not start");
             m_updates = std::make_unique<UpdateChecker>();
-            m_updates->setEmulationController(m_emu.get());
+            m_updates->setEmulationController(m_controllers.emu());
             QDesktopServices::setUrlHandler(QStringLiteral("https"), m_fixture.get(), "openUrl");
         }
+        m_controllers.publish(engine);
         QQmlContext* context = engine->rootContext();
-        context->setContextProperty(QStringLiteral("emu"), m_emu.get());
-        context->setContextProperty(QStringLiteral("library"), m_library.get());
         context->setContextProperty(QStringLiteral("updates"), m_updates.get());
         context->setContextProperty(QStringLiteral("fixture"), m_fixture.get());
     }
@@ -166,8 +164,7 @@ public slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         m_updates.reset();
         m_fixture.reset();
-        m_library.reset();
-        m_emu.reset();
+        m_controllers.reset();
     }
 
 private:
@@ -194,8 +191,7 @@ private:
         }
     }
 
-    std::unique_ptr<EmulationController> m_emu;
-    std::unique_ptr<LibraryController> m_library;
+    test::QmlControllers m_controllers;
     std::unique_ptr<StartDialogsFixture> m_fixture;
     std::unique_ptr<UpdateChecker> m_updates;
 };
