@@ -54,6 +54,19 @@ Item {
             wait(0)
         }
 
+        // An idle dialog's Escape is a window shortcut, which acts only in the
+        // window that has the focus; the tests' other windows on the same
+        // virtual screen may have taken it meanwhile.
+        function escapeToClose() {
+            const window = root.Window.window
+            tryVerify(function() {
+                if (!window.active)
+                    window.requestActivate()
+                return window.active
+            }, 10000, "the test window takes the focus")
+            keyClick(Qt.Key_Escape)
+        }
+
         function init() {
             library.currentSystem = "all"
             Theme.mode = "light"
@@ -157,7 +170,7 @@ Item {
             verify(dialog.visible, "the first Escape leaves the dialog open")
             compare(fixture.binding("controls/keyboard/nes/8"), undefined)
 
-            keyClick(Qt.Key_Escape)
+            escapeToClose()
             tryCompare(dialog, "visible", false)
             compare(fixture.bindings(), before)
         }
