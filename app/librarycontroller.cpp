@@ -177,6 +177,7 @@ void LibraryController::rebuildSystemList()
         emit favoritesCountChanged();
     }
     emit systemListChanged();
+    emit currentSystemNameChanged();
 }
 
 QString LibraryController::currentSystemName() const

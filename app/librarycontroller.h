@@ -54,7 +54,7 @@ class VESMIRA_APP_EXPORT LibraryController : public QObject
     Q_PROPERTY(int coverDone READ coverDone NOTIFY coverProgressChanged)
     Q_PROPERTY(int coverTotal READ coverTotal NOTIFY coverProgressChanged)
     Q_PROPERTY(double coverProgress READ coverProgress NOTIFY coverProgressChanged)
-    Q_PROPERTY(QString currentSystemName READ currentSystemName NOTIFY filterChanged)
+    Q_PROPERTY(QString currentSystemName READ currentSystemName NOTIFY currentSystemNameChanged)
     Q_PROPERTY(QVariantList systemList READ systemList NOTIFY systemListChanged)
     Q_PROPERTY(int favoritesCount READ favoritesCount NOTIFY favoritesCountChanged)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
@@ -161,6 +161,9 @@ public:
 
 signals:
     void filterChanged();
+    // The shown system's name: with the filter, and when the system list
+    // it is read from is built again.
+    void currentSystemNameChanged();
     void coresDirChanged();
     void foldersChanged();
     void statusChanged();

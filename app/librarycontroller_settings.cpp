@@ -59,6 +59,7 @@ bool LibraryController::changeFilter(QString& field, const QString& value)
     field = value;
     applyFilter();
     emit filterChanged();
+    emit currentSystemNameChanged();
     return true;
 }
 

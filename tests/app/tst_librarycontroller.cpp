@@ -119,6 +119,21 @@ private slots:
         QCOMPARE(QDir(dataDir).entryList(damagedPattern).size(), 1);
     }
 
+    // The header names the shown system from the system list, which the
+    // start read brings after the window has bound to it.
+    void systemNameFollowsTheStartRead()
+    {
+        seedDatabase({gameRecord(romsDir() + "/nes/One.nes", "nes", "fceumm")});
+        LibraryController controller(nullptr);
+        QSignalSpy named(&controller, &LibraryController::currentSystemNameChanged);
+        waitForStartRead(controller);
+        QCOMPARE(controller.currentSystemName(), QString("All Games"));
+        QVERIFY(named.count() >= 1);
+        controller.setCurrentSystem("nes");
+        QCOMPARE(controller.currentSystemName(), QString("Nintendo Entertainment System"));
+        QCOMPARE(named.count(), 2);
+    }
+
     // Covers lying on disk for games without a usable one are looked up
     // after the start, away from the window's first frame, and arrive in
     // one batch: in the database, the list and the selected game.
