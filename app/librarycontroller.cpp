@@ -51,18 +51,17 @@ LibraryController::LibraryController(EmulationController* emu, QObject* parent) 
     }
     m_gameLibrary.addFolder(paths::romsDir());
     m_constructed = true;
-    // The window shows first: reading a large library and readying it for
-    // the list takes longer than the window itself, so the games are read on
-    // the scan thread and fill the list when they arrive (the splash screen
-    // covers the window until then). A change made meanwhile may come after
-    // the read, so it is made again on the list. Covers lying on disk for
-    // games without one are looked up there after it, once the event loop
-    // runs.
+    // The window shows first: checking a large library's file, then reading
+    // it and readying it for the list, take longer than the window itself,
+    // so both are done on the scan thread and the games fill the list when
+    // they arrive (the splash screen covers the window until then). A change
+    // made meanwhile may come after the read, so it is made again on the
+    // list. Jobs asked for meanwhile wait for the check: a damaged file is
+    // set aside before anything else touches it.
     m_games.keepPatchesForNextList();
     ensureScanWorker();
     QMetaObject::invokeMethod(m_scanWorker, "readAllGames", Qt::QueuedConnection,
                               Q_ARG(QString, paths::libraryDbPath()));
-    QMetaObject::invokeMethod(this, &LibraryController::lookUpCoversOnDisk, Qt::QueuedConnection);
 }
 
 LibraryController::~LibraryController()
@@ -79,18 +78,28 @@ LibraryController::~LibraryController()
 void LibraryController::openGameLibrary()
 {
     const QString dbPath = paths::libraryDbPath();
+    if (m_gameLibrary.open(dbPath, QStringLiteral("vesmira")))
+        return;
+    if (m_gameLibrary.lastFailure() == GameLibrary::Failure::Damaged)
+        setAsideDamagedLibrary(m_gameLibrary.lastError());
+    else
+        tellUnopenedLibrary(m_gameLibrary.lastError());
+}
+
+void LibraryController::tellUnopenedLibrary(const QString& reason)
+{
+    const QString dbPath = paths::libraryDbPath();
+    qWarning("The game library %s could not be opened: %s", qPrintable(dbPath), qPrintable(reason));
+    m_jobProblems << QStringLiteral("The game library %1 could not be opened (%2). Check that its folder "
+                                    "can be written.")
+                         .arg(QDir::toNativeSeparators(dbPath), reason);
+}
+
+void LibraryController::setAsideDamagedLibrary(const QString& reason)
+{
+    const QString dbPath = paths::libraryDbPath();
     const QString connection = QStringLiteral("vesmira");
-    if (m_gameLibrary.open(dbPath, connection) && m_gameLibrary.checkIntegrity())
-        return;
-    const QString reason = m_gameLibrary.lastError();
     const QString shownPath = QDir::toNativeSeparators(dbPath);
-    if (m_gameLibrary.lastFailure() != GameLibrary::Failure::Damaged) {
-        qWarning("The game library %s could not be opened: %s", qPrintable(dbPath), qPrintable(reason));
-        m_jobProblems << QStringLiteral("The game library %1 could not be opened (%2). Check that its folder "
-                                        "can be written.")
-                             .arg(shownPath, reason);
-        return;
-    }
     m_gameLibrary.close();
     QString error;
     const QString aside = GameLibrary::setAside(dbPath, &error);
@@ -112,6 +121,41 @@ void LibraryController::openGameLibrary()
                          "The game library file was damaged and could not be read. It was kept as %1, "
                          "and a new, empty library was started: add your game folders again.")
                          .arg(QDir::toNativeSeparators(aside));
+}
+
+void LibraryController::onIntegrityFailed(const QString& reason, bool damaged)
+{
+    if (!damaged) {
+        // The games are still read and come next.
+        tellUnopenedLibrary(reason);
+        return;
+    }
+    setAsideDamagedLibrary(reason);
+    m_gameLibrary.addFolder(paths::romsDir());
+    emit foldersChanged();
+    // A list read meanwhile on this thread (a ROM opened from the command
+    // line) came from the damaged file.
+    fillList(GameList());
+    finishStartRead();
+}
+
+void LibraryController::finishStartRead()
+{
+    if (m_startReadDone)
+        return;
+    m_startReadDone = true;
+    // Covers lying on disk for games without one are looked up first.
+    lookUpCoversOnDisk();
+    for (const auto& job : std::exchange(m_afterStartRead, {}))
+        job();
+}
+
+void LibraryController::afterStartRead(std::function<void()> job)
+{
+    if (m_startReadDone)
+        job();
+    else
+        m_afterStartRead.append(std::move(job));
 }
 
 void LibraryController::lookUpCoversOnDisk()
@@ -138,6 +182,7 @@ void LibraryController::onAllGamesRead(const GameList& games)
     // the command line) is newer.
     if (!m_listFilled)
         fillList(games);
+    finishStartRead();
 }
 
 void LibraryController::releaseOnScanThread(GameList games)

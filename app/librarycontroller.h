@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class QThread;
@@ -184,8 +185,17 @@ signals:
     void metadataProgressChanged();
 
 private:
-    // Opens the database; a damaged file is set aside and a new one begun.
+    // Opens the database; a file found damaged is set aside and a new one
+    // begun. Its integrity is checked on the scan thread, before the games
+    // are read there.
     void openGameLibrary();
+    void tellUnopenedLibrary(const QString& reason);
+    void setAsideDamagedLibrary(const QString& reason);
+    void onIntegrityFailed(const QString& reason, bool damaged);
+    // The file has been checked (and set aside if damaged): the jobs asked
+    // for meanwhile go to the scan thread.
+    void finishStartRead();
+    void afterStartRead(std::function<void()> job);
     void readSettings(bool libraryHasGames);
     void saveSettings() const;
     // Store a changed value, then apply the filter and notify, or save every
@@ -261,6 +271,8 @@ private:
     // Whether the list holds a read yet; until then the one read at start is
     // on its way from the scan thread.
     bool m_listFilled = false;
+    bool m_startReadDone = false;
+    QList<std::function<void()>> m_afterStartRead;
 };
 
 } // namespace vesmira

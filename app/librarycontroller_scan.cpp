@@ -49,6 +49,8 @@ void LibraryController::ensureScanWorker()
             Qt::QueuedConnection);
     connect(m_scanWorker, &LibraryScanWorker::allGamesRead, this, &LibraryController::onAllGamesRead,
             Qt::QueuedConnection);
+    connect(m_scanWorker, &LibraryScanWorker::integrityFailed, this, &LibraryController::onIntegrityFailed,
+            Qt::QueuedConnection);
     connect(
         m_scanWorker, &LibraryScanWorker::failed, this,
         [this](const QString& failure) { m_jobFailures << failure; }, Qt::QueuedConnection);
@@ -63,9 +65,11 @@ void LibraryController::rescan()
     setScanning(true);
     m_games.keepPatchesForNextList();
     setStatus(QStringLiteral("Scanning library\u2026"));
-    QMetaObject::invokeMethod(m_scanWorker, "scan", Qt::QueuedConnection,
-                              Q_ARG(QString, paths::libraryDbPath()),
-                              Q_ARG(QStringList, m_gameLibrary.folders()));
+    afterStartRead([this] {
+        QMetaObject::invokeMethod(m_scanWorker, "scan", Qt::QueuedConnection,
+                                  Q_ARG(QString, paths::libraryDbPath()),
+                                  Q_ARG(QStringList, m_gameLibrary.folders()));
+    });
 }
 
 void LibraryController::importRoms(const QString& path)
@@ -103,9 +107,11 @@ void LibraryController::startImport(const QStringList& sources)
     setScanning(true);
     m_games.keepPatchesForNextList();
     setStatus(QStringLiteral("Copying ROMs\u2026"));
-    QMetaObject::invokeMethod(m_scanWorker, "importSources", Qt::QueuedConnection,
-                              Q_ARG(QString, paths::libraryDbPath()), Q_ARG(QString, paths::romsDir()),
-                              Q_ARG(QStringList, sources));
+    afterStartRead([this, sources] {
+        QMetaObject::invokeMethod(m_scanWorker, "importSources", Qt::QueuedConnection,
+                                  Q_ARG(QString, paths::libraryDbPath()), Q_ARG(QString, paths::romsDir()),
+                                  Q_ARG(QStringList, sources));
+    });
 }
 
 void LibraryController::onScanProgress(int found)

@@ -83,10 +83,21 @@ void LibraryScanWorker::readAllGames(const QString& dbPath)
     // A database that does not open gives the empty list a read on the GUI
     // thread would have given; the list must not wait for it forever.
     QList<GameRecord> games;
-    if (library.open(dbPath, QStringLiteral("vesmira-read")))
-        games = library.allGames(GameLibrary::Order::Stored);
+    bool intact = true;
+    bool damaged = false;
+    QString reason;
+    if (library.open(dbPath, QStringLiteral("vesmira-read"))) {
+        intact = library.checkIntegrity();
+        damaged = !intact && library.lastFailure() == GameLibrary::Failure::Damaged;
+        reason = library.lastError();
+        if (!damaged)
+            games = library.allGames(GameLibrary::Order::Stored);
+    }
     library.close();
-    emit allGamesRead(GameList(std::move(games)));
+    if (!intact)
+        emit integrityFailed(reason, damaged);
+    if (!damaged)
+        emit allGamesRead(GameList(std::move(games)));
 }
 
 void LibraryScanWorker::scan(const QString& dbPath, const QStringList& folders)

@@ -44,14 +44,19 @@ signals:
     // was done. Emitted before the job's finishing signal.
     void failed(const QString& message);
     // Every game of the library, read by readAllGames() (none when the
-    // database did not open).
+    // database did not open). Not emitted for a damaged file.
     void allGamesRead(const vesmira::GameList& games);
+    // readAllGames() found the file failing its integrity check: damaged (no
+    // games are read then) or not checkable at all (they are still read).
+    // Emitted once its connection is closed, so the file can be set aside.
+    void integrityFailed(const QString& reason, bool damaged);
     // The covers a look-up found on disk and stored (path, cover path).
     void coversFound(const QList<QPair<QString, QString>>& covers);
 
 public slots:
-    // Reads every game once and makes it ready for the list model: at start
-    // a large library would otherwise hold up the window's first frame.
+    // Checks the file's integrity, then reads every game once and makes it
+    // ready for the list model: at start both would otherwise hold up the
+    // window's first frame on a large library.
     void readAllGames(const QString& dbPath);
     void scan(const QString& dbPath, const QStringList& folders);
     void importSources(const QString& dbPath, const QString& libraryRoot, const QStringList& sources);

@@ -79,9 +79,19 @@ private slots:
 
     // A damaged database is set aside at start and a fresh one begun; the
     // user hears of it once, when the first scan has ended and the window
-    // is in view, with the name the old file now has.
+    // is in view, with the name the old file now has. The file is checked on
+    // the scan thread: a scan asked for at once, as the splash screen does,
+    // waits for the check and scans the new file.
+    void damagedDatabaseIsSetAsideAndTold_data()
+    {
+        QTest::addColumn<bool>("scanAtOnce");
+        QTest::newRow("scan after the start") << false;
+        QTest::newRow("scan asked for at once") << true;
+    }
+
     void damagedDatabaseIsSetAsideAndTold()
     {
+        QFETCH(bool, scanAtOnce);
         QList<GameRecord> games;
         for (int i = 0; i < 2000; ++i)
             games << gameRecord(QString("%1/gba/Game %2.gba").arg(romsDir()).arg(i), "gba", "mgba");
@@ -97,12 +107,16 @@ private slots:
         {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("game library .* damaged"));
             LibraryController controller(nullptr);
-            waitForStartRead(controller);
             QSignalSpy errors(&controller, &LibraryController::errorOccurred);
+            if (scanAtOnce)
+                controller.rescan();
+            waitForStartRead(controller);
             QCOMPARE(QDir(dataDir).entryList(damagedPattern).size(), 1);
             const QString aside = dataDir + "/" + QDir(dataDir).entryList(damagedPattern).first();
-            controller.rescan();
+            if (!scanAtOnce)
+                controller.rescan();
             QTRY_VERIFY_WITH_TIMEOUT(!controller.scanning(), 20000);
+            QCOMPARE(controller.folders(), QStringList{romsDir()});
             QCOMPARE(controller.games()->count(), 1);
             QCOMPARE(errors.count(), 1);
             const QString message = errors.first().first().toString();
