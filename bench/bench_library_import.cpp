@@ -20,12 +20,6 @@ struct Case
     int runs;
 };
 
-double medianOf(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,12 +60,13 @@ int main(int argc, char** argv)
 
         const double mib = double(c.files) * c.size / double(1 << 20);
         const QByteArray name = c.name;
-        bench::report("library import of " + name, mib / medianOf(ourTimes), "MiB/s", ">= 80% of cp -r");
-        bench::report("cp -r of " + name, mib / medianOf(peerTimes), "MiB/s", "reference");
+        bench::report("library import of " + name, mib / bench::medianOf(ourTimes), "MiB/s",
+                      ">= 80% of cp -r");
+        bench::report("cp -r of " + name, mib / bench::medianOf(peerTimes), "MiB/s", "reference");
         bench::report("library import speed relative to cp -r, " + name,
-                      medianOf(peerTimes) / medianOf(ourTimes) * 100, "%", ">= 80");
+                      bench::medianOf(peerTimes) / bench::medianOf(ourTimes) * 100, "%", ">= 80");
         bench::report("library import speed relative to cp -r then sync, " + name,
-                      medianOf(peerSyncedTimes) / medianOf(ourTimes) * 100, "%", "reference");
+                      bench::medianOf(peerSyncedTimes) / bench::medianOf(ourTimes) * 100, "%", "reference");
     }
     return 0;
 }

@@ -39,12 +39,6 @@ quint32 plainCrc(const QString& path)
     return quint32(crc);
 }
 
-double medianOf(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,11 +79,12 @@ int main(int argc, char** argv)
         QDir(root).removeRecursively();
         const double mib = double(c.files) * c.size / double(1 << 20);
         const QByteArray name = c.name;
-        bench::report("rom crc32 of " + name, mib / medianOf(ours), "MiB/s",
+        bench::report("rom crc32 of " + name, mib / bench::medianOf(ours), "MiB/s",
                       ">= 90% of zlib crc32 over plain reads");
-        bench::report("zlib crc32 over plain reads of " + name, mib / medianOf(peer), "MiB/s", "reference");
+        bench::report("zlib crc32 over plain reads of " + name, mib / bench::medianOf(peer), "MiB/s",
+                      "reference");
         bench::report("rom crc32 speed relative to zlib crc32, " + name,
-                      medianOf(peer) / medianOf(ours) * 100, "%", ">= 90");
+                      bench::medianOf(peer) / bench::medianOf(ours) * 100, "%", ">= 90");
     }
     return 0;
 }

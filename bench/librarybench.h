@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vesmira::bench {
@@ -52,6 +53,13 @@ inline void generateRoms(const QString& root, int count, qint64 bytes)
     }
 }
 
+// The middle value of a set of timings.
+inline double medianOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // Median of `repeats` runs of `run`, in seconds; `prepare` runs untimed before each.
 inline double medianSeconds(int repeats, const std::function<void()>& run,
                             const std::function<void()>& prepare = {})
@@ -65,8 +73,7 @@ inline double medianSeconds(int repeats, const std::function<void()>& run,
         run();
         times.push_back(timer.nsecsElapsed() / 1e9);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return medianOf(std::move(times));
 }
 
 inline void report(const QByteArray& name, double figure, const char* unit, const char* target)
