@@ -78,7 +78,7 @@ LibraryController::~LibraryController()
 void LibraryController::openGameLibrary()
 {
     const QString dbPath = paths::libraryDbPath();
-    if (m_gameLibrary.open(dbPath, QStringLiteral("vesmira")))
+    if (m_gameLibrary.open(dbPath, GameLibrary::mainConnectionName()))
         return;
     if (m_gameLibrary.lastFailure() == GameLibrary::Failure::Damaged)
         setAsideDamagedLibrary(m_gameLibrary.lastError());
@@ -98,7 +98,6 @@ void LibraryController::tellUnopenedLibrary(const QString& reason)
 void LibraryController::setAsideDamagedLibrary(const QString& reason)
 {
     const QString dbPath = paths::libraryDbPath();
-    const QString connection = QStringLiteral("vesmira");
     const QString shownPath = QDir::toNativeSeparators(dbPath);
     m_gameLibrary.close();
     QString error;
@@ -110,12 +109,12 @@ void LibraryController::setAsideDamagedLibrary(const QString& reason)
                              "The game library file %1 is damaged and could not be set aside (%2). "
                              "Move it away and start the program again.")
                              .arg(shownPath, error);
-        m_gameLibrary.open(dbPath, connection);
+        m_gameLibrary.open(dbPath, GameLibrary::mainConnectionName());
         return;
     }
     qWarning("The game library %s was damaged (%s); it was kept as %s and a new one started",
              qPrintable(dbPath), qPrintable(reason), qPrintable(aside));
-    m_gameLibrary.open(dbPath, connection);
+    m_gameLibrary.open(dbPath, GameLibrary::mainConnectionName());
     // Told when the first job ends: at start the splash screen covers the window.
     m_jobProblems << QStringLiteral(
                          "The game library file was damaged and could not be read. It was kept as %1, "

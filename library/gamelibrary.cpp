@@ -21,8 +21,6 @@ namespace vesmira {
 
 namespace {
 
-const QString mainConnection = QStringLiteral("vesmira");
-
 // Last-played times are stored as UTC ISO text to the second ("...Z").
 QVariant timeValue(const QDateTime& time)
 {
@@ -198,7 +196,7 @@ bool GameLibrary::open(const QString& dbPath, const QString& connectionName)
     m_name = connectionName;
     // The main connection stays registered when closed; opening it again
     // takes it up instead of registering the name twice.
-    m_db = connectionName == mainConnection && QSqlDatabase::contains(connectionName)
+    m_db = connectionName == GameLibrary::mainConnectionName() && QSqlDatabase::contains(connectionName)
                ? QSqlDatabase::database(connectionName, false)
                : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     m_db.setDatabaseName(dbPath);
@@ -236,7 +234,7 @@ void GameLibrary::close()
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
-    if (!name.isEmpty() && name != mainConnection)
+    if (!name.isEmpty() && name != GameLibrary::mainConnectionName())
         QSqlDatabase::removeDatabase(name);
     m_name.clear();
 }

@@ -36,6 +36,8 @@ public:
     GameLibrary(GameLibrary&&) = default;
     GameLibrary& operator=(GameLibrary&&) = default;
 
+    // The GUI thread's connection, kept registered across close() and open().
+    static QString mainConnectionName() { return QStringLiteral("vesmira"); }
     // Opens (creating and migrating) the database file under connectionName.
     bool open(const QString& dbPath, const QString& connectionName);
     // Closes; every connection but the main "vesmira" one is also unregistered.
