@@ -159,8 +159,11 @@ void CoreDownloader::onJobFinished(QNetworkReply* reply, Job job)
     reply->deleteLater();
     receive(reply);
     std::unique_ptr<CoreStaging> staging = std::move(m_staging);
+    // The staging folder goes before the job is counted: the count may end
+    // the run, and then the cores folder holds only what was installed.
     // A failure to write is final for the job; another server would not help.
     if (m_writeFailed) {
+        staging.reset();
         countJob(false);
         return;
     }
@@ -168,6 +171,7 @@ void CoreDownloader::onJobFinished(QNetworkReply* reply, Job job)
         const bool installed = staging->install();
         if (!installed)
             qWarning().noquote() << "Could not install" << job.fileName << "-" << staging->errorString();
+        staging.reset();
         countJob(installed);
         return;
     }

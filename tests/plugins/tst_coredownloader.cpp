@@ -87,6 +87,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<CoreDownloader> m_downloader;
     std::unique_ptr<QSignalSpy> m_progress, m_status, m_finished;
+    // What the folder of the run held when the run said it had finished.
+    QStringList m_entriesAtFinish;
 };
 
 void TestCoreDownloader::initTestCase()
@@ -109,6 +111,10 @@ void TestCoreDownloader::init()
     m_progress = std::make_unique<QSignalSpy>(m_downloader.get(), &CoreDownloader::progress);
     m_status = std::make_unique<QSignalSpy>(m_downloader.get(), &CoreDownloader::statusChanged);
     m_finished = std::make_unique<QSignalSpy>(m_downloader.get(), &CoreDownloader::finished);
+    m_entriesAtFinish.clear();
+    connect(
+        m_downloader.get(), &CoreDownloader::finished, this,
+        [this] { m_entriesAtFinish = test::entriesBelow(m_root->path()); }, Qt::DirectConnection);
 }
 
 void TestCoreDownloader::run(const QString& dir, const QStringList& names, int timeoutMs)
@@ -182,6 +188,8 @@ void TestCoreDownloader::oneJobInstallsOnlyTheCoreEntry()
     QCOMPARE(texts(*m_status),
              (QStringList{"Downloading nestopia_libretro.so\u2026", downloading(nestopia)}));
     QCOMPARE(test::entriesBelow(m_root->path()), (QStringList{"cores", "cores/" + nestopia}));
+    // Nothing of the download is left by the time the run says it is done.
+    QCOMPARE(m_entriesAtFinish, (QStringList{"cores", "cores/" + nestopia}));
     QFile core(dir + "/" + nestopia);
     QVERIFY(core.open(QIODevice::ReadOnly));
     QCOMPARE(core.readAll(), fakeLibrary);
@@ -309,6 +317,7 @@ void TestCoreDownloader::archiveThatCannotBeWrittenIsNotFetchedAgain()
     QCOMPARE(m_finished->at(0), (QList<QVariant>{0, 1}));
     QCOMPARE(m_servers.fallback->requests().size(), 0);
     QCOMPARE(test::entriesBelow(dir), QStringList{});
+    QCOMPARE(m_entriesAtFinish, QStringList{"cores"});
 }
 
 void TestCoreDownloader::redirectOffTheMachineIsNotFollowed()
