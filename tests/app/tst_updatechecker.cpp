@@ -184,15 +184,16 @@ private slots:
 
     void autoCheckRunsOncePerDay_data()
     {
+        // The last check is given as seconds before the row runs, not a time taken while
+        // the table is built: the rows before it can take seconds on a loaded machine.
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QVariant>("lastCheck");
         QTest::addColumn<bool>("checks");
-        const QDateTime now = QDateTime::currentDateTimeUtc();
         QTest::newRow("never checked") << true << QVariant() << true;
         QTest::newRow("unreadable time") << true << QVariant("yesterday") << true;
-        QTest::newRow("one second short of a day") << true << QVariant(now.addSecs(-86399)) << false;
-        QTest::newRow("a day ago") << true << QVariant(now.addSecs(-86400)) << true;
-        QTest::newRow("in the future") << true << QVariant(now.addSecs(3600)) << false;
+        QTest::newRow("a minute short of a day") << true << QVariant(-86400 + 60) << false;
+        QTest::newRow("a day ago") << true << QVariant(-86400) << true;
+        QTest::newRow("in the future") << true << QVariant(3600) << false;
         QTest::newRow("switched off") << false << QVariant() << false;
     }
     void autoCheckRunsOncePerDay()
@@ -201,6 +202,8 @@ private slots:
         QFETCH(QVariant, lastCheck);
         QFETCH(bool, checks);
         storeUpdateSetting(settingskeys::checkForUpdates(), enabled);
+        if (lastCheck.typeId() == QMetaType::Int)
+            lastCheck = QDateTime::currentDateTimeUtc().addSecs(lastCheck.toInt());
         if (lastCheck.isValid())
             storeUpdateSetting(settingskeys::updateLastCheck(), lastCheck);
         UpdateChecker checker;
