@@ -3,7 +3,6 @@
 #include "library/parallelparts.h"
 
 #include <QCollator>
-#include <QStringMatcher>
 
 #include <algorithm>
 #include <numeric>
@@ -135,11 +134,25 @@ QList<bool> GameList::titlesContaining(const QString& text) const
     const QString folded = text.toCaseFolded();
     if (text.isEmpty() || folded.contains(titleEnd)) // no title holds it
         return found;
-    const QStringMatcher matcher(folded);
+    // The first character is looked for with Qt's vectorised scan and the
+    // rest compared where it is found. A general string search costs far
+    // more on the one to five letters most searches hold, and a near miss
+    // costs little in text made of short titles.
+    const QStringView titles(m_foldedTitles);
+    const QChar first = folded.front();
+    const QStringView rest = QStringView(folded).sliced(1);
+    const auto find = [&](qsizetype from) {
+        while ((from = titles.indexOf(first, from)) >= 0) {
+            if (titles.mid(from + 1, rest.size()) == rest)
+                return from;
+            ++from;
+        }
+        return from;
+    };
     const qsizetype count = m_foldedStart.size();
     qsizetype index = 0;
     qsizetype at = 0;
-    while ((at = matcher.indexIn(m_foldedTitles, at)) >= 0) {
+    while ((at = find(at)) >= 0) {
         // Matches come in order, so the title a match lies in is found by
         // walking on; a match never spans two titles.
         while (index + 1 < count && m_foldedStart.at(index + 1) <= at)

@@ -55,6 +55,13 @@ private slots:
         QTest::newRow("search ignores case")
             << "all"
             << "MARIO" << false << false << "title" << QStringList{"Mario Kart", "Super Mario World"};
+        // Short and long searches are found by different means.
+        QTest::newRow("search inside words")
+            << "all"
+            << "rIo" << false << false << "title" << QStringList{"Mario Kart", "Super Mario World"};
+        QTest::newRow("long search across words")
+            << "all"
+            << "per mario w" << false << false << "title" << QStringList{"Super Mario World"};
         QTest::newRow("system ignores case")
             << "SNES"
             << "" << false << false << "title" << QStringList{"Mario Kart", "Super Mario World", "Zelda"};
