@@ -128,7 +128,7 @@ void GameList::foldTitles()
     m_foldedRenamed.clear();
 }
 
-QList<bool> GameList::titlesContaining(const QString& text) const
+QList<bool> GameList::titlesContaining(const QString& text, const QList<int>* among) const
 {
     QList<bool> found(m_games.size(), text.isEmpty());
     const QString folded = text.toCaseFolded();
@@ -141,27 +141,38 @@ QList<bool> GameList::titlesContaining(const QString& text) const
     const QStringView titles(m_foldedTitles);
     const QChar first = folded.front();
     const QStringView rest = QStringView(folded).sliced(1);
-    const auto find = [&](qsizetype from) {
-        while ((from = titles.indexOf(first, from)) >= 0) {
-            if (titles.mid(from + 1, rest.size()) == rest)
+    const auto find = [&](QStringView in, qsizetype from) {
+        while ((from = in.indexOf(first, from)) >= 0) {
+            if (in.mid(from + 1, rest.size()) == rest)
                 return from;
             ++from;
         }
         return from;
     };
     const qsizetype count = m_foldedStart.size();
-    qsizetype index = 0;
-    qsizetype at = 0;
-    while ((at = find(at)) >= 0) {
-        // Matches come in order, so the title a match lies in is found by
-        // walking on; a match never spans two titles.
-        while (index + 1 < count && m_foldedStart.at(index + 1) <= at)
-            ++index;
-        found[index] = true;
-        // On to the next title: one match per title is enough.
-        if (++index == count)
-            break;
-        at = m_foldedStart.at(index);
+    if (among && among->size() * 4 < count) {
+        // Looking in each title alone costs up to twice as much per title as
+        // one pass over all of them, and more for long titles: it pays once
+        // few are left.
+        for (int i : *among) {
+            const qsizetype begin = m_foldedStart.at(i);
+            const qsizetype end = (i + 1 < count ? m_foldedStart.at(i + 1) : titles.size()) - 1;
+            found[i] = find(titles.sliced(begin, end - begin), 0) >= 0;
+        }
+    } else {
+        qsizetype index = 0;
+        qsizetype at = 0;
+        while ((at = find(titles, at)) >= 0) {
+            // Matches come in order, so the title a match lies in is found by
+            // walking on; a match never spans two titles.
+            while (index + 1 < count && m_foldedStart.at(index + 1) <= at)
+                ++index;
+            found[index] = true;
+            // On to the next title: one match per title is enough.
+            if (++index == count)
+                break;
+            at = m_foldedStart.at(index);
+        }
     }
     for (auto renamed = m_foldedRenamed.cbegin(); renamed != m_foldedRenamed.cend(); ++renamed)
         found[renamed.key()] = renamed.value().contains(folded, Qt::CaseSensitive);

@@ -39,8 +39,11 @@ public:
     const QList<int>& titleOrder();
     // Per game, whether its title contains text without regard to case, as
     // QString::contains takes it. The titles are kept case-folded end to end
-    // in one block, so a search is one pass over contiguous memory.
-    QList<bool> titlesContaining(const QString& text) const;
+    // in one block, so a search is one pass over contiguous memory. Given
+    // `among`, only those games are asked about (the others read false
+    // unless renamed): a longer search looks only at the games the shorter
+    // one found.
+    QList<bool> titlesContaining(const QString& text, const QList<int>* among = nullptr) const;
     // The distinct system ids as stored, and which of them a game has.
     const QStringList& systems() const { return m_systems; }
     int systemOf(qsizetype index) const { return m_systemOf.at(index); }

@@ -152,7 +152,7 @@ bool GameListModel::canNarrow(const Filter& next) const
 
 void GameListModel::narrow()
 {
-    const QList<bool> found = m_list.titlesContaining(m_filter.search);
+    const QList<bool> found = m_list.titlesContaining(m_filter.search, &m_visible);
     QList<int> rows = m_visible;
     rows.removeIf([&](int i) { return !found.at(i); });
     m_builtWith = m_filter;

@@ -130,7 +130,8 @@ private slots:
             QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
             model.setGames(games);
             QString text;
-            for (const QChar c : QString("MaRio L1")) {
+            // The last key looks only at the few games the one before found.
+            for (const QChar c : QString("MaRio Land 33")) {
                 text += c;
                 model.setFilter("snes", text, false, false, sort);
                 QCOMPARE(titles(model), freshTitles(model, "snes", text, false, sort));
