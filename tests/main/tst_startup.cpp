@@ -197,6 +197,14 @@ void TestStartup::startsLoadsPluginsAndShutsDown()
         QVERIFY2(QFileInfo(home.dataDir() + "/" + name).isDir(), qPrintable(name));
     QVERIFY(QFileInfo::exists(home.dataDir() + "/library.sqlite"));
     QVERIFY2(!QFileInfo::exists(home.dataDir() + "/sentry"), "no crash reporting without an endpoint");
+    // The screens come compiled with the program: the first start compiles
+    // none of them and leaves nothing in the engine's disk cache.
+    QStringList compiledAtRunTime;
+    for (QDirIterator it(home.environment().value("XDG_CACHE_HOME"), {"*.qmlc", "*.jsc"}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        compiledAtRunTime << it.next();
+    QVERIFY2(compiledAtRunTime.isEmpty(), qPrintable(compiledAtRunTime.join('\n')));
 
     const QByteArray log = home.log();
     const QRegularExpression warning("^Plugin load failed \"([^\"]+)\" \".+\"$",
