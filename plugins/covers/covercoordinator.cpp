@@ -45,6 +45,9 @@ CoverCoordinator::CoverCoordinator(const QUrl& server, int requestTimeoutMs, QOb
     connect(m_fetcher, &CoverFetcher::queueStarted, this, &CoverCoordinator::onQueueStarted,
             Qt::QueuedConnection);
     connect(m_fetcher, &CoverFetcher::progress, this, &CoverCoordinator::onProgress, Qt::QueuedConnection);
+    connect(
+        m_fetcher, &CoverFetcher::stoppedUnreachable, this, [this] { m_stoppedUnreachable = true; },
+        Qt::QueuedConnection);
     connect(m_fetcher, &CoverFetcher::queueFinished, this, &CoverCoordinator::onQueueFinished,
             Qt::QueuedConnection);
     m_flushTimer.setInterval(flushDelayMs);
@@ -132,6 +135,7 @@ void CoverCoordinator::onCoversRecorded(const QStringList& romPaths, const QStri
 void CoverCoordinator::onQueueStarted(int count)
 {
     m_running = true;
+    m_stoppedUnreachable = false;
     m_saved = 0;
     m_done = 0;
     m_total = count;

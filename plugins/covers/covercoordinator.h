@@ -36,6 +36,8 @@ public:
     int coverDone() const override { return m_done; }
     int coverTotal() const override { return m_total; }
     int coversSaved() const override { return m_saved; }
+    // The last run ended because the server could not be reached.
+    bool stoppedUnreachable() const { return m_stoppedUnreachable; }
     double coverProgress() const override;
     void fetchMissingCovers(const QList<GameRecord>& games) override;
     void fetchCover(const GameRecord& game) override;
@@ -61,6 +63,7 @@ private:
     QTimer m_flushTimer;
     QList<QPair<QString, QString>> m_pending; // ROM path, cover file
     bool m_running = false;
+    bool m_stoppedUnreachable = false;
     int m_saved = 0;
     int m_done = 0;
     int m_total = 0;

@@ -158,6 +158,8 @@ void CoverFetcher::pump()
     if (m_running) {
         m_running = false;
         emit progress(m_done, m_total);
+        if (m_serverUnreachable)
+            emit stoppedUnreachable();
         emit queueFinished();
         // A run over a large library leaves megabytes of freed queue entries.
         releaseFreedMemory();

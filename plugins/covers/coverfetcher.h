@@ -87,6 +87,9 @@ signals:
     void coversRecorded(const QStringList& romPaths, const QStringList& coverPaths);
     void fetchFailed(const QString& romPath, const QString& reason);
     void queueStarted(int count);
+    // Just before queueFinished(), when the run ended because the server
+    // could not be reached.
+    void stoppedUnreachable();
     void queueFinished();
     void progress(int done, int total);
 

@@ -44,6 +44,9 @@ MetadataCoordinator::MetadataCoordinator(QObject* parent) : QObject(parent)
             Qt::QueuedConnection);
     connect(m_fetcher, &MetadataFetcher::progress, this, &MetadataCoordinator::onProgress,
             Qt::QueuedConnection);
+    connect(
+        m_fetcher, &MetadataFetcher::stoppedUnreachable, this, [this] { m_stoppedUnreachable = true; },
+        Qt::QueuedConnection);
     connect(m_fetcher, &MetadataFetcher::queueFinished, this, &MetadataCoordinator::onQueueFinished,
             Qt::QueuedConnection);
     m_flushTimer.setInterval(flushDelayMs);
@@ -123,6 +126,7 @@ void MetadataCoordinator::onMetadataRecorded(const QList<GameMetadata>& changed)
 void MetadataCoordinator::onQueueStarted(int count)
 {
     m_running = true;
+    m_stoppedUnreachable = false;
     m_done = 0;
     m_total = count;
     emit progressChanged();

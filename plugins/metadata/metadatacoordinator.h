@@ -32,6 +32,8 @@ public:
     bool fetchingMetadata() const override { return m_running; }
     int metadataDone() const override { return m_done; }
     int metadataTotal() const override { return m_total; }
+    // The last run ended because the server could not be reached.
+    bool stoppedUnreachable() const { return m_stoppedUnreachable; }
     void fetchMissingMetadata(const QList<GameRecord>& games) override;
     void applyPending(GameLibrary* library, GameListModel* model, SelectedGame* selected) override;
     // The user asked again (a rescan): a server found unreachable is tried
@@ -57,6 +59,7 @@ private:
     QList<GameMetadata> m_pending;
     qsizetype m_applied = 0; // entries of m_pending already shown
     bool m_running = false;
+    bool m_stoppedUnreachable = false;
     int m_done = 0;
     int m_total = 0;
 };

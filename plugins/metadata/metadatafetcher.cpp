@@ -309,6 +309,8 @@ void MetadataFetcher::finishIfDone()
 {
     if (m_running && m_inFlight.isEmpty() && m_queuedBySystem.isEmpty()) {
         m_running = false;
+        if (m_serverUnreachable)
+            emit stoppedUnreachable();
         emit queueFinished();
         // A run over a large library leaves megabytes of freed buffers.
         releaseFreedMemory();

@@ -78,6 +78,9 @@ signals:
     // A batch written to the library: the results that changed a game.
     void metadataRecorded(const QList<vesmira::GameMetadata>& changed);
     void queueStarted(int count);
+    // Just before queueFinished(), when the run ended because the server
+    // could not be reached.
+    void stoppedUnreachable();
     void queueFinished();
     void progress(int done, int total);
 

@@ -23,9 +23,12 @@ void MetadataPlugin::attach(LibraryController* library, EmulationController*)
             &LibraryController::metadataProgressChanged);
     connect(coordinator, &MetadataCoordinator::flushRequested, library, apply);
     connect(coordinator, &MetadataCoordinator::applied, library, &LibraryController::selectedGameChanged);
-    connect(coordinator, &MetadataCoordinator::finished, library, [library, apply] {
+    connect(coordinator, &MetadataCoordinator::finished, library, [library, coordinator, apply] {
         apply();
-        library->setStatus(QStringLiteral("Metadata update finished"));
+        library->setStatus(coordinator->stoppedUnreachable()
+                               ? QStringLiteral("Metadata update stopped. The server cannot be reached; it is "
+                                                "asked again on the next scan.")
+                               : QStringLiteral("Metadata update finished"));
     });
     // A scan or import is the user asking again; selecting a game is not.
     connect(library, &LibraryController::scanningChanged, coordinator, [library, coordinator] {

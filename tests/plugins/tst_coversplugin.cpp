@@ -27,6 +27,7 @@ private slots:
     void cleanup();
     void loadsFromAPluginsFolder();
     void libraryScanFetchesCoversThroughThePlugin();
+    void unreachableServerIsToldInTheStatus();
 
 private:
     QObject* coordinator() const;
@@ -134,6 +135,30 @@ void TestCoversPlugin::libraryScanFetchesCoversThroughThePlugin()
     m_library->fetchMissingCovers();
     QTRY_COMPARE_WITH_TIMEOUT(m_library->status(), QStringLiteral("Cover download finished"), 15000);
     QCOMPARE(m_library->coverTotal(), 1);
+}
+
+void TestCoversPlugin::unreachableServerIsToldInTheStatus()
+{
+    // Nothing listens at the server's address.
+    QSettings settings(appidentity::organization(), appidentity::application());
+    auto gone = std::make_unique<HttpsTestServer>();
+    QVERIFY2(gone->start(), qPrintable(gone->errorString()));
+    settings.setValue("thumbnailServer", QString("127.0.0.1:%1").arg(gone->port()));
+    gone.reset();
+    m_plugin->attach(m_library.get(), m_emu.get());
+
+    const QString roms = m_folder.filePath("offline");
+    QVERIFY(QDir().mkpath(roms));
+    QFile rom(roms + "/Far Away (USA).sfc");
+    QVERIFY(rom.open(QIODevice::WriteOnly) && rom.write(QByteArray(1024, '\0')) == 1024);
+    rom.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cover downloads stopped"));
+    m_library->addFolder(roms);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(),
+                              QStringLiteral("Cover download stopped. The server cannot be reached; it is asked "
+                                             "again on the next scan or from a game's cover button."),
+                              15000);
+    settings.setValue("thumbnailServer", QString("127.0.0.1:%1").arg(m_thumbs.server.port()));
 }
 
 VESMIRA_TEST_MAIN(TestCoversPlugin)

@@ -170,7 +170,10 @@ void TestMetadataPlugin::asksAnUnreachableServerAgainOnlyAfterARescan()
     m_plugin->attach(m_library.get(), m_emu.get());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata downloads stopped"));
     m_library->addFolder(roms);
-    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(), QString("Metadata update finished"), 10000);
+    // The user is told the run stopped, not that it finished.
+    const QString stopped("Metadata update stopped. The server cannot be reached; it is asked again on the "
+                          "next scan.");
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(), stopped, 10000);
 
     // The server is back. Selecting the game looks it up again at once,
     // without asking the server ...
@@ -179,7 +182,7 @@ void TestMetadataPlugin::asksAnUnreachableServerAgainOnlyAfterARescan()
     back.setResponse(datPath("genre", nesDatabase), 200, datGame("Far Away", "genre", "Adventure"));
     m_library->setStatus("Ready");
     m_library->selectGame(game);
-    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(), QString("Metadata update finished"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(), stopped, 10000);
     QCOMPARE(back.requests().size(), 0);
 
     // ... a rescan does.
@@ -188,6 +191,7 @@ void TestMetadataPlugin::asksAnUnreachableServerAgainOnlyAfterARescan()
     m_library->setStatus("Ready");
     m_library->rescan();
     QTRY_COMPARE_WITH_TIMEOUT(m_library->gameLibrary().gameByPath(game).genre, QString("Adventure"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(), QString("Metadata update finished"), 10000);
     QCOMPARE(back.requests().size(), 7);
     settings.setValue(metadata::serverHostKey(), m_server.host());
 }
