@@ -33,9 +33,10 @@ int main(int argc, char** argv)
         bench::generateRoms(source, c.files, c.size);
         const QString ours = scratch.filePath("ours");
         const QString peer = scratch.filePath("peer");
-        // The import makes its copies durable with one sync at the end; cp
-        // leaves its writes in the page cache, so it is also timed with the
-        // sync that makes its copies just as safe.
+        // The import syncs each folder it wrote into once, so that the new
+        // names last, and leaves the data to the system's write-back as cp
+        // does (the source stays where it was). cp is also timed with a sync
+        // after it, for reference.
         std::vector<double> ourTimes, peerTimes, peerSyncedTimes;
         // Each timed run starts with nothing waiting to be written: the runs
         // before it would otherwise leave their write-back to the next one.
