@@ -113,7 +113,7 @@ bool AtomicFile::open()
     const QString fileName = m_path.mid(slash + 1);
     // A batch remembers the folders it has made sure of: one test for all
     // of its files in a folder.
-    if (!(m_batch && m_batch->m_readyFolders.contains(folder))) {
+    if (!(m_batch && m_batch->isReady(folder))) {
         if (!QDir().mkpath(folder)) {
             // A file where a folder should be reads as EEXIST, which would
             // look like a target that is already there.
@@ -122,7 +122,7 @@ bool AtomicFile::open()
             return false;
         }
         if (m_batch)
-            m_batch->m_readyFolders.insert(folder);
+            m_batch->setReady(folder);
     }
     // Kept files need no look at the target now: the rename refuses to
     // replace one that is there by then.
@@ -292,6 +292,7 @@ AtomicWriteBatch::~AtomicWriteBatch()
 
 int AtomicWriteBatch::folderDescriptor(const QString& folder)
 {
+    const std::lock_guard lock(m_mutex);
     auto it = m_folderFds.constFind(folder);
     if (it == m_folderFds.constEnd())
         it =

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <mutex>
+
 namespace vesmira {
 
 class AtomicWriteBatch;
@@ -75,7 +77,8 @@ private:
 // Many files written in one go (an archive, a copied folder of ROMs): each
 // file is still renamed into place only when whole, but the costly syncs are
 // done once at finish() for the file system and each folder touched, instead
-// of once per file.
+// of once per file. Files of one batch may be written from several threads
+// at once; finish() is called when they are all done.
 class VESMIRA_FOUNDATION_EXPORT AtomicWriteBatch
 {
 public:
@@ -103,7 +106,21 @@ public:
 
 private:
     friend class AtomicFile;
-    void committed(const QString& folder) { m_folders.insert(folder); }
+    void committed(const QString& folder)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_folders.insert(folder);
+    }
+    bool isReady(const QString& folder)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_readyFolders.contains(folder);
+    }
+    void setReady(const QString& folder)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_readyFolders.insert(folder);
+    }
     // An open handle on a folder the batch writes into, kept until finish(),
     // so each file's creation and naming look up no whole path; -1 when the
     // folder cannot be opened.
@@ -115,6 +132,7 @@ private:
     QSet<QString> m_readyFolders; // known to exist
     QHash<QString, int> m_folderFds;
     QString m_error;
+    std::mutex m_mutex; // guards the folder records above: files may be written from several threads
 };
 
 // Writes bytes as the whole new content of path through AtomicFile. False,

@@ -9,8 +9,9 @@
 
 namespace vesmira {
 
-// Work on a large library (reading every game, building the list's sort
-// keys) is split between a few threads: the program's start waits for it.
+// Work on many items (reading every game of a large library, building the
+// list's sort keys, copying a folder of small games) is split between a few
+// threads: someone waits for it.
 
 // How many parts `items` make, at least minPerPart items each, at most four
 // and never more than the cores.

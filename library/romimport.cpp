@@ -5,12 +5,18 @@
 #include "library/discfiles.h"
 #include "library/filecopy.h"
 #include "library/folderwalk.h"
+#include "library/parallelparts.h"
 #include "library/writefailure.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace vesmira {
 
@@ -19,6 +25,13 @@ namespace {
 // A playlist may name cue sheets, which name tracks; deeper nesting is not
 // something disc dumps do, and the bound keeps a sheet naming itself finite.
 constexpr int maxSheetDepth = 2;
+
+// Small games are copied in groups of at most this many files and bytes, at
+// least eight files to a thread; a large game is copied on its own, by the
+// importing thread, so a disk reads one large file at a time.
+constexpr qsizetype queueFiles = 64;
+constexpr qint64 queueBytes = 16 << 20;
+constexpr qsizetype filesPerThread = 8;
 
 // Inside the root folder itself, not merely sharing its first characters
 // ("roms-old/x" is not inside "roms"). Exact comparison: this file system
@@ -76,20 +89,27 @@ bool RomImporter::copyOne(const QString& source, const QString& target)
     // A file of that name stands for the copy; it is never replaced.
     if (targetExists(target))
         return true;
-    const FileCopyResult copy = copyFileAtomically(source, target, &m_batch);
+    return recordCopy(target, copyFileAtomically(source, target, &m_batch));
+}
+
+bool RomImporter::recordCopy(const QString& target, const FileCopyResult& copy)
+{
     switch (copy.outcome) {
-    case FileCopyResult::Copied:
-        m_targetNames[target.left(target.lastIndexOf(QLatin1Char('/')))].insert(
-            target.mid(target.lastIndexOf(QLatin1Char('/')) + 1));
+    case FileCopyResult::Copied: {
+        const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+        m_targetNames[target.left(slash)].insert(target.mid(slash + 1));
         return true;
+    }
     case FileCopyResult::TargetExists: // one came meanwhile: it stands for the copy
         return true;
     case FileCopyResult::SourceFailed:
         m_problems << copy.error + QLatin1Char('.');
         return false;
     case FileCopyResult::TargetFailed:
-        m_writeError = copy.error;
-        m_diskFull = meansDiskFull(copy.systemError);
+        if (m_writeError.isEmpty()) { // the first failure is the one to tell
+            m_writeError = copy.error;
+            m_diskFull = meansDiskFull(copy.systemError);
+        }
         return false;
     }
     return false;
@@ -185,22 +205,90 @@ int RomImporter::importPath(const QString& sourcePath)
             m_progress(1);
         return 1;
     }
-    int count = 0;
+    m_pathCount = 0;
     walkFolders(
         QDir::cleanPath(source.absoluteFilePath()), true, [this] { return stopped(); },
         [&](const FolderListing& folder) {
             const QString prefix = childPath(folder.path, {});
             for (const QByteArray& name : folder.files) {
                 if (stopped())
-                    return;
-                if (importRegularFile(prefix + QFile::decodeName(name)).isEmpty())
-                    continue;
-                ++count;
-                if (m_progress)
-                    m_progress(count);
+                    break;
+                importFromFolder(prefix + QFile::decodeName(name));
             }
+            copyQueued();
         });
-    return count;
+    return m_pathCount;
+}
+
+void RomImporter::gameImported()
+{
+    ++m_pathCount;
+    if (m_progress)
+        m_progress(m_pathCount);
+}
+
+void RomImporter::importFromFolder(const QString& cleanSource)
+{
+    const auto importAlone = [&] {
+        copyQueued();
+        if (!stopped() && !importRegularFile(cleanSource).isEmpty())
+            gameImported();
+    };
+    // A sheet brings other files: it goes in the order it was found.
+    if (isSheet(cleanSource))
+        return importAlone();
+    const CoreDescriptor* core = CoreRegistry::coreForRom(cleanSource);
+    if (!core)
+        return;
+    if (liesInside(cleanSource, m_root))
+        return gameImported();
+    const QString target =
+        m_root + QLatin1Char('/') + core->system + cleanSource.mid(cleanSource.lastIndexOf(QLatin1Char('/')));
+    // A second game of the same name waits for the first: whichever copy
+    // is made first stands for both, as when they go one by one.
+    if (m_queuedTargets.contains(target))
+        copyQueued();
+    if (stopped())
+        return;
+    if (targetExists(target))
+        return gameImported();
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(cleanSource).constData(), &info) != 0 || info.st_size >= queueBytes)
+        return importAlone();
+    m_queue.append({cleanSource, target});
+    m_queuedTargets.insert(target);
+    m_queuedBytes += info.st_size;
+    if (m_queue.size() >= queueFiles || m_queuedBytes >= queueBytes)
+        copyQueued();
+}
+
+void RomImporter::copyQueued()
+{
+    const QList<PendingCopy> queue = std::exchange(m_queue, {});
+    m_queuedTargets.clear();
+    m_queuedBytes = 0;
+    if (queue.isEmpty())
+        return;
+    // Threads only copy; what a copy means for the import (names, problems,
+    // counts, progress) is settled here, in the order the games were found.
+    std::vector<std::optional<FileCopyResult>> results(size_t(queue.size()));
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> writeFailedHere{false};
+    runInParts(partsFor(queue.size(), filesPerThread), [&](int) {
+        for (qsizetype i = next++; i < queue.size(); i = next++) {
+            if (writeFailedHere.load() || (m_stop && m_stop->load()))
+                continue;
+            results[size_t(i)] = copyFileAtomically(queue[i].source, queue[i].target, &m_batch);
+            if (results[size_t(i)]->outcome == FileCopyResult::TargetFailed)
+                writeFailedHere.store(true);
+        }
+    });
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        if (results[size_t(i)] && recordCopy(queue[i].target, *results[size_t(i)]))
+            gameImported();
+    }
 }
 
 bool RomImporter::finish()

@@ -4,6 +4,7 @@
 #include "library/library_export.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,22 +14,27 @@
 
 namespace vesmira {
 
+struct FileCopyResult;
+
 // Copies games into the library folder, libraryRoot/<system>/, for one
 // import. A cue sheet brings the files its FILE lines name and the files
 // sharing its base name; a playlist brings its entries (and theirs). A file
 // of the target's name is never replaced: it stands for the copy. Each copy
 // takes its name only when whole; the folders are synced once for the whole
 // import, by finish() (the copies' data follows with the system's write-back:
-// their sources stay where they were).
+// their sources stay where they were). A folder's small games are copied a
+// few at a time on several threads: the file system's work per file, not the
+// bytes, is what a folder of them costs.
 class VESMIRA_LIBRARY_EXPORT RomImporter
 {
 public:
     explicit RomImporter(const QString& libraryRoot);
 
-    // Checked before every file of a folder; null removes it.
+    // Checked before every file of a folder; null removes it. Copies already
+    // under way when it is set are finished and counted.
     void setStopFlag(std::atomic<bool>* stop) { m_stop = stop; }
     // Called after each imported game with the count of the current
-    // importPath() (1, 2, ...).
+    // importPath() (1, 2, ...), on the thread that called it.
     void setProgress(std::function<void(int)> progress) { m_progress = std::move(progress); }
 
     // One game file. Returns the game's path inside the library: the fresh
@@ -55,7 +61,20 @@ public:
     QString writeError() const { return m_writeError; }
 
 private:
+    struct PendingCopy
+    {
+        QString source;
+        QString target;
+    };
+
     bool stopped() const { return (m_stop && m_stop->load()) || writeFailed(); }
+    // One game of a folder being imported: copied at once, or queued with
+    // others when it is a single small file.
+    void importFromFolder(const QString& cleanSource);
+    // Copies the queued games, counting each one imported.
+    void copyQueued();
+    bool recordCopy(const QString& target, const FileCopyResult& copy);
+    void gameImported();
     // importFile() for a clean absolute path known to be a regular file.
     QString importRegularFile(const QString& cleanSource);
     bool targetExists(const QString& target);
@@ -70,6 +89,10 @@ private:
     std::function<void(int)> m_progress;
     QStringList m_problems;
     QHash<QString, QSet<QString>> m_targetNames; // per target folder
+    QList<PendingCopy> m_queue;
+    QSet<QString> m_queuedTargets;
+    qint64 m_queuedBytes = 0;
+    int m_pathCount = 0; // games imported by the current importPath()
     QString m_writeError;
     bool m_diskFull = false;
 };

@@ -205,9 +205,11 @@ private slots:
         QMetaObject::invokeMethod(m_worker, "importSources", Qt::QueuedConnection, Q_ARG(QString, db()),
                                   Q_ARG(QString, m_dir.filePath("many-roms")), Q_ARG(QStringList, {source}));
         QVERIFY(done.wait(20000));
-        QCOMPARE(firstArgs(copy), QList<int>({8, 8}));
-        QCOMPARE(done.first(), QList<QVariant>({8, 0}));
-        QCOMPARE(QDir(m_dir.filePath("many-roms/nes")).entryList(QDir::Files).size(), 8);
+        // Copies under way when the cancel comes are finished and counted.
+        const int copied = QDir(m_dir.filePath("many-roms/nes")).entryList(QDir::Files).size();
+        QVERIFY2(copied >= 8 && copied < 30, qPrintable(QString::number(copied)));
+        QCOMPARE(firstArgs(copy), QList<int>({8, copied}));
+        QCOMPARE(done.first(), QList<QVariant>({copied, 0}));
     }
 
     // A write the disk refuses stops the scan at once; it reports the games

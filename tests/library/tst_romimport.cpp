@@ -1,7 +1,9 @@
 #include "library/discfiles.h"
+#include "library/folderwalk.h"
 #include "library/romimport.h"
 #include "libraryfixtures.h"
 #include "tests/support/testenvironment.h"
+#include "tests/support/writefaults.h"
 
 #include <QTemporaryDir>
 
@@ -229,9 +231,77 @@ private slots:
         QVERIFY(!QFileInfo::exists(path("lib4")));
         QCOMPARE(importRomsFromPath(path("batch/sub1/Game 1.nes"), path("lib4"), &stop, {}), 1);
 
-        // Set part-way by the progress report: the walk ends before the next file.
+        // Set part-way by the progress report: the walk ends with the copies
+        // already under way, and counts every copy it made.
+        for (int i = 0; i < 300; ++i)
+            writeFile(path(QString("many/Game %1.nes").arg(i)));
         stop = false;
-        QCOMPARE(importRomsFromPath(path("batch"), path("lib5"), &stop, [&](int n) { stop = n == 2; }), 2);
+        const int imported = importRomsFromPath(path("many"), path("lib5"), &stop, [&](int n) {
+            if (n == 2)
+                stop = true;
+        });
+        QVERIFY2(imported >= 2 && imported < 300, qPrintable(QString::number(imported)));
+        QCOMPARE(QDir(path("lib5/nes")).entryList(QDir::Files | QDir::Hidden).size(), imported);
+    }
+
+    // A copy the disk refuses ends a folder's import; copies made beside it
+    // are counted, and nothing half-written is left behind.
+    void fullDiskEndsAFolderImport()
+    {
+        for (int i = 0; i < 40; ++i)
+            writeFile(path(QString("tofull/Game %1.nes").arg(i)), QByteArray(1024, 'g'));
+        writeFile(path("tofull/Big.nes"), QByteArray(2 << 20, 'b'));
+        RomImporter importer(path("lib7"));
+        int imported = 0;
+        {
+            vesmira::test::FileSizeLimit limit(1 << 20);
+            imported = importer.importPath(path("tofull"));
+        }
+        QVERIFY(importer.finish());
+        QVERIFY(importer.diskFull());
+        QVERIFY(imported < 41);
+        const QStringList copies = QDir(path("lib7/nes")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(copies.size(), imported);
+        QVERIFY(!copies.contains("Big.nes"));
+    }
+
+    // Small games go several at a time; what the import reports stays as
+    // when they went one by one: every byte, a count per game in order, and
+    // of two games with one name the first found is the one kept.
+    void manySmallGamesKeepTheirOrder()
+    {
+        for (int folder = 0; folder < 3; ++folder)
+            QDir().mkpath(path(QString("small/set%1").arg(folder)));
+        QStringList walkOrder; // the order the import finds the folders in
+        walkFolders(
+            path("small"), true, [] { return false; },
+            [&](const FolderListing& folder) { walkOrder << QFileInfo(folder.path).fileName(); });
+        walkOrder.removeOne("small");
+        QCOMPARE(walkOrder.size(), 3);
+        QHash<QString, QByteArray> expected;
+        for (const QString& set : walkOrder) {
+            const int folder = set.back().digitValue();
+            for (int i = 0; i < 150; ++i) {
+                const QString name = QString("Game %1.%2").arg(i).arg(i % 2 ? "nes" : "gb");
+                const QByteArray bytes = QByteArray::number(folder * 1000 + i).repeated(100 + i);
+                writeFile(path(QString("small/set%1/%2").arg(folder).arg(name)), bytes);
+                const QString target = QString("lib6/%1/%2").arg(i % 2 ? "nes" : "gb", name);
+                if (!expected.contains(target))
+                    expected.insert(target, bytes);
+            }
+        }
+        writeFile(path("small/set1/Large.nes"), QByteArray(17 << 20, 'L'));
+        expected.insert("lib6/nes/Large.nes", QByteArray(17 << 20, 'L'));
+        QList<int> progress;
+        QCOMPARE(importRomsFromPath(path("small"), path("lib6"), nullptr, [&](int n) { progress << n; }),
+                 451);
+        QCOMPARE(progress.size(), 451);
+        for (int i = 0; i < progress.size(); ++i)
+            QCOMPARE(progress[i], i + 1);
+        QCOMPARE(QDir(path("lib6/nes")).entryList(QDir::Files | QDir::Hidden).size(), 76);
+        QCOMPARE(QDir(path("lib6/gb")).entryList(QDir::Files | QDir::Hidden).size(), 75);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(contents(path(it.key())) == it.value(), qPrintable(it.key()));
     }
 };
 
