@@ -316,7 +316,21 @@ ApplicationWindow {
                 font.pixelSize: 12
                 clip: true
 
-                onTextChanged: library.search = text
+                onTextChanged: {
+                    library.search = text
+                    collectWhileTypingPauses.restart()
+                }
+
+                // Each key shows other games in the cards, and the new texts
+                // they take set off the script engine's collection every few
+                // keys, about 8 ms with this window's scene: enough to make
+                // that key miss a frame. Collecting in the pause after a key
+                // leaves the next keys room.
+                Timer {
+                    id: collectWhileTypingPauses
+                    interval: 60
+                    onTriggered: gc()
+                }
                 // Reached only where the window's Escape shortcut does not act.
                 Keys.onEscapePressed: {
                     root.clearSearchText()
