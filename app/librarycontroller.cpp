@@ -215,11 +215,15 @@ void LibraryController::applyFilter()
 void LibraryController::rebuildSystemList()
 {
     const SystemList list = buildSystemList(m_games.allGames());
-    m_systemList = list.rows;
     if (m_favoritesCount != list.favorites) {
         m_favoritesCount = list.favorites;
         emit favoritesCountChanged();
     }
+    // The side bar builds every row again for a new list: a rescan that
+    // leaves every count as it was gives it none.
+    if (list.rows == m_systemList)
+        return;
+    m_systemList = list.rows;
     emit systemListChanged();
     emit currentSystemNameChanged();
 }

@@ -108,13 +108,36 @@ void GameListModel::setGames(QList<GameRecord> games)
 
 void GameListModel::setGameList(GameList games, bool stillKeeping)
 {
-    m_list = std::move(games);
+    // The games shown until now, to compare the new rows with.
+    const GameList shown = std::exchange(m_list, std::move(games));
+    const bool wasBuilt = m_built;
     const QList<Patch> kept = stillKeeping ? m_keptPatches : std::exchange(m_keptPatches, {});
     m_keepingPatches = stillKeeping;
     for (const Patch& patch : kept)
         replay(patch);
-    m_built = false;
-    rebuild();
+    QList<int> rows = rowsFor(m_filter);
+    if (!wasBuilt || rows.size() != m_visible.size())
+        return rebuildWith(std::move(rows));
+
+    // As many rows as before, mostly a rescan that found the same games: the
+    // views keep their items (and their scroll position), and only the rows
+    // that now show something else change.
+    const QList<int> before = std::exchange(m_visible, std::move(rows));
+    rememberRows();
+    m_builtWith = m_filter;
+    m_patchedSinceBuild = false;
+    qsizetype firstChanged = -1;
+    for (qsizetype row = 0; row <= m_visible.size(); ++row) {
+        const bool same =
+            row < m_visible.size() && showsTheSame(shown.at(before.at(row)), m_list.at(m_visible.at(row)));
+        if (!same && firstChanged < 0 && row < m_visible.size()) {
+            firstChanged = row;
+        } else if (same || row == m_visible.size()) {
+            if (firstChanged >= 0)
+                emit dataChanged(index(int(firstChanged)), index(int(row - 1)));
+            firstChanged = -1;
+        }
+    }
 }
 
 void GameListModel::refreshFrom(const GameLibrary& library)
@@ -178,9 +201,24 @@ void GameListModel::narrow()
 
 void GameListModel::rebuild()
 {
+    rebuildWith(rowsFor(m_filter));
+}
+
+void GameListModel::rebuildWith(QList<int> rows)
+{
     beginResetModel();
-    m_visible.clear();
-    const Filter& f = m_filter;
+    m_visible = std::move(rows);
+    rememberRows();
+    m_builtWith = m_filter;
+    m_built = true;
+    m_patchedSinceBuild = false;
+    endResetModel();
+    emit countChanged();
+}
+
+QList<int> GameListModel::rowsFor(const Filter& f)
+{
+    QList<int> rows;
     // The filter per system, decided once for each distinct system.
     QList<bool> systemPasses;
     systemPasses.reserve(m_list.systems().size());
@@ -195,26 +233,29 @@ void GameListModel::rebuild()
             (f.recentOnly && m_list.playedAt(i) == GameList::neverPlayed) ||
             !systemPasses.at(m_list.systemOf(i)) || !found.at(i))
             continue;
-        m_visible.append(i);
+        rows.append(i);
     }
     const bool recentOrder =
         f.sortKey == QLatin1String("recent") || f.recentOnly || f.system == QLatin1String("recent");
     if (recentOrder) {
-        const auto played = std::stable_partition(m_visible.begin(), m_visible.end(), [this](int i) {
-            return m_list.playedAt(i) != GameList::neverPlayed;
-        });
-        std::stable_sort(m_visible.begin(), played,
+        const auto played = std::stable_partition(
+            rows.begin(), rows.end(), [this](int i) { return m_list.playedAt(i) != GameList::neverPlayed; });
+        std::stable_sort(rows.begin(), played,
                          [this](int a, int b) { return m_list.playedAt(a) > m_list.playedAt(b); });
     } else if (f.sortKey == QLatin1String("favorites")) {
-        std::stable_partition(m_visible.begin(), m_visible.end(),
-                              [this](int i) { return m_list.at(i).favorite; });
+        std::stable_partition(rows.begin(), rows.end(), [this](int i) { return m_list.at(i).favorite; });
     }
-    rememberRows();
-    m_builtWith = f;
-    m_built = true;
-    m_patchedSinceBuild = false;
-    endResetModel();
-    emit countChanged();
+    return rows;
+}
+
+// Whether a row showing `a` would show anything else with `b`: every field a
+// role reads (the system's name, accent and BIOS state follow the system and
+// the core).
+bool GameListModel::showsTheSame(const GameRecord& a, const GameRecord& b)
+{
+    return a.path == b.path && a.title == b.title && a.system == b.system && a.coreId == b.coreId &&
+           a.coverPath == b.coverPath && a.lastPlayed == b.lastPlayed && a.favorite == b.favorite &&
+           a.year == b.year && a.genre == b.genre;
 }
 
 void GameListModel::rememberRows()

@@ -20,7 +20,8 @@ class GameLibrary;
 // a new filter or game list rebuilds the rows. A rebuild costs one pass over
 // the games in their precomputed title order and no sort beyond the played
 // games of the recent order, and resets the model; a search that narrows the
-// last one only filters the rows already shown and removes rows instead.
+// last one only filters the rows already shown and removes rows instead, and a
+// new game list with as many rows changes only the rows that differ.
 class VESMIRA_LIBRARY_EXPORT GameListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -106,7 +107,12 @@ private:
     };
 
     bool canNarrow(const Filter& next) const;
+    // The rows a filter shows of the current games, in its order (sorts the
+    // titles first when they changed).
+    QList<int> rowsFor(const Filter& f);
+    static bool showsTheSame(const GameRecord& a, const GameRecord& b);
     void rebuild();
+    void rebuildWith(QList<int> rows);
     void narrow();
     void rememberRows();
     void replay(const Patch& patch);

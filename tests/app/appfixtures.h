@@ -129,4 +129,15 @@ inline QVariantMap rowWithId(const QVariantList& rows, const QString& id)
     return {};
 }
 
+// The list row of the game at path, empty when the list does not show it.
+inline QVariantMap modelRow(LibraryController& controller, const QString& path)
+{
+    for (int row = 0; row < controller.games()->count(); ++row) {
+        const QVariantMap game = controller.games()->gameAt(row);
+        if (game.value("path").toString() == path)
+            return game;
+    }
+    return {};
+}
+
 } // namespace vesmira::test

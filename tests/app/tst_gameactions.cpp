@@ -23,16 +23,6 @@ class TestGameActions : public QObject
     QString m_lacking;  // no details
     QString m_favorite; // a favourite
 
-    QVariantMap modelRow(LibraryController& controller, const QString& path)
-    {
-        for (int row = 0; row < controller.games()->count(); ++row) {
-            const QVariantMap game = controller.games()->gameAt(row);
-            if (game.value("path").toString() == path)
-                return game;
-        }
-        return {};
-    }
-
 private slots:
     void init()
     {

@@ -99,9 +99,20 @@ private slots:
         QCOMPARE(covers.calls, QStringList{"fetchMissingCovers 50"});
         QCOMPARE(metadata.calls, QStringList{"fetchMissingMetadata 50"});
 
+        // A game gone and another come: as many games in each system, so
+        // the views keep their items and the system list stays as it is.
+        QVERIFY(QFile::remove(folder + "/set0/Game 0.gba"));
+        makeFile(folder + "/set0/Game 50.gba");
+        QSignalSpy systems(&controller, &LibraryController::systemListChanged);
+        QSignalSpy reset(controller.games(), &QAbstractItemModel::modelReset);
         controller.rescan();
         QVERIFY(waitUntilIdle(controller));
         QCOMPARE(controller.findChildren<QThread*>().size(), 1);
+        QCOMPARE(controller.games()->count(), 50);
+        QVERIFY(modelRow(controller, folder + "/set0/Game 50.gba").value("title").isValid());
+        QVERIFY(modelRow(controller, folder + "/set0/Game 0.gba").isEmpty());
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(systems.count(), 0);
     }
 
     // The games read at start arrive from the scan thread after the window

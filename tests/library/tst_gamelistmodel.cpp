@@ -151,8 +151,6 @@ private slots:
         }
     }
 
-    // A list read elsewhere while patches were made (a scan reading it on
-    // its thread) gets those patches made again when it arrives.
     // A longer search keeps the view's items: rows go from the end, the rows
     // from the first game dropped on change, and nothing is reset.
     void narrowingRemovesRowsWithoutReset()
@@ -198,6 +196,49 @@ private slots:
         QCOMPARE(model.rowCount(), 5);
     }
 
+    // A new read of the library that shows as many rows (a rescan that found
+    // the same games) keeps the views' items: only rows that now show
+    // something else change. Another number of rows resets.
+    void newListOfTheSameLengthChangesRowsInPlace()
+    {
+        GameListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setGames(fixture());
+        model.setFilter("all", "", false, false, "title");
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        model.setGameList(GameList(fixture()));
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(changed.size(), 0);
+
+        QList<GameRecord> games = fixture();
+        games[3].coverPath = "/c/tetris.png"; // row 3 of the title order
+        games[4].title = "Beta";              // stays row 0
+        model.setGameList(GameList(games));
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 0);
+        QCOMPARE(changed.at(1).at(0).toModelIndex().row(), 3);
+        QCOMPARE(titles(model), QStringList({"Beta", "Mario Kart", "Super Mario World", "Tetris", "Zelda"}));
+        QCOMPARE(model.gameAt(3).value("coverPath").toString(), QString("/c/tetris.png"));
+
+        // A game in place of another is another row's worth of change.
+        games[4] = game("/r/omega.x", "Omega", "psx", "nosuchcore");
+        model.setGameList(GameList(games));
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(titles(model), QStringList({"Mario Kart", "Omega", "Super Mario World", "Tetris", "Zelda"}));
+        QCOMPARE(model.gameAt(1).value("path").toString(), QString("/r/omega.x"));
+
+        games.removeLast();
+        model.setGameList(GameList(games));
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model.rowCount(), 4);
+    }
+
+    // A list read elsewhere while patches were made (a scan reading it on
+    // its thread) gets those patches made again when it arrives.
     void patchesKeptForANewList()
     {
         GameListModel model;
