@@ -214,7 +214,7 @@ void LibraryController::applyFilter()
 
 void LibraryController::rebuildSystemList()
 {
-    const SystemList list = buildSystemList(m_games.allGames());
+    const SystemList list = buildSystemList(m_games.gameList());
     if (m_favoritesCount != list.favorites) {
         m_favoritesCount = list.favorites;
         emit favoritesCountChanged();

@@ -21,18 +21,23 @@ QVariantMap row(const QString& id, const QString& label, const QString& shortNam
 
 } // namespace
 
-SystemList buildSystemList(const QList<GameRecord>& games)
+SystemList buildSystemList(const GameList& games)
 {
-    QHash<QString, int> perSystem;
+    // Counted by the list's own system numbers: no text is hashed per game.
+    QList<int> perSystemIndex(games.systems().size(), 0);
     int recent = 0;
     SystemList list;
-    for (const GameRecord& game : games) {
-        ++perSystem[game.system];
+    for (qsizetype i = 0; i < games.size(); ++i) {
+        ++perSystemIndex[games.systemOf(i)];
+        const GameRecord& game = games.at(i);
         if (game.favorite)
             ++list.favorites;
         if (game.lastPlayed.isValid())
             ++recent;
     }
+    QHash<QString, int> perSystem;
+    for (qsizetype s = 0; s < perSystemIndex.size(); ++s)
+        perSystem[games.systems().at(s)] += perSystemIndex.at(s);
     list.rows.append(row("all", "All Games", "ALL", "#00b050", int(games.size())));
     list.rows.append(row("recent", "Last Played", "REC", "#64d2ff", recent));
     list.rows.append(row("favorites", "Favorites", QStringLiteral("\u2665"), "#ffd60a", list.favorites));

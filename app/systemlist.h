@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "library/gamerecord.h"
+#include "library/gamelist.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +18,7 @@ struct SystemList
     int favorites = 0;
 };
 
-VESMIRA_APP_EXPORT SystemList buildSystemList(const QList<GameRecord>& games);
+VESMIRA_APP_EXPORT SystemList buildSystemList(const GameList& games);
 
 // The label of the first row whose id is `id`; "Library" when none.
 VESMIRA_APP_EXPORT QString systemLabel(const QVariantList& rows, const QString& id);

@@ -69,12 +69,16 @@ Item {
         function test_kind(data) {
             glyph.systemId = data.id
             compare(glyph.kind, data.kind)
+            const kinds = ["grid", "star", "clock", "nes", "snes", "gb", "genesis", "n64", "ps", "handheld", "pad"]
             let shown = []
-            for (let i = 0; i < glyph.children.length; ++i) {
-                if (glyph.children[i].visible)
-                    shown.push(glyph.children[i].objectName)
+            const visit = item => {
+                if (kinds.includes(item.objectName) && item.visible)
+                    shown.push(item.objectName)
+                for (let i = 0; i < item.children.length; ++i)
+                    visit(item.children[i])
             }
-            compare(shown, [data.kind], "exactly the kind's drawing is visible")
+            visit(glyph)
+            compare(shown, [data.kind], "exactly the kind's drawing is shown")
         }
 
         // Every kind draws something of its own: the eleven pictures differ
@@ -133,10 +137,15 @@ Item {
             compare(image.red(body.x, body.y), 0)
         }
 
+        // The drawing of that kind inside the glyph, placed in the glyph's box.
         function drawing(owner, name) {
             for (let i = 0; i < owner.children.length; ++i) {
-                if (owner.children[i].objectName === name)
-                    return owner.children[i]
+                const child = owner.children[i]
+                if (child.objectName === name)
+                    return child
+                const inside = drawing(child, name)
+                if (inside)
+                    return inside
             }
             return null
         }
