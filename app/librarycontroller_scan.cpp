@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+
 #include <QUrl>
+#include <sys/resource.h>
 
 #include <memory>
 #include <utility>
@@ -54,6 +56,13 @@ void LibraryController::ensureScanWorker()
     connect(
         m_scanWorker, &LibraryScanWorker::failed, this,
         [this](const QString& failure) { m_jobFailures << failure; }, Qt::QueuedConnection);
+    // The window's frames must not wait for this thread's work (the start's
+    // integrity check and read, scans, imports): it and the threads it starts
+    // run at a lower priority. The nice value set here applies to the calling
+    // thread alone; when it cannot be lowered, nothing else changes.
+    connect(
+        m_scanThread, &QThread::started, m_scanThread, [] { (void)::setpriority(PRIO_PROCESS, 0, 10); },
+        Qt::DirectConnection);
     m_scanThread->start(QThread::InheritPriority);
 }
 
