@@ -125,7 +125,7 @@ private slots:
             fresh.setFilter(system, text, favoritesOnly, false, sort);
             return titles(fresh);
         };
-        for (const QString& sort : {"title", "recent", "favorites"}) {
+        for (const QString sort : {"title", "recent", "favorites"}) {
             GameListModel model;
             QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
             model.setGames(games);

@@ -61,7 +61,7 @@ void TestCoverCoordinator::init()
     QDir(paths::coversDir()).removeRecursively();
     // The coordinator's worker records covers in the program's library file.
     const QString database = paths::libraryDbPath();
-    for (const QString& suffix : {"", "-wal", "-shm"})
+    for (const QString suffix : {"", "-wal", "-shm"})
         QFile::remove(database + suffix);
     QVERIFY(QDir().mkpath(QFileInfo(database).path()));
     QVERIFY(m_library.open(database, "covers-test"));

@@ -207,7 +207,7 @@ void TestMetadataFetcher::processesASystemAfterItsLastReply()
     // that never answers and runs into the transfer time-out. The time-out
     // leaves the slow reply seconds to spare, handshake included, however
     // loaded the machine.
-    for (const QString& kind : {"releaseyear", "franchise", "esrb"})
+    for (const QString kind : {"releaseyear", "franchise", "esrb"})
         QVERIFY(test::writeCacheFile(kind, snesDatabase, datGame("Moon Quest", "releaseyear", "1990")));
     const QByteArray developer = datGame("Moon Quest", "developer", "Lunar");
     m_server.server.setResponse(datPath("genre", snesDatabase), 404, "not here");
@@ -399,7 +399,7 @@ void TestMetadataFetcher::skipsABrokenEntryAndKeepsTheFileUncached()
     auto fetcher = makeFetcher();
     Recorder record(*fetcher);
     Run run;
-    for (const QString& name : {"Alpha", "Broken Beta", "Gamma"})
+    for (const QString name : {"Alpha", "Broken Beta", "Gamma"})
         run.add(m_roms.filePath(name + ".sfc"), name, "snes", "00000000");
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Metadata DAT \\S+.*genre.* skipped 1 broken game entries, "
