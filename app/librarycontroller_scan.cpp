@@ -10,11 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
-
 #include <QUrl>
-#include <sys/resource.h>
 
 #include <memory>
+#include <sys/resource.h>
 #include <utility>
 
 namespace vesmira {

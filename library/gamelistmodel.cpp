@@ -126,17 +126,18 @@ void GameListModel::setGameList(GameList games, bool stillKeeping)
     rememberRows();
     m_builtWith = m_filter;
     m_patchedSinceBuild = false;
-    qsizetype firstChanged = -1;
-    for (qsizetype row = 0; row <= m_visible.size(); ++row) {
-        const bool same =
-            row < m_visible.size() && showsTheSame(shown.at(before.at(row)), m_list.at(m_visible.at(row)));
-        if (!same && firstChanged < 0 && row < m_visible.size()) {
-            firstChanged = row;
-        } else if (same || row == m_visible.size()) {
-            if (firstChanged >= 0)
-                emit dataChanged(index(int(firstChanged)), index(int(row - 1)));
-            firstChanged = -1;
-        }
+    const auto changed = [&](qsizetype row) {
+        return !showsTheSame(shown.at(before.at(row)), m_list.at(m_visible.at(row)));
+    };
+    // One signal for each run of changed rows.
+    for (qsizetype first = 0; first < m_visible.size(); ++first) {
+        if (!changed(first))
+            continue;
+        qsizetype last = first;
+        while (last + 1 < m_visible.size() && changed(last + 1))
+            ++last;
+        emit dataChanged(index(int(first)), index(int(last)));
+        first = last;
     }
 }
 
