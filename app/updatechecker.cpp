@@ -31,7 +31,7 @@ namespace {
 // Every access opens the store anew: other objects write the same store.
 QVariant readSetting(const QString& key, const QVariant& fallback = {})
 {
-    return QSettings(appidentity::organization(), appidentity::application()).value(key, fallback);
+    return settingValue(QSettings(appidentity::organization(), appidentity::application()), key, fallback);
 }
 
 void writeSetting(const QString& key, const QVariant& value)

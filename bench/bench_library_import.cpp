@@ -33,10 +33,9 @@ int main(int argc, char** argv)
         bench::generateRoms(source, c.files, c.size);
         const QString ours = scratch.filePath("ours");
         const QString peer = scratch.filePath("peer");
-        // The import syncs each folder it wrote into once, so that the new
-        // names last, and leaves the data to the system's write-back as cp
-        // does (the source stays where it was). cp is also timed with a sync
-        // after it, for reference.
+        // The import puts its copies on the disk with one sync of the file
+        // system at the end; cp leaves its writes in the page cache, so it is
+        // also timed with the sync that makes its copies just as safe.
         std::vector<double> ourTimes, peerTimes, peerSyncedTimes;
         // Each timed run starts with nothing waiting to be written: the runs
         // before it would otherwise leave their write-back to the next one.

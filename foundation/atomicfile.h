@@ -13,13 +13,15 @@ namespace vesmira {
 
 class AtomicWriteBatch;
 
-// The one way to write a file the user must not lose: the bytes go to a
-// hidden temporary file in the target's folder, which is flushed, synced and
-// renamed over the target only when every byte is on disk. A failure at any
-// step leaves the previous file untouched, removes the temporary file and
-// keeps the reason in errorString(). Writes go straight to the descriptor, so
-// a full disk or a file-size limit is seen at the write that hits it, never
-// swallowed by a buffer flushed later.
+// The one way to write a file the user must not lose: the bytes go to an
+// unnamed file in the target's folder, which is synced and takes the target's
+// name only when every byte is on disk, so a program killed while writing
+// leaves nothing behind (file systems without unnamed files get a hidden
+// temporary file instead). A failure at any step leaves the previous file
+// untouched, removes what was written and keeps the reason in errorString().
+// Writes go straight to the descriptor, so a full disk or a file-size limit is seen
+// at the write that hits it, never swallowed by a buffer flushed later. A
+// target that is a symbolic link is written where the link points.
 class VESMIRA_FOUNDATION_EXPORT AtomicFile
 {
 public:
@@ -34,8 +36,9 @@ public:
     // Permission bits of a new file (an existing file keeps its own); by
     // default 0666 less the process's umask. Call before open().
     void setNewFileMode(unsigned mode) { m_mode = mode; }
-    // Never replaces a file that already has the target's name: commit()
-    // fails instead, with EEXIST as systemError(). Call before open().
+    // Never replaces a file (nor a link) that already has the target's name:
+    // commit() fails instead, with EEXIST as systemError(). Call before
+    // open().
     void setKeepExisting(bool keep) { m_keepExisting = keep; }
 
     // Creates the target's folder when missing and the temporary file.
@@ -60,9 +63,11 @@ public:
 private:
     bool fail(const QString& what, int err);
     bool commitUnnamed();
+    bool commitNamed();
     bool committed();
 
     QString m_path;
+    QString m_target; // m_path with symbolic links followed, when they are
     QString m_tempPath;
     QString m_error;
     AtomicWriteBatch* m_batch = nullptr;
@@ -71,30 +76,17 @@ private:
     int m_errno = 0;
     bool m_keepExisting = false;
     bool m_unnamed = false; // an O_TMPFILE file, linked at commit
-    int m_folderFd = -1;    // the batch's handle on the target's folder
 };
 
 // Many files written in one go (an archive, a copied folder of ROMs): each
-// file is still renamed into place only when whole, but the costly syncs are
-// done once at finish() for the file system and each folder touched, instead
-// of once per file. Files of one batch may be written from several threads
-// at once; finish() is called when they are all done.
+// file is still named only when whole, but the costly syncs are done once at
+// finish(), one for each file system written to and one for each folder
+// touched, instead of once per file. Files of one batch may be written from
+// several threads at once; finish() is called when they are all done.
 class VESMIRA_FOUNDATION_EXPORT AtomicWriteBatch
 {
 public:
-    enum class Durability {
-        // finish() makes every file and every name durable: one sync of each
-        // file system written to, then of each folder.
-        Everything,
-        // finish() makes the names durable (each folder synced once); the
-        // data reaches the disk with the system's own write-back. For copies
-        // whose source stays where it was, such as ROMs copied into the
-        // library: waiting for every byte to reach the disk would make an
-        // import as slow as the disk instead of as fast as a copy.
-        Names,
-    };
-
-    explicit AtomicWriteBatch(Durability durability = Durability::Everything) : m_durability(durability) {}
+    AtomicWriteBatch() = default;
     ~AtomicWriteBatch(); // finishes when finish() was not called
     AtomicWriteBatch(const AtomicWriteBatch&) = delete;
     AtomicWriteBatch& operator=(const AtomicWriteBatch&) = delete;
@@ -121,16 +113,15 @@ private:
         const std::lock_guard lock(m_mutex);
         m_readyFolders.insert(folder);
     }
-    // An open handle on a folder the batch writes into, kept until finish(),
-    // so each file's creation and naming look up no whole path; -1 when the
-    // folder cannot be opened.
-    int folderDescriptor(const QString& folder);
+    // An unnamed file in folder, or -1 with errno set. The batch keeps open
+    // handles on the folders it wrote into last, so a file's creation looks
+    // up no whole path.
+    int openUnnamed(const QString& folder, unsigned mode);
     void closeFolders();
 
-    Durability m_durability;
-    QSet<QString> m_folders;      // renamed into, to be synced
-    QSet<QString> m_readyFolders; // known to exist
-    QHash<QString, int> m_folderFds;
+    QSet<QString> m_folders;             // named into, to be synced
+    QSet<QString> m_readyFolders;        // known to exist
+    QHash<QString, int> m_folderHandles; // -1 for a folder that cannot be opened
     QString m_error;
     std::mutex m_mutex; // guards the folder records above: files may be written from several threads
 };

@@ -1,14 +1,51 @@
 #include "foundation/settingswrite.h"
 #include "foundation/appidentity.h"
+#include "foundation/settingsfile.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QMap>
 #include <QSettings>
+
+#include <optional>
 
 namespace vesmira {
 
 namespace {
+
 bool lastWriteFailed = false;
+
+// Changes not yet on disk, by key; no value stands for a removal of the key
+// and every key below it.
+QMap<QString, std::optional<QVariant>> unsaved;
+
+bool isAtOrBelow(const QString& key, const QString& group)
+{
+    return key.startsWith(group) && (key.size() == group.size() || key.at(group.size()) == QLatin1Char('/'));
+}
+
+void keepUnsaved(const QList<QPair<QString, QVariant>>& values, const QStringList& removedKeys)
+{
+    for (const QString& group : removedKeys) {
+        unsaved.removeIf([&](const auto& change) { return isAtOrBelow(change.key(), group); });
+        unsaved.insert(group, std::nullopt);
+    }
+    for (const auto& [key, value] : values)
+        unsaved.insert(key, value);
+}
+
+// Removals first: a value set after a removal is never below it any more.
+void applyUnsaved(settingsfile::Content& content)
+{
+    for (auto change = unsaved.cbegin(); change != unsaved.cend(); ++change) {
+        if (!change->has_value())
+            content.removeIf([&](const auto& entry) { return isAtOrBelow(entry.key(), change.key()); });
+    }
+    for (auto change = unsaved.cbegin(); change != unsaved.cend(); ++change) {
+        if (change->has_value())
+            content.insert(change.key(), **change);
+    }
+}
+
 } // namespace
 
 SettingsWriteFailures& SettingsWriteFailures::instance()
@@ -17,18 +54,26 @@ SettingsWriteFailures& SettingsWriteFailures::instance()
     return failures;
 }
 
-bool writeSettings(const QList<QPair<QString, QVariant>>& values)
+bool writeSettings(const QList<QPair<QString, QVariant>>& values, const QStringList& removedKeys)
 {
+    keepUnsaved(values, removedKeys);
     QSettings store(appidentity::organization(), appidentity::application());
-    for (const auto& [key, value] : values)
-        store.setValue(key, value);
-    // sync() writes the file now, through a temporary file renamed into
-    // place, and tells in status() whether that worked.
-    store.sync();
-    const bool ok = store.status() == QSettings::NoError;
-    if (!ok) {
+    // The file holds the user's own values; system-wide defaults stay where
+    // they are.
+    store.setFallbacksEnabled(false);
+    settingsfile::Content content;
+    for (const QString& key : store.allKeys())
+        content.insert(key, store.value(key));
+    applyUnsaved(content);
+    QByteArray text;
+    QString error;
+    const bool ok =
+        settingsfile::serialise(content, &text, &error) && settingsfile::replace(store, text, &error);
+    if (ok) {
+        unsaved.clear();
+    } else {
         const QString file = QDir::toNativeSeparators(store.fileName());
-        qWarning("Settings could not be written to %s", qPrintable(file));
+        qWarning("Settings could not be written to %s: %s", qPrintable(file), qPrintable(error));
         if (!lastWriteFailed) {
             emit SettingsWriteFailures::instance().failed(
                 QStringLiteral("Your settings could not be saved to %1. Check that its folder can be written "
@@ -38,6 +83,22 @@ bool writeSettings(const QList<QPair<QString, QVariant>>& values)
     }
     lastWriteFailed = !ok;
     return ok;
+}
+
+QVariant settingValue(const QSettings& store, const QString& key, const QVariant& fallback)
+{
+    if (unsaved.isEmpty())
+        return store.value(key, fallback);
+    // A change kept below a removal came after it (keepUnsaved() drops the
+    // earlier ones), so the key's own change wins.
+    const auto own = unsaved.constFind(key);
+    if (own != unsaved.cend())
+        return own->value_or(fallback);
+    for (auto change = unsaved.cbegin(); change != unsaved.cend(); ++change) {
+        if (!change->has_value() && isAtOrBelow(key, change.key()))
+            return fallback;
+    }
+    return store.value(key, fallback);
 }
 
 } // namespace vesmira

@@ -35,10 +35,4 @@ QSettings& SettingsStore::get()
     return *m_settings;
 }
 
-void SettingsStore::flush()
-{
-    get().sync();
-    m_sinceSync.start();
-}
-
 } // namespace vesmira::bindings

@@ -58,10 +58,8 @@ public:
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     // The store, re-read from disk first when it was last looked at on disk
-    // more than kResyncMs ago.
+    // more than kResyncMs ago. Changes go through writeSettings().
     QSettings& get();
-    // Writes the changes made so far to disk now, so an edit is not lost.
-    void flush();
 
 private:
     std::unique_ptr<QSettings> m_settings;

@@ -1,5 +1,6 @@
 #include "host/inputbindings.h"
 
+#include "foundation/settingswrite.h"
 #include "host/bindingstore.h"
 
 #include <SDL3/SDL_gamepad.h>
@@ -121,8 +122,8 @@ bool InputBindings::loadBinding(const QString& device, const QString& systemId, 
 {
     // No copy of the bindings is kept: the store is asked every time, so an
     // edit is seen by the next poll of a running game.
-    const auto stored =
-        bindings::parseStoredBinding(m_store.get().value(settingsKey(device, systemId, id)).toString());
+    const auto stored = bindings::parseStoredBinding(
+        settingValue(m_store.get(), settingsKey(device, systemId, id)).toString());
     if (!stored)
         return false;
     *kind = stored->kind;
@@ -132,9 +133,7 @@ bool InputBindings::loadBinding(const QString& device, const QString& systemId, 
 
 void InputBindings::saveBinding(int id, const QString& kind, int code)
 {
-    m_store.get().setValue(settingsKey(m_device, m_systemId, id),
-                           QStringLiteral("%1:%2").arg(kind).arg(code));
-    m_store.flush();
+    writeSettings({{settingsKey(m_device, m_systemId, id), QStringLiteral("%1:%2").arg(kind).arg(code)}});
 }
 
 int InputBindings::effectiveCode(const QString& device, const QString& systemId, int id) const

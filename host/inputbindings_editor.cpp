@@ -1,5 +1,6 @@
 // The binding editor's side of InputBindings: device and system choice, key
 // and gamepad capture, clearing and resetting, and the revertable edit session.
+#include "foundation/settingswrite.h"
 #include "host/bindingcapture.h"
 #include "host/inputbindings.h"
 
@@ -84,14 +85,8 @@ void InputBindings::clearButton(int buttonId)
 
 void InputBindings::resetSystem()
 {
-    QSettings& settings = m_store.get();
     const QString devicePrefix = bindings::kBindingPrefix + m_device + QLatin1Char('/');
-    const QStringList stale =
-        keysWithPrefix(settings, {devicePrefix + m_systemId + QLatin1Char('/'),
-                                  devicePrefix + bindings::kSpecialGroup + QLatin1Char('/')});
-    for (const QString& key : stale)
-        settings.remove(key);
-    m_store.flush();
+    writeSettings({}, {devicePrefix + m_systemId, devicePrefix + bindings::kSpecialGroup});
     cancelListen();
     emit mappingChanged();
 }
@@ -115,13 +110,11 @@ void InputBindings::revertEdit()
 {
     if (!m_editing)
         return;
-    // One flush for removal and rewrite: the file never holds half of it.
-    QSettings& settings = m_store.get();
-    for (const QString& key : keysWithPrefix(settings, {bindings::kBindingPrefix}))
-        settings.remove(key);
+    // One write for removal and rewrite: the file never holds half of it.
+    QList<QPair<QString, QVariant>> restored;
     for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it)
-        settings.setValue(it.key(), it.value());
-    m_store.flush();
+        restored.append({it.key(), it.value()});
+    writeSettings(restored, {bindings::kBindingPrefix.chopped(1)});
     m_snapshot.clear();
     m_editing = false;
     cancelListen();

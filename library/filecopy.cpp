@@ -82,7 +82,8 @@ private:
 
 } // namespace
 
-FileCopyResult copyFileAtomically(const QString& source, const QString& target, AtomicWriteBatch* batch)
+FileCopyResult copyFileAtomically(const QString& source, const QString& target, AtomicWriteBatch* batch,
+                                  bool replace)
 {
     FileCopyResult result;
     const auto failed = [&](FileCopyResult::Outcome outcome, const QString& error, int err) {
@@ -101,7 +102,7 @@ FileCopyResult copyFileAtomically(const QString& source, const QString& target, 
 
     AtomicFile out(target);
     out.setBatch(batch);
-    out.setKeepExisting(true);
+    out.setKeepExisting(!replace);
     const mode_t mode = info.st_mode & 07777;
     out.setNewFileMode(mode);
     const auto targetFailed = [&] {

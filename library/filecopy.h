@@ -22,10 +22,12 @@ struct FileCopyResult
 };
 
 // Copies source to target through AtomicFile: the copy takes the target's
-// name only when whole, never replaces an existing file and keeps the
-// source's permission bits. The data moves inside the kernel where it can.
-// With a batch, the syncs are left to it (one for a whole import).
+// name only when whole, never replaces an existing file (unless told to
+// replace it) and keeps the source's permission bits. The data moves inside
+// the kernel where it can. With a batch, the syncs are left to it (one for a
+// whole import).
 VESMIRA_LIBRARY_EXPORT FileCopyResult copyFileAtomically(const QString& source, const QString& target,
-                                                         AtomicWriteBatch* batch = nullptr);
+                                                         AtomicWriteBatch* batch = nullptr,
+                                                         bool replace = false);
 
 } // namespace vesmira

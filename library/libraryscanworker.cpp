@@ -56,18 +56,6 @@ QString scanStoppedText(const FolderScanner& scanner, int stored)
     }
 }
 
-QString importStoppedText(const RomImporter& importer, int copied)
-{
-    return importer.diskFull()
-               ? QStringLiteral("The disk is full: the import stopped after copying %1 file(s). "
-                                "Free some space, then import again.")
-                     .arg(copied)
-               : QStringLiteral("Could not write into the ROM library (%2): the import stopped "
-                                "after copying %1 file(s).")
-                     .arg(copied)
-                     .arg(importer.writeError());
-}
-
 } // namespace
 
 LibraryScanWorker::LibraryScanWorker(QObject* parent) : QObject(parent) {}
@@ -153,12 +141,13 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
         importer.setProgress([&](int n) { report(base + n); });
         copied += importer.importPath(source);
     }
-    importer.finish();
+    // Done only once the copies are on the disk.
+    const bool synced = importer.finish();
     emit copyProgress(copied);
     if (!importer.problems().isEmpty())
         emit problemsFound(importer.problems());
-    if (importer.writeFailed())
-        emit failed(importStoppedText(importer, copied));
+    if (!synced || importer.writeFailed())
+        emit failed(importer.writeFailureText(copied));
 
     GameLibrary library;
     if (!library.open(dbPath, QStringLiteral("vesmira-import"))) {

@@ -64,7 +64,7 @@ QByteArray sheetText(const QString& path)
 
 RomImporter::RomImporter(const QString& libraryRoot) : m_root(QDir::cleanPath(libraryRoot)) {}
 
-bool RomImporter::targetExists(const QString& target)
+RomImporter::Target RomImporter::targetState(const QString& target)
 {
     // Each target folder is listed once per import instead of a test per
     // file; copies made since are added to the listing.
@@ -79,17 +79,26 @@ bool RomImporter::targetExists(const QString& target)
             listed.insert(name);
         names = m_targetNames.insert(folder, listed);
     }
-    return names->contains(target.mid(slash + 1));
+    if (!names->contains(target.mid(slash + 1)))
+        return Target::Free;
+    // A link, a folder or a file with data is the user's.
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(target).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+                   info.st_size == 0
+               ? Target::Empty
+               : Target::Taken;
 }
 
 bool RomImporter::copyOne(const QString& source, const QString& target)
 {
     if (writeFailed())
         return false;
-    // A file of that name stands for the copy; it is never replaced.
-    if (targetExists(target))
+    const Target state = targetState(target);
+    if (state == Target::Taken)
         return true;
-    return recordCopy(target, copyFileAtomically(source, target, &m_batch));
+    return recordCopy(target, copyFileAtomically(source, target, &m_batch, state == Target::Empty));
 }
 
 bool RomImporter::recordCopy(const QString& target, const FileCopyResult& copy)
@@ -250,14 +259,15 @@ void RomImporter::importFromFolder(const QString& cleanSource)
         copyQueued();
     if (stopped())
         return;
-    if (targetExists(target))
+    const Target state = targetState(target);
+    if (state == Target::Taken)
         return gameImported();
     struct stat info
     {
     };
     if (::stat(QFile::encodeName(cleanSource).constData(), &info) != 0 || info.st_size >= queueBytes)
         return importAlone();
-    m_queue.append({cleanSource, target});
+    m_queue.append({cleanSource, target, state == Target::Empty});
     m_queuedTargets.insert(target);
     m_queuedBytes += info.st_size;
     if (m_queue.size() >= queueFiles || m_queuedBytes >= queueBytes)
@@ -280,7 +290,8 @@ void RomImporter::copyQueued()
         for (qsizetype i = next++; i < queue.size(); i = next++) {
             if (writeFailedHere.load() || (m_stop && m_stop->load()))
                 continue;
-            results[size_t(i)] = copyFileAtomically(queue[i].source, queue[i].target, &m_batch);
+            results[size_t(i)] =
+                copyFileAtomically(queue[i].source, queue[i].target, &m_batch, queue[i].replace);
             if (results[size_t(i)]->outcome == FileCopyResult::TargetFailed)
                 writeFailedHere.store(true);
         }
@@ -298,6 +309,17 @@ bool RomImporter::finish()
     if (m_writeError.isEmpty())
         m_writeError = m_batch.errorString();
     return false;
+}
+
+QString RomImporter::writeFailureText(int copied) const
+{
+    return m_diskFull ? QStringLiteral("The disk is full: the import stopped after copying %1 file(s). "
+                                       "Free some space, then import again.")
+                            .arg(copied)
+                      : QStringLiteral("Could not write into the ROM library (%2): the import stopped "
+                                       "after copying %1 file(s).")
+                            .arg(copied)
+                            .arg(m_writeError);
 }
 
 QString copyRomIntoLibrary(const QString& sourcePath, const QString& libraryRoot, QStringList* problems)
@@ -327,9 +349,12 @@ int importRomsFromPath(const QString& sourcePath, const QString& libraryRoot, st
     importer.setStopFlag(stop);
     importer.setProgress(progress);
     const int count = importer.importPath(sourcePath);
-    importer.finish();
-    if (problems)
+    const bool synced = importer.finish();
+    if (problems) {
         *problems << importer.problems();
+        if (!synced || importer.writeFailed())
+            *problems << importer.writeFailureText(count);
+    }
     return count;
 }
 

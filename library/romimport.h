@@ -19,12 +19,13 @@ struct FileCopyResult;
 // Copies games into the library folder, libraryRoot/<system>/, for one
 // import. A cue sheet brings the files its FILE lines name and the files
 // sharing its base name; a playlist brings its entries (and theirs). A file
-// of the target's name is never replaced: it stands for the copy. Each copy
-// takes its name only when whole; the folders are synced once for the whole
-// import, by finish() (the copies' data follows with the system's write-back:
-// their sources stay where they were). A folder's small games are copied a
-// few at a time on several threads: the file system's work per file, not the
-// bytes, is what a folder of them costs.
+// of the target's name is never replaced: it stands for the copy, unless it
+// is empty (no game is: it is a copy a power cut left before its data reached
+// the disk). Each copy takes its name only when whole; finish() puts every
+// copy of the import on the disk at once (one sync of the file system, then
+// one of each folder). A folder's small games are copied a few at a time on
+// several threads: the file system's work per file, not the bytes, is what a
+// folder of them costs.
 class VESMIRA_LIBRARY_EXPORT RomImporter
 {
 public:
@@ -45,8 +46,8 @@ public:
     // One file, or every file of a folder tree. Returns the number of games
     // imported; a folder walk ends early when stopped.
     int importPath(const QString& sourcePath);
-    // Syncs every copy made; false, as a write failure, when the file
-    // system reports that it could not. Also done on destruction.
+    // Puts every copy made on the disk; false, as a write failure, when the
+    // file system reports that it could not. Also done on destruction.
     bool finish();
 
     // What the user should hear about: files a sheet names that are missing
@@ -59,12 +60,21 @@ public:
     bool writeFailed() const { return !m_writeError.isEmpty(); }
     bool diskFull() const { return m_diskFull; }
     QString writeError() const { return m_writeError; }
+    // The sentence that tells the user of the write failure, once `copied`
+    // games were imported.
+    QString writeFailureText(int copied) const;
 
 private:
     struct PendingCopy
     {
         QString source;
         QString target;
+        bool replace = false; // of an empty file the target's name holds
+    };
+    enum class Target {
+        Free,
+        Empty, // a copy cut short, to be replaced
+        Taken, // stands for the copy
     };
 
     bool stopped() const { return (m_stop && m_stop->load()) || writeFailed(); }
@@ -77,14 +87,14 @@ private:
     void gameImported();
     // importFile() for a clean absolute path known to be a regular file.
     QString importRegularFile(const QString& cleanSource);
-    bool targetExists(const QString& target);
+    Target targetState(const QString& target);
     bool copyOne(const QString& source, const QString& target);
     void copyNamedFiles(const QString& sheet, const QString& sourceFolder, const QString& targetFolder,
                         int depth);
     void copyBaseNameCompanions(const QString& cue, const QString& targetFolder);
 
     QString m_root;
-    AtomicWriteBatch m_batch{AtomicWriteBatch::Durability::Names};
+    AtomicWriteBatch m_batch;
     std::atomic<bool>* m_stop = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_problems;

@@ -25,6 +25,7 @@
 #include <QQuickStyle>
 #include <QWindow>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -111,6 +112,11 @@ int run(int argc, char* argv[], SingleInstance& instance)
 
 int main(int argc, char* argv[])
 {
+    // Under a file-size limit ("ulimit -f") the write that meets it
+    // fails and its writer says so; by default the system would end the
+    // whole program instead, before any of it could save what it holds.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // Stands in for the application user model id: the desktop entry that
     // groups the windows and carries the icon. A second instance sets it too.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vesmira.app"));

@@ -367,15 +367,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!checker.checking(), 10000);
         checker.downloadUpdate();
         QVERIFY(checker.downloading());
-        // The payload goes to disk as it arrives, under a hidden name until whole.
+        // The payload goes to disk as it arrives, into a file in the updates
+        // folder that has no name until it is whole.
         const auto received = [] {
-            const QFileInfoList files = QDir(updatesDir()).entryInfoList(QDir::Files | QDir::Hidden);
-            return files.size() == 1 && files.first().fileName().startsWith(".big.zip.")
-                       ? files.first().size()
-                       : 0;
+            const QString unnamed = updatesDir() + "/#";
+            for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System)) {
+                if (fd.symLinkTarget().startsWith(unnamed))
+                    return fd.size();
+            }
+            return qint64(0);
         };
         QTRY_VERIFY_WITH_TIMEOUT(received() > 0, 10000);
-        QVERIFY(!QFile::exists(updatesDir() + "/big.zip"));
+        QCOMPARE(updateFiles(), QStringList());
         QVERIFY(checker.downloadProgress() < 1);
 
         // No check may start while the payload comes in.

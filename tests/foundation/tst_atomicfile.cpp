@@ -1,4 +1,5 @@
 #include "foundation/atomicfile.h"
+#include "support/refusedcalls/refusedcalls.h"
 #include "support/testenvironment.h"
 #include "support/writefaults.h"
 
@@ -7,7 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vesmira;
 
@@ -38,6 +42,12 @@ private slots:
     void replacedFileKeepsItsRights();
     void streamedWriteAndCancel();
     void batchWritesEveryFile();
+    void killDuringAWriteLeavesNoFileBehind_data();
+    void killDuringAWriteLeavesNoFileBehind();
+    void writesThroughASymbolicLink_data();
+    void writesThroughASymbolicLink();
+    void fileSystemWithoutLinksOrNoReplaceRename_data();
+    void fileSystemWithoutLinksOrNoReplaceRename();
 };
 
 void TestAtomicFile::writesWholeFile_data()
@@ -177,6 +187,147 @@ void TestAtomicFile::batchWritesEveryFile()
     for (int i = 0; i < 50; ++i)
         QCOMPARE(readAll(dir.filePath(QStringLiteral("d%1/f%2.txt").arg(i % 3).arg(i))),
                  QByteArray::number(i));
+}
+
+void TestAtomicFile::killDuringAWriteLeavesNoFileBehind_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("keepExisting");
+    QTest::newRow("replacing a save") << true << false;
+    QTest::newRow("a first save") << false << false;
+    QTest::newRow("a new file that keeps existing ones") << false << true;
+}
+
+// The program may be killed at any point of a save; what it was writing
+// must not stay behind as a hidden file nothing ever removes.
+void TestAtomicFile::killDuringAWriteLeavesNoFileBehind()
+{
+    QFETCH(bool, existing);
+    QFETCH(bool, keepExisting);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("slot1.state");
+    if (existing)
+        QVERIFY(writeFileAtomically(path, "the old state"));
+    const QStringList before = namesIn(dir.path());
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        AtomicFile file(path);
+        file.setKeepExisting(keepExisting);
+        if (file.open() && file.write(QByteArray(4 << 20, 's')))
+            ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the write did not get under way");
+
+    QCOMPARE(namesIn(dir.path()), before);
+    if (existing)
+        QCOMPARE(readAll(path), QByteArray("the old state"));
+}
+
+void TestAtomicFile::writesThroughASymbolicLink_data()
+{
+    QTest::addColumn<QString>("linkTarget"); // relative to the link's folder unless absolute
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("relative link") << "../elsewhere/Game.srm" << true;
+    QTest::newRow("absolute link") << "ABS/elsewhere/Game.srm" << true;
+    QTest::newRow("link to a file not written yet") << "../elsewhere/Game.srm" << false;
+    QTest::newRow("link to a link") << "../elsewhere/second.srm" << true;
+}
+
+// Users move their saves elsewhere and leave a link: a save goes where the
+// link points, and the link stays.
+void TestAtomicFile::writesThroughASymbolicLink()
+{
+    QFETCH(QString, linkTarget);
+    QFETCH(bool, targetExists);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("saves")) && QDir().mkpath(dir.filePath("elsewhere")));
+    const QString real = dir.filePath("elsewhere/Game.srm");
+    if (targetExists)
+        QVERIFY(writeFileAtomically(real, "old battery"));
+    QVERIFY(QFile::link("Game.srm", dir.filePath("elsewhere/second.srm")));
+    linkTarget.replace("ABS", dir.path());
+    const QString link = dir.filePath("saves/Game.srm");
+    QCOMPARE(::symlink(QFile::encodeName(linkTarget).constData(), QFile::encodeName(link).constData()), 0);
+
+    QString error;
+    QVERIFY2(writeFileAtomically(link, "new battery", &error), qPrintable(error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(real), QByteArray("new battery"));
+    QCOMPARE(namesIn(dir.filePath("saves")), QStringList{"Game.srm"});
+    QCOMPARE(namesIn(dir.filePath("elsewhere")), (QStringList{"Game.srm", "second.srm"}));
+}
+
+void TestAtomicFile::fileSystemWithoutLinksOrNoReplaceRename_data()
+{
+    QTest::addColumn<int>("unnamedError"); // 0: unnamed files work
+    QTest::addColumn<int>("renameError");
+    QTest::addColumn<int>("linkError");
+    QTest::newRow("FAT: no unnamed files, rename flags or links") << EOPNOTSUPP << EINVAL << EPERM;
+    QTest::newRow("FUSE: nothing of the three") << EISDIR << ENOSYS << EOPNOTSUPP;
+    QTest::newRow("unnamed files that cannot be linked") << 0 << EINVAL << EPERM;
+}
+
+// File systems that lack the calls a safe write prefers still take every
+// write, and still never replace a file that must be kept.
+void TestAtomicFile::fileSystemWithoutLinksOrNoReplaceRename()
+{
+    QFETCH(int, unnamedError);
+    QFETCH(int, renameError);
+    QFETCH(int, linkError);
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("roms/nes/Kept.nes");
+    QVERIFY(writeFileAtomically(kept, "the user's file"));
+    const QString fresh = dir.filePath("roms/nes/Fresh.nes");
+    const QString state = dir.filePath("states/slot1.state");
+    QVERIFY(writeFileAtomically(state, "old state"));
+    const int descriptors = test::openDescriptorCount();
+
+    test::RefusedCalls refused{{VesmiraUnnamedFile, unnamedError},
+                               {VesmiraNoReplaceRename, renameError},
+                               {VesmiraHardLink, linkError}};
+    const auto writeKept = [](const QString& path, const QByteArray& bytes, int* err) {
+        AtomicFile file(path);
+        file.setKeepExisting(true);
+        file.setNewFileMode(0640);
+        const bool ok = file.open() && file.write(bytes) && file.commit();
+        *err = file.systemError();
+        return ok;
+    };
+    int err = 0;
+    QVERIFY(writeKept(fresh, QByteArray(300000, 'r'), &err));
+    QCOMPARE(readAll(fresh), QByteArray(300000, 'r'));
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &info), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(info.st_mode & 0777, 0640u & ~mask);
+
+    QVERIFY(!writeKept(kept, "an import of the same name", &err));
+    QCOMPARE(err, EEXIST);
+    QCOMPARE(readAll(kept), QByteArray("the user's file"));
+
+    QString error;
+    QVERIFY2(writeFileAtomically(state, "new state", &error), qPrintable(error));
+    QCOMPARE(readAll(state), QByteArray("new state"));
+
+    AtomicWriteBatch batch;
+    AtomicFile batched(dir.filePath("roms/gb/Batched.gb"));
+    batched.setBatch(&batch);
+    batched.setKeepExisting(true);
+    QVERIFY(batched.open() && batched.write("in a batch") && batched.commit());
+    QVERIFY2(batch.finish(), qPrintable(batch.errorString()));
+    QCOMPARE(readAll(dir.filePath("roms/gb/Batched.gb")), QByteArray("in a batch"));
+
+    QCOMPARE(namesIn(dir.filePath("roms/nes")), (QStringList{"Fresh.nes", "Kept.nes"}));
+    QCOMPARE(namesIn(dir.filePath("states")), QStringList{"slot1.state"});
+    QCOMPARE(test::openDescriptorCount(), descriptors);
 }
 
 VESMIRA_TEST_MAIN(TestAtomicFile)

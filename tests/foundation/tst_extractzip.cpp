@@ -67,6 +67,7 @@ private slots:
     void diskFullLeavesTheOldFileIntact_data();
     void diskFullLeavesTheOldFileIntact();
     void largeAnnouncedEntryIsNotAllocatedUpFront();
+    void manyFoldersUnderALowDescriptorLimit();
 };
 
 void TestExtractZip::extracts_data()
@@ -355,6 +356,32 @@ void TestExtractZip::largeAnnouncedEntryIsNotAllocatedUpFront()
     setrlimit(RLIMIT_AS, &saved);
     QVERIFY(result);
     QCOMPARE(QFileInfo(work.filePath("out/big.bin")).size(), entrySize);
+}
+
+// An update archive may hold more folders than the process may open
+// descriptors; each of them is still written and synced.
+void TestExtractZip::manyFoldersUnderALowDescriptorLimit()
+{
+    QTemporaryDir work;
+    constexpr int folders = 300;
+    ZipWriter zip;
+    FileMap expected;
+    for (int i = 0; i < folders; ++i) {
+        const QByteArray name = "qml/Module" + QByteArray::number(i) + "/qmldir";
+        zip.addStored(name, "module " + QByteArray::number(i));
+        expected.insert(QString::fromLatin1(name), "module " + QByteArray::number(i));
+    }
+    QVERIFY(zip.writeTo(work.filePath("update.zip")));
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = rlim_t(test::openDescriptorCount() + 64);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &limited), 0);
+    const bool result = extractZip(work.filePath("update.zip"), work.filePath("out"));
+    setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY(result);
+    QCOMPARE(filesBelow(work.filePath("out")), expected);
 }
 
 VESMIRA_TEST_MAIN(TestExtractZip)

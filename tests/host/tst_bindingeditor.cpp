@@ -1,7 +1,9 @@
 #include "core/coreregistry.h"
 #include "foundation/appidentity.h"
+#include "foundation/settingswrite.h"
 #include "host/inputbindings.h"
 #include "support/testenvironment.h"
+#include "support/writefaults.h"
 #include "virtualgamepad.h"
 
 #include <SDL3/SDL_gamepad.h>
@@ -582,6 +584,43 @@ private slots:
         file.write("[controls]\nkeyboard\\nes\\8=key:7\n");
         QVERIFY(file.commit());
         QTRY_COMPARE(controls.keyboardScancode("nes", 8), 7);
+    }
+
+    // An edit the disk does not take is told once, leaves the file as it
+    // was, counts for the rest of the run and is saved by the next write.
+    void editThatCannotBeSavedIsToldAndHoldsForTheRun()
+    {
+        QVariantMap many;
+        for (int id = 0; id < 400; ++id)
+            many.insert(QStringLiteral("controls/keyboard/system%1/%2").arg(id / 20).arg(id), "key:30");
+        storeBindings(many);
+        store().sync();
+        QFile file(store().fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QVERIFY(before.size() > 8192);
+        QSignalSpy told(&vesmira::SettingsWriteFailures::instance(), &vesmira::SettingsWriteFailures::failed);
+
+        InputBindings controls;
+        {
+            vesmira::test::FileSizeLimit limit(2048);
+            controls.clearButton(0);
+            controls.setDevice("gamepad");
+            controls.clearButton(InputBindings::Pause);
+        }
+        QCOMPARE(told.count(), 1);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        QCOMPARE(controls.keyboardScancode("nes", 0), 0);
+        QCOMPARE(controls.padButton("special", InputBindings::Pause), -1);
+
+        controls.clearButton(1);
+        QCOMPARE(storedBindings().value("controls/keyboard/nes/0"), QVariant("none:0"));
+        QCOMPARE(storedBindings().value("controls/gamepad/special/100"), QVariant("none:0"));
+        QCOMPARE(storedBindings().value("controls/gamepad/nes/1"), QVariant("none:0"));
+        QCOMPARE(storedBindings().size(), 403);
     }
 
 private:

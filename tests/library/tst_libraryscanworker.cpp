@@ -2,11 +2,15 @@
 #include "library/libraryscanworker.h"
 #include "libraryfixtures.h"
 #include "tests/support/fifotrap.h"
+#include "tests/support/refusedcalls/refusedcalls.h"
 #include "tests/support/testenvironment.h"
 #include "tests/support/writefaults.h"
 
 #include <QTemporaryDir>
+
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 
 using namespace vesmira;
 using vesmira::test::writeFile;
@@ -266,6 +270,26 @@ private slots:
             failed.first().first().toString(),
             QString("The disk is full: the import stopped after copying 1 file(s). Free some space, then "
                     "import again."));
+    }
+
+    // An import is done only once its copies are on the disk; a disk that
+    // cannot say so is told, not taken for done.
+    void importThatCannotBeSyncedIsTold()
+    {
+        const QString rom = writeFile(m_dir.filePath("in/Synced.nes"), QByteArray(4096, 's'));
+        QSignalSpy failed(m_relay, &Relay::failed);
+        QSignalSpy done(m_relay, &Relay::importFinished);
+        {
+            vesmira::test::RefusedCalls refused{{VesmiraFileSystemSync, EIO}};
+            QMetaObject::invokeMethod(m_worker, "importSources", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                      Q_ARG(QString, m_dir.filePath("synced-roms")),
+                                      Q_ARG(QStringList, QStringList({rom})));
+            QVERIFY(done.wait(20000));
+        }
+        QCOMPARE(failed.count(), 1);
+        const QString told = failed.first().first().toString();
+        QVERIFY2(told.startsWith("Could not write into the ROM library (") && told.contains(strerror(EIO)),
+                 qPrintable(told));
     }
 
     // A FIFO behind a game's name holds up no job: it is no game, is not

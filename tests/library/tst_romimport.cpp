@@ -2,10 +2,14 @@
 #include "library/folderwalk.h"
 #include "library/romimport.h"
 #include "libraryfixtures.h"
+#include "tests/support/refusedcalls/refusedcalls.h"
 #include "tests/support/testenvironment.h"
 #include "tests/support/writefaults.h"
 
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 #include <atomic>
 
@@ -165,6 +169,46 @@ private slots:
         const QString source = writeFile(path("other/Same.gba"), "different");
         QCOMPARE(copyRomIntoLibrary(source, path("lib")), path("lib/gba/Same.gba"));
         QCOMPARE(contents(path("lib/gba/Same.gba")), QByteArray("already there"));
+    }
+
+    // No game is 0 bytes: a library copy that is empty was cut short (a
+    // power cut before its data reached the disk) and is replaced by the
+    // next import, whichever way it comes.
+    void emptyLibraryCopyIsReplaced()
+    {
+        writeFile(path("cutlib/gba/Cut.gba"), QByteArray());
+        writeFile(path("cutlib/gba/Kept.gba"), "the user's own");
+        const QString cut = writeFile(path("again/Cut.gba"), "whole rom");
+        QCOMPARE(copyRomIntoLibrary(cut, path("cutlib")), path("cutlib/gba/Cut.gba"));
+        QCOMPARE(contents(path("cutlib/gba/Cut.gba")), QByteArray("whole rom"));
+
+        writeFile(path("cutlib/nes/Folder.nes"), QByteArray());
+        writeFile(path("againfolder/Folder.nes"), "folder rom");
+        writeFile(path("againfolder/Kept.gba"), "another Kept");
+        QStringList problems;
+        QCOMPARE(importRomsFromPath(path("againfolder"), path("cutlib"), nullptr, {}, &problems), 2);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QCOMPARE(contents(path("cutlib/nes/Folder.nes")), QByteArray("folder rom"));
+        QCOMPARE(contents(path("cutlib/gba/Kept.gba")), QByteArray("the user's own"));
+        QCOMPARE(QDir(path("cutlib/gba")).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"Cut.gba", "Kept.gba"}));
+    }
+
+    // An import says done only when its copies are on the disk; a disk that
+    // cannot say so fails the import instead.
+    void importThatCannotBeSyncedFails()
+    {
+        const QString rom = writeFile(path("unsynced/One.nes"), "one");
+        writeFile(path("unsynced/Two.nes"), "two");
+        vesmira::test::RefusedCalls refused{{VesmiraFileSystemSync, EIO}};
+        QStringList problems;
+        QVERIFY(copyRomIntoLibrary(rom, path("unsyncedlib"), &problems).isEmpty());
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains(strerror(EIO)), qPrintable(problems.first()));
+        problems.clear();
+        importRomsFromPath(path("unsynced"), path("unsyncedlib2"), nullptr, {}, &problems);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains(strerror(EIO)), qPrintable(problems.first()));
     }
 
     void fileInsideRootIsNotCopied_data()

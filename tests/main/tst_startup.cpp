@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 using vesmira::test::HttpsTestServer;
 
@@ -80,6 +82,7 @@ public:
                          "\"height\":1080,\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}");
     }
     QString dataDir() const { return m_dir.filePath("data/Vesmira/Vesmira"); }
+    QString settingsFile() const { return m_dir.filePath("config/Vesmira/Vesmira.conf"); }
     // Where the user keeps ROMs before importing them.
     QString incoming(const QString& name) const { return m_dir.filePath("incoming/" + name); }
     QProcessEnvironment environment() const
@@ -113,8 +116,12 @@ private:
 class Run
 {
 public:
-    Run(const ProgramFolder& folder, const QProcessEnvironment& env, const QStringList& arguments = {})
+    // childSetup runs in the new process before the program starts.
+    Run(const ProgramFolder& folder, const QProcessEnvironment& env, const QStringList& arguments = {},
+        const std::function<void()>& childSetup = {})
     {
+        if (childSetup)
+            m_process.setChildProcessModifier(childSetup);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardError,
@@ -179,6 +186,7 @@ private slots:
     void crashReportSwitches_data();
     void crashReportSwitches();
     void runningGameEndsAtShutdown();
+    void settingsSurviveAFileSizeLimit();
 };
 
 void TestStartup::startsLoadsPluginsAndShutsDown()
@@ -386,6 +394,39 @@ void TestStartup::runningGameEndsAtShutdown()
     QVERIFY(run.terminate());
     QCOMPARE(run.exitCode(), 0);
     QVERIFY2(!batterySaves().isEmpty(), run.stderrText().constData());
+}
+
+// Under a limit on the size of files it may write (as a nearly full disk
+// acts), the program runs: every write that meets the limit fails on its
+// own, and the settings file the user has is left whole.
+void TestStartup::settingsSurviveAFileSizeLimit()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.make());
+    UserHome home;
+    QByteArray settings = "[General]\nsetupComplete=true\ntheme=dark\n\n[controls]\n";
+    for (int id = 0; id < 400; ++id)
+        settings += QStringLiteral("keyboard\\snes\\%1=key:%2\n").arg(id).arg(id % 200 + 4).toUtf8();
+    QVERIFY(QDir().mkpath(QFileInfo(home.settingsFile()).path()));
+    {
+        QFile file(home.settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
+    }
+    QVERIFY(settings.size() > 8192);
+
+    Run run(folder, home.environment(), {}, [] {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 2048;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QVERIFY2(run.waitForFirstFrame(), run.stderrText().constData());
+    QVERIFY(run.terminate());
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(run.stderrText().contains("Settings could not be written"), run.stderrText().constData());
+    QFile file(home.settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), settings);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -1,0 +1,122 @@
+// Defined in the test program, these functions come before the C library's
+// of the same names for every library the program loads, so the code under
+// test meets the refusal wherever it makes the call. Each passes the call on
+// unchanged unless it is refused.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <sys/types.h>
+
+#include "refusedcalls.h"
+
+#define EXPORTED __attribute__((visibility("default")))
+
+static _Atomic int refusals[VesmiraRefusableCallCount];
+
+EXPORTED void vesmira_refuse_call(int call, int error)
+{
+    if (call >= 0 && call < VesmiraRefusableCallCount)
+        atomic_store(&refusals[call], error);
+}
+
+// Nonzero, with errno set, when the call is refused.
+static int refused(int call)
+{
+    const int error = atomic_load(&refusals[call]);
+    if (error != 0)
+        errno = error;
+    return error != 0;
+}
+
+static void* next(const char* name)
+{
+    return dlsym(RTLD_NEXT, name);
+}
+
+static int isUnnamed(int flags)
+{
+    return (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+// The mode argument is there only when the call creates a file.
+#define MODE_OF(flags)                                                                                       \
+    mode_t mode = 0;                                                                                         \
+    if ((flags & O_CREAT) || isUnnamed(flags)) {                                                             \
+        va_list args;                                                                                        \
+        va_start(args, flags);                                                                               \
+        mode = va_arg(args, mode_t);                                                                         \
+        va_end(args);                                                                                        \
+    }
+
+#define OPEN_LIKE(name)                                                                                      \
+    EXPORTED int name(const char* path, int flags, ...)                                                      \
+    {                                                                                                        \
+        static int (*real)(const char*, int, ...);                                                           \
+        MODE_OF(flags)                                                                                       \
+        if (isUnnamed(flags) && refused(VesmiraUnnamedFile))                                                 \
+            return -1;                                                                                       \
+        if (!real)                                                                                           \
+            real = (int (*)(const char*, int, ...))next(#name);                                              \
+        return real(path, flags, mode);                                                                      \
+    }
+
+#define OPENAT_LIKE(name)                                                                                    \
+    EXPORTED int name(int dirfd, const char* path, int flags, ...)                                           \
+    {                                                                                                        \
+        static int (*real)(int, const char*, int, ...);                                                      \
+        MODE_OF(flags)                                                                                       \
+        if (isUnnamed(flags) && refused(VesmiraUnnamedFile))                                                 \
+            return -1;                                                                                       \
+        if (!real)                                                                                           \
+            real = (int (*)(int, const char*, int, ...))next(#name);                                         \
+        return real(dirfd, path, flags, mode);                                                               \
+    }
+
+OPEN_LIKE(open)
+OPEN_LIKE(open64)
+OPENAT_LIKE(openat)
+OPENAT_LIKE(openat64)
+
+EXPORTED int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, unsigned flags)
+{
+    static int (*real)(int, const char*, int, const char*, unsigned);
+    if ((flags & RENAME_NOREPLACE) && refused(VesmiraNoReplaceRename))
+        return -1;
+    if (!real)
+        real = (int (*)(int, const char*, int, const char*, unsigned))next("renameat2");
+    return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+EXPORTED int link(const char* from, const char* to)
+{
+    static int (*real)(const char*, const char*);
+    if (refused(VesmiraHardLink))
+        return -1;
+    if (!real)
+        real = (int (*)(const char*, const char*))next("link");
+    return real(from, to);
+}
+
+EXPORTED int linkat(int fromdirfd, const char* from, int todirfd, const char* to, int flags)
+{
+    static int (*real)(int, const char*, int, const char*, int);
+    if (refused(VesmiraHardLink))
+        return -1;
+    if (!real)
+        real = (int (*)(int, const char*, int, const char*, int))next("linkat");
+    return real(fromdirfd, from, todirfd, to, flags);
+}
+
+EXPORTED int syncfs(int fd)
+{
+    static int (*real)(int);
+    if (refused(VesmiraFileSystemSync))
+        return -1;
+    if (!real)
+        real = (int (*)(int))next("syncfs");
+    return real(fd);
+}
