@@ -1,9 +1,12 @@
 // How well covers and metadata find real games: real dump names ("Title
 // (Region) (Rev 1)") of four systems, four in five of them in the database
-// and the listing, the fifth only in the library. Prints the share of games
-// in the database that get their own record or box art, the share of all
-// games that get another game's, and how many answers change when the
-// database and the listing come in another order.
+// and the listing, the fifth only in the library; every fourth of those is
+// there a second time as a revision, and every seventh has a beta image in
+// the listing as well. Prints the share of games in the database that get
+// their own record or box art, the share of all games that get another
+// game's, the share given pre-release art, and how many answers (the record's
+// fields, the chosen file) change when the database and the listing come in
+// another order.
 #include "core/systemdatabases.h"
 #include "library/romtitle.h"
 #include "plugins/covers/thumbnailnames.h"
@@ -89,13 +92,28 @@ QString libraryName(const QString& name, qsizetype i)
     }
 }
 
+// The genre names the game; the developer names the entry, so that a record
+// whose fields come from another entry of the same game shows.
 QByteArray datFile(const QStringList& names)
 {
     QByteArray text = "clrmamepro (\n\tname \"bench\"\n)\n\n";
     for (const QString& name : names)
-        text +=
-            "game (\n\tname \"" + name.toUtf8() + "\"\n\tgenre \"" + identity(name).toUtf8() + "\"\n)\n\n";
+        text += "game (\n\tname \"" + name.toUtf8() + "\"\n\tgenre \"" + identity(name).toUtf8() +
+                "\"\n\tdeveloper \"" + name.toUtf8() + "\"\n)\n\n";
     return text;
+}
+
+// A listing sorted by name puts a beta before its release: "X (USA)
+// (Beta).png" before "X (USA).png".
+QStringList withBetas(const QStringList& names)
+{
+    QStringList listed;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i % 7 == 0)
+            listed << names.at(i) + QStringLiteral(" (Beta)");
+        listed << names.at(i);
+    }
+    return listed;
 }
 
 // A listing page as a web server writes one: names percent-encoded except
@@ -113,7 +131,9 @@ QByteArray listingPage(const QStringList& names)
 struct Answers
 {
     QStringList metadata; // the matched record's identity per game, or ""
+    QStringList records;  // the matched record's title and entry per game
     QStringList covers;   // the chosen file's identity per game, or ""
+    QStringList files;    // the chosen file per game, or ""
 };
 
 Answers answer(const QString& systemId, const QList<Game>& games, const QHash<QString, QStringList>& listed,
@@ -124,10 +144,14 @@ Answers answer(const QString& systemId, const QList<Game>& games, const QHash<QS
     QHash<QString, ThumbnailListing> listings;
     for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
         QStringList names = it.value();
-        if (shuffled)
+        QStringList files = withBetas(names);
+        if (shuffled) {
             std::shuffle(names.begin(), names.end(), random);
+            std::shuffle(files.begin(), files.end(), random);
+        }
         parseDat(indexes[it.key()], datFile(names), QStringLiteral("genre"));
-        listings.insert(it.key(), parseThumbnailListing(listingPage(names)));
+        parseDat(indexes[it.key()], datFile(names), QStringLiteral("developer"));
+        listings.insert(it.key(), parseThumbnailListing(listingPage(files)));
     }
     Answers answers;
     for (const Game& game : games) {
@@ -138,7 +162,9 @@ Answers answer(const QString& systemId, const QList<Game>& games, const QHash<QS
         for (const QString& database : order)
             own << &indexes[database];
         // A CRC of nothing in the database: matching goes by name.
-        answers.metadata << matchEntry(own, path, title, QStringLiteral("FFFFFFFF")).genre;
+        const DatInfo info = matchEntry(own, path, title, QStringLiteral("FFFFFFFF"));
+        answers.metadata << info.genre;
+        answers.records << info.title + QLatin1Char('|') + info.developer;
         QString chosen;
         for (const QString& database : order) {
             chosen = chooseThumbnailName(title, path, listings.value(database));
@@ -146,6 +172,7 @@ Answers answer(const QString& systemId, const QList<Game>& games, const QHash<QS
                 break;
         }
         answers.covers << (chosen.isEmpty() ? QString() : identity(chosen.chopped(4)));
+        answers.files << chosen;
     }
     return answers;
 }
@@ -179,6 +206,8 @@ int main(int argc, char** argv)
                               QString::fromLatin1(variant.database), inDatabase});
                 if (inDatabase)
                     listed[QString::fromLatin1(variant.database)] << names.at(i);
+                if (inDatabase && i % 4 == 0 && !names.at(i).contains(QLatin1String("(Rev")))
+                    listed[QString::fromLatin1(variant.database)] << names.at(i) + QStringLiteral(" (Rev 1)");
             }
         }
         QSet<QString> known;
@@ -188,7 +217,8 @@ int main(int argc, char** argv)
         }
         const Answers answers = answer(QString::fromLatin1(system.id), games, listed, false);
         const Answers shuffled = answer(QString::fromLatin1(system.id), games, listed, true);
-        int present = 0, metadataRight = 0, metadataWrong = 0, coverRight = 0, coverWrong = 0, changed = 0;
+        int present = 0, metadataRight = 0, metadataWrong = 0, coverRight = 0, coverWrong = 0, preRelease = 0,
+            changed = 0;
         for (qsizetype i = 0; i < games.size(); ++i) {
             const QString own = identity(games.at(i).name);
             const QString ownFile = identity(serverSpelling(games.at(i).name));
@@ -199,7 +229,11 @@ int main(int argc, char** argv)
             metadataWrong += !metadata.isEmpty() && metadata != own ? 1 : 0;
             coverRight += cover == ownFile ? 1 : 0;
             coverWrong += !cover.isEmpty() && cover != ownFile ? 1 : 0;
-            changed += metadata != shuffled.metadata.at(i) || cover != shuffled.covers.at(i) ? 1 : 0;
+            preRelease += answers.files.at(i).contains(QLatin1String("(Beta)")) ? 1 : 0;
+            changed +=
+                answers.records.at(i) != shuffled.records.at(i) || answers.files.at(i) != shuffled.files.at(i)
+                    ? 1
+                    : 0;
         }
         const QByteArray id = system.id;
         const int all = int(games.size());
@@ -214,6 +248,8 @@ int main(int argc, char** argv)
                100.0 * coverRight / present, "%", ">= 95");
         report(qPrintable(QString("covers %1 games given another game's box art").arg(system.id)),
                100.0 * coverWrong / all, "%", "0");
+        report(qPrintable(QString("covers %1 release games given pre-release box art").arg(system.id)),
+               100.0 * preRelease / all, "%", "0");
         std::printf("%s answers that change with the file order: %d games (target: 0)\n", id.constData(),
                     changed);
     }

@@ -1,6 +1,7 @@
 // The metadata database reader on any DAT text: it ends, and the index it
 // builds keeps its promises (no empty record, CRC keys of eight upper-case
-// hex digits, every near key naming filed titles in order).
+// hex digits, title records filed under their words' key, every near key
+// naming filed titles in order).
 #include "plugins/metadata/datparser.h"
 
 #include "quietmessages.h"
@@ -48,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (auto it = index.byTitle.cbegin(); it != index.byTitle.cend(); ++it) {
         if (it.key().isEmpty() || it->isEmpty())
-            fail("empty title key or record", it.key());
+            fail("empty title key or record list", it.key());
+        for (auto record = it->cbegin(); record != it->cend(); ++record) {
+            if (record->isEmpty() || QString(record.key()).remove(QLatin1Char(' ')) != it.key())
+                fail("empty record, or words that are not the key's", record.key());
+        }
     }
     for (auto it = index.titleKeysByNearKey.cbegin(); it != index.titleKeysByNearKey.cend(); ++it) {
         if (!std::is_sorted(it->cbegin(), it->cend()))

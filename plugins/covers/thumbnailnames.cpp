@@ -120,9 +120,20 @@ ThumbnailListing parseThumbnailListing(const QByteArray& page)
 
 QString chooseThumbnailName(const QString& title, const QString& romPath, const ThumbnailListing& listing)
 {
-    QString text = title.isEmpty() ? QFileInfo(romPath).completeBaseName() : title;
     // The server's own spelling of characters that file names cannot hold.
-    text.replace(QRegularExpression(QStringLiteral(R"([&*/:`<>?\\|"])")), QStringLiteral("_"));
+    static const QRegularExpression forbidden(QStringLiteral(R"([&*/:`<>?\\|"])"));
+    // A ROM named exactly as one of the server's images is that image's game
+    // and variant, whatever its title became.
+    const QString romName =
+        QString(QFileInfo(romPath).completeBaseName()).replace(forbidden, QStringLiteral("_"));
+    if (!romName.isEmpty()) {
+        for (const QString& name : listing.byKey.value(baseKey(romName))) {
+            if (name.size() == romName.size() + 4 && name.startsWith(romName))
+                return name;
+        }
+    }
+    QString text = title.isEmpty() ? QFileInfo(romPath).completeBaseName() : title;
+    text.replace(forbidden, QStringLiteral("_"));
     const QString key = baseKey(text);
     if (key.isEmpty())
         return {};
@@ -141,6 +152,26 @@ QString chooseThumbnailName(const QString& title, const QString& romPath, const 
     return bestThumbnailName(names);
 }
 
+namespace {
+
+// The best a pre-release name can score (USA, Europe and World) still lies
+// below the worst of a release name (a bad dump with a year).
+constexpr int bestRegionScore = 25 + 12 + 18;
+constexpr int worstReleaseScore = -80 - 15;
+constexpr int preReleasePenalty = 200;
+static_assert(bestRegionScore - preReleasePenalty < worstReleaseScore);
+
+bool isPreRelease(const QString& name)
+{
+    static const QRegularExpression tag(
+        QStringLiteral(
+            R"(\((Alpha|Beta|Proto|Prototype|Demo|Sample|Preview|Pre-Release|Kiosk)([\s,][^)]*)?\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return tag.match(name).hasMatch();
+}
+
+} // namespace
+
 int scoreThumbnailName(const QString& name)
 {
     int score = 0;
@@ -156,18 +187,22 @@ int scoreThumbnailName(const QString& name)
             break;
         }
     }
-    if (name.contains(QRegularExpression(QStringLiteral(R"(\(19\d\d|\(20\d\d)"))))
+    static const QRegularExpression yearTag(QStringLiteral(R"(\(19\d\d|\(20\d\d)"));
+    if (name.contains(yearTag))
         score -= 15;
+    if (isPreRelease(name))
+        score -= preReleasePenalty;
     return score;
 }
 
 QString bestThumbnailName(const QStringList& names)
 {
     QString best;
-    int bestScore = -1000;
+    int bestScore = 0;
     for (const QString& name : names) {
         const int score = scoreThumbnailName(name);
-        if (score > bestScore) {
+        if (best.isEmpty() || score > bestScore ||
+            (score == bestScore && (name.size() != best.size() ? name.size() < best.size() : name < best))) {
             best = name;
             bestScore = score;
         }

@@ -42,20 +42,24 @@ QString thumbnailBareKey(const QString& key);
 // are left out: a name from the server must stay one file name in its folder.
 ThumbnailListing parseThumbnailListing(const QByteArray& page);
 
-// The file name of the listing that fits the game best: the title (or, when
-// empty, the ROM file's name without its last extension) spelled as the
-// server spells names, then its key. An exact key first; else the names
+// The file name of the listing that fits the game best. The ROM file's own
+// name (without its last extension, spelled as the server spells names) when
+// the listing holds it. Else the title (or, when empty, the ROM file's name)
+// spelled the same way, then its key: an exact key first; else the names
 // whose key differs from the game's only in bracketed tags. A name that goes
 // on with anything else (a number, a subtitle, another word) is another game
-// and never taken. Among the names taken, the best score wins, the first in
-// key and page order on a tie. Empty when none fits.
+// and never taken. Among the names taken, the best by bestThumbnailName().
+// Empty when none fits.
 QString chooseThumbnailName(const QString& title, const QString& romPath, const ThumbnailListing& listing);
 
 // Preference of one variant: US, world and European releases first, bad or
-// hacked dumps and dated re-releases last.
+// hacked dumps and dated re-releases last, and pre-release images (a beta,
+// prototype, demo or sample) below every release image.
 int scoreThumbnailName(const QString& name);
 
-// The first of the highest-scoring names; empty for an empty list.
+// The highest-scoring name; of several, the shortest, then the first in
+// character order, so that the order of the listing never decides. Empty for
+// an empty list.
 QString bestThumbnailName(const QStringList& names);
 
 } // namespace vesmira

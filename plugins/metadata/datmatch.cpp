@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -67,24 +68,105 @@ namespace {
 // stand for any of them.
 constexpr qsizetype minimumNearKeyLength = 4;
 
-// The first index's record under key in one of its tables.
-template <typename Table>
-DatInfo findIn(const QList<const DatIndex*>& indexes, Table DatIndex::*table, const QString& key)
+// The first index's record under key.
+DatInfo findByCrc(const QList<const DatIndex*>& indexes, const QString& crc)
 {
     for (const DatIndex* index : indexes) {
-        const auto it = (index->*table).constFind(key);
-        if (it != (index->*table).constEnd())
+        const auto it = index->byCrc.constFind(crc);
+        if (it != index->byCrc.constEnd())
             return *it;
     }
     return {};
 }
 
-DatInfo findByNearKey(const QList<const DatIndex*>& indexes, const QString& nearKey)
+bool isRomanNumeral(const QString& word)
 {
+    static const QRegularExpression numeral(QStringLiteral("^x{0,3}(ix|iv|v?i{0,3})$"));
+    return !word.isEmpty() && numeral.match(word).hasMatch();
+}
+
+// The numbers of a title, in order: its runs of digits and its words that
+// are Roman numerals. "dragon warrior i ii" -> i, ii.
+QStringList numbering(const QString& words)
+{
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    QStringList numbers;
+    for (const QString& word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (isRomanNumeral(word)) {
+            numbers << word;
+            continue;
+        }
+        for (auto runs = digits.globalMatch(word); runs.hasNext();)
+            numbers << runs.next().captured();
+    }
+    return numbers;
+}
+
+// A record that a title's key (or near key) leads to, with the words it
+// stands for.
+struct Candidate
+{
+    QString words;
+    const DatInfo* info;
+};
+
+// Of the records a key leads to, in order, the one that is the game whose
+// words these are. The record with the same words first. Else the key stands
+// for one way of writing alone, and it is the game unless it numbers the
+// game otherwise ("Dragon Warrior III" is not "Dragon Warrior I & II"); when
+// it stands for several, the words tell the games apart and none of them is
+// this one.
+const DatInfo* pickByWords(const QList<Candidate>& candidates, const QString& words)
+{
+    for (const Candidate& candidate : candidates) {
+        if (candidate.words == words)
+            return candidate.info;
+    }
+    if (candidates.isEmpty())
+        return nullptr;
+    const QString& only = candidates.first().words;
+    for (const Candidate& candidate : candidates) {
+        if (candidate.words != only)
+            return nullptr;
+    }
+    return numbering(only) == numbering(words) ? candidates.first().info : nullptr;
+}
+
+DatInfo findByTitle(const QList<const DatIndex*>& indexes, const QString& words)
+{
+    const QString key = QString(words).remove(QLatin1Char(' '));
     for (const DatIndex* index : indexes) {
-        const QStringList keys = index->titleKeysByNearKey.value(nearKey);
-        if (!keys.isEmpty())
-            return index->byTitle.value(keys.first());
+        const auto records = index->byTitle.constFind(key);
+        if (records == index->byTitle.constEnd())
+            continue;
+        QList<Candidate> candidates;
+        for (auto it = records->cbegin(); it != records->cend(); ++it)
+            candidates.append({it.key(), &it.value()});
+        if (const DatInfo* info = pickByWords(candidates, words))
+            return *info;
+    }
+    return {};
+}
+
+// Near titles are compared by their words without version marks, taken from
+// each record's own title.
+DatInfo findByNearTitle(const QList<const DatIndex*>& indexes, const QString& nearWords)
+{
+    const QString nearKey = QString(nearWords).remove(QLatin1Char(' '));
+    for (const DatIndex* index : indexes) {
+        QList<Candidate> candidates;
+        for (const QString& key : index->titleKeysByNearKey.value(nearKey)) {
+            const auto records = index->byTitle.constFind(key);
+            if (records == index->byTitle.constEnd())
+                continue;
+            for (auto it = records->cbegin(); it != records->cend(); ++it) {
+                const QString words = nearTitleWords(it->title);
+                if (QString(words).remove(QLatin1Char(' ')) == nearKey)
+                    candidates.append({words, &it.value()});
+            }
+        }
+        if (const DatInfo* info = pickByWords(candidates, nearWords))
+            return *info;
     }
     return {};
 }
@@ -96,32 +178,32 @@ DatInfo matchEntry(const QList<const DatIndex*>& indexes, const QString& romPath
 {
     const QString romCrc = crc.isEmpty() ? fileCrc32(romPath) : crc;
     if (!romCrc.isEmpty()) {
-        const DatInfo info = findIn(indexes, &DatIndex::byCrc, romCrc);
+        const DatInfo info = findByCrc(indexes, romCrc);
         if (!info.isEmpty())
             return info;
     }
 
-    // The empty key stands for no title at all, never for a game.
-    const QString titleKey = normalizeTitleKey(title);
-    if (!titleKey.isEmpty()) {
-        const DatInfo info = findIn(indexes, &DatIndex::byTitle, titleKey);
+    // No words stand for no title at all, never for a game.
+    const QString words = titleWords(title);
+    if (!words.isEmpty()) {
+        const DatInfo info = findByTitle(indexes, words);
         if (!info.isEmpty())
             return info;
     }
 
-    const QString fileKey = normalizeTitleKey(QFileInfo(romPath).completeBaseName());
-    if (!fileKey.isEmpty() && fileKey != titleKey) {
-        const DatInfo info = findIn(indexes, &DatIndex::byTitle, fileKey);
+    const QString fileWords = titleWords(QFileInfo(romPath).completeBaseName());
+    if (!fileWords.isEmpty() && fileWords != words) {
+        const DatInfo info = findByTitle(indexes, fileWords);
         if (!info.isEmpty())
             return info;
     }
 
-    if (titleKey.size() < minimumNearKeyLength)
+    if (normalizeTitleKey(title).size() < minimumNearKeyLength)
         return {};
-    const QString nearKey = nearTitleKey(title);
-    if (nearKey.size() < minimumNearKeyLength)
+    const QString nearWords = nearTitleWords(title);
+    if (QString(nearWords).remove(QLatin1Char(' ')).size() < minimumNearKeyLength)
         return {};
-    return findByNearKey(indexes, nearKey);
+    return findByNearTitle(indexes, nearWords);
 }
 
 DatInfo matchEntry(const DatIndex& index, const QString& romPath, const QString& title, const QString& crc)

@@ -20,9 +20,12 @@ QString fileCrc32(const QString& path, const std::atomic_bool* stop = nullptr);
 // index before the next step starts: the CRC (crc, or the file's own when crc
 // is empty), the title key, the file name's key, then a near title that
 // differs from the game's only in version marks; the first record found
-// wins, and among near titles the first in key order. A title that goes on
-// past the game's own with more than that (a number, a subtitle, another
-// word) is another game and never matches. Empty when nothing fits.
+// wins, and among near titles the first in key order. A key leads to a
+// record whose words are the title's; when the key holds one record alone,
+// to that one unless it numbers the game otherwise ("Final Fantasy III" is
+// not "Final Fantasy I, II"). A title that goes on past the game's own with
+// more than version marks (a number, a subtitle, another word) is another
+// game and never matches. Empty when nothing fits.
 DatInfo matchEntry(const QList<const DatIndex*>& indexes, const QString& romPath, const QString& title,
                    const QString& crc);
 

@@ -159,17 +159,34 @@ QString DatInfo::*fieldOfKind(const QString& kind)
     return fields.value(kind, nullptr);
 }
 
-// Across kinds the first title wins; every other field takes the newest
-// non-empty value.
-void mergeInto(DatInfo& target, const DatInfo& info)
+// Shortest first, then character order: a rule of the texts alone, so
+// that which of several entries a record keeps never depends on which came
+// first.
+bool ranksBefore(const QString& a, const QString& b)
 {
-    if (target.title.isEmpty())
-        target.title = info.title;
-    for (auto field : {&DatInfo::year, &DatInfo::genre, &DatInfo::developer, &DatInfo::publisher,
-                       &DatInfo::franchise, &DatInfo::players, &DatInfo::rating}) {
-        if (!(info.*field).isEmpty())
-            target.*field = info.*field;
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// Files one entry into a record. sources holds, per record id, the name of
+// the entry whose value of this file's kind the record keeps.
+void fileEntry(DatInfo& record, const DatInfo& entry, QString DatInfo::*field, const QString& name,
+               QHash<QString, QString>& sources, const QString& recordId)
+{
+    if (!entry.title.isEmpty() && (record.title.isEmpty() || ranksBefore(entry.title, record.title)))
+        record.title = entry.title;
+    if (!field || (entry.*field).isEmpty())
+        return;
+    const auto source = sources.find(recordId);
+    if (source == sources.end()) {
+        // The first entry of this file: a value from another file of the
+        // same kind (an earlier copy) gives way to it.
+        sources.insert(recordId, name);
+    } else if (ranksBefore(name, *source) || (name == *source && ranksBefore(entry.*field, record.*field))) {
+        *source = name;
+    } else {
+        return;
     }
+    record.*field = entry.*field;
 }
 
 } // namespace
@@ -192,34 +209,40 @@ DatParseResult parseDat(DatIndex& index, const QByteArray& bytes, const QString&
     DatParseResult result;
     const QString text = QString::fromUtf8(bytes);
     const DatBlocks blocks = splitGameBlocks(text);
+    QString DatInfo::*const field = fieldOfKind(kind);
+    QHash<QString, QString> titleSources, crcSources;
     for (const QString& body : blocks.bodies) {
         QString rawName = datQuotedField(body, QStringLiteral("name"));
         if (rawName.isEmpty())
             rawName = datQuotedField(body, QStringLiteral("comment"));
         DatInfo info;
         info.title = cleanRomTitle(rawName);
-        if (QString DatInfo::*field = fieldOfKind(kind)) {
+        if (field) {
             info.*field = datField(body, datKeyForKind(kind));
             if ((info.*field).isEmpty() && kind == QLatin1String("releaseyear"))
                 info.*field = datField(body, QStringLiteral("year"));
         }
         if (info.isEmpty())
             continue;
-        // A name without Latin letters or digits has the empty key; filing
-        // it would hand its metadata to every other such game.
-        const QString titleKey = normalizeTitleKey(rawName);
-        if (!titleKey.isEmpty()) {
-            auto record = index.byTitle.find(titleKey);
-            if (record == index.byTitle.end()) {
-                record = index.byTitle.insert(titleKey, DatInfo());
+        // A name without Latin letters or digits has no words; filing it
+        // would hand its metadata to every other such game.
+        const QString words = titleWords(rawName);
+        if (!words.isEmpty()) {
+            const QString titleKey = QString(words).remove(QLatin1Char(' '));
+            TitleRecords& records = index.byTitle[titleKey];
+            auto record = records.find(words);
+            if (record == records.end()) {
+                record = records.insert(words, DatInfo());
                 QStringList& keys = index.titleKeysByNearKey[nearTitleKey(rawName)];
-                keys.insert(std::lower_bound(keys.begin(), keys.end(), titleKey), titleKey);
+                const auto at = std::lower_bound(keys.begin(), keys.end(), titleKey);
+                if (at == keys.end() || *at != titleKey)
+                    keys.insert(at, titleKey);
             }
-            mergeInto(*record, info);
+            fileEntry(*record, info, field, rawName, titleSources, words);
         }
         const QString crc = firstCapture(body, crcPattern).toUpper();
         if (!crc.isEmpty())
-            mergeInto(index.byCrc[crc], info);
+            fileEntry(index.byCrc[crc], info, field, rawName, crcSources, crc);
         ++result.entries;
     }
     result.skipped = blocks.skipped;
@@ -232,18 +255,43 @@ DatParseResult parseDat(DatIndex& index, const QByteArray& bytes, const QString&
     return result;
 }
 
+QString titleWords(const QString& title)
+{
+    const QString lower = cleanRomTitle(title).toLower();
+    QString words;
+    words.reserve(lower.size());
+    bool gap = false;
+    for (const QChar c : lower) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+            if (gap)
+                words.append(QLatin1Char(' '));
+            gap = false;
+            words.append(c);
+        } else {
+            gap = !words.isEmpty();
+        }
+    }
+    return words;
+}
+
 QString normalizeTitleKey(const QString& title)
 {
-    static const QRegularExpression notKeyChars(QStringLiteral("[^a-z0-9]+"));
-    return cleanRomTitle(title).toLower().remove(notKeyChars);
+    return titleWords(title).remove(QLatin1Char(' '));
+}
+
+QString nearTitleWords(const QString& title)
+{
+    // "V3" or "Revo" at the end is a word of the title, not a version.
+    static const QRegularExpression versionMarks(
+        QStringLiteral(R"((\s+(v\d+(\.\d+)+[a-z]?|rev\s+([a-z]|\d+)(\.\d+)*))+\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return titleWords(cleanRomTitle(title).remove(versionMarks));
 }
 
 QString nearTitleKey(const QString& title)
 {
-    static const QRegularExpression versionMarks(
-        QStringLiteral(R"((\s+(v\d+(\.\d+)*[a-z]?|rev\s*([a-z]|\d+)(\.\d+)*))+\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return normalizeTitleKey(cleanRomTitle(title).remove(versionMarks));
+    return nearTitleWords(title).remove(QLatin1Char(' '));
 }
 
 } // namespace vesmira

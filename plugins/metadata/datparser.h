@@ -26,13 +26,24 @@ struct DatInfo
     bool isEmpty() const;
 };
 
+// The records filed under one title key, one per way of writing the title's
+// words: "Final Fantasy I, II" and "Final Fantasy III" share the key
+// "finalfantasyiii" and are two games. titleWords() -> info, in words order.
+using TitleRecords = QMap<QString, DatInfo>;
+
 // One database's metadata, built up kind by kind. Every record has at least
 // one non-empty field. The title index is ordered, so that a choice among
 // several records never depends on the order a hash happens to take.
+//
+// Entries that land in one record (the same CRC, or the same title words)
+// give it, of each kind, the value of the entry with the shortest name, then
+// the first in character order; its title is the shortest of their titles,
+// then the first in character order. So the record does not depend on the
+// order of the entries in the files, nor on the order the files are read in.
 struct DatIndex
 {
-    QMap<QString, DatInfo> byTitle; // normalizeTitleKey() -> info
-    QHash<QString, DatInfo> byCrc;  // eight upper-case hex digits -> info
+    QMap<QString, TitleRecords> byTitle; // normalizeTitleKey() -> its records
+    QHash<QString, DatInfo> byCrc;       // eight upper-case hex digits -> info
     // nearTitleKey() -> the title keys that reduce to it, in key order.
     QMap<QString, QStringList> titleKeysByNearKey;
 };
@@ -80,12 +91,20 @@ QString datField(const QString& body, const QString& key);
 DatParseResult parseDat(DatIndex& index, const QByteArray& bytes, const QString& kind,
                         const QString& source = {});
 
-// The library's title clean-up, in lower case, keeping only a-z and 0-9.
+// The library's title clean-up in lower case, cut into its runs of a-z and
+// 0-9, joined by one blank: "Dragon Warrior I & II" -> "dragon warrior i ii".
+QString titleWords(const QString& title);
+
+// The title's words without the blanks: "dragonwarrioriii".
 QString normalizeTitleKey(const QString& title);
 
-// The title key without version marks written outside brackets ("Pac-Man
-// v1.1", "Zaxxon Rev A"): a title that differs from another only in those
-// is the same game.
+// The title's words without the version marks written outside brackets: a
+// dotted version ("Pac-Man v1.1", "V1.0") or a separate revision word
+// ("Zaxxon Rev A", "Rev 1"). A title that differs from another only in those
+// is the same game; "Micro Machines V3" and "Custom Robo V2" are not.
+QString nearTitleWords(const QString& title);
+
+// nearTitleWords() without the blanks.
 QString nearTitleKey(const QString& title);
 
 } // namespace vesmira

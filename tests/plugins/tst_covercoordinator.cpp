@@ -40,7 +40,7 @@ private slots:
 private:
     QString addGame(const QString& name, const QString& system, const QString& coverPath = {});
     // Wires the coordinator to the library objects the way the plug-in does.
-    void makeCoordinator();
+    void makeCoordinator(int requestTimeoutMs = 5000);
     GameRecord game(const QString& path) const { return m_library.gameByPath(path); }
     QString coverRole(const QString& path) const;
 
@@ -91,9 +91,9 @@ QString TestCoverCoordinator::addGame(const QString& name, const QString& system
     return record.path;
 }
 
-void TestCoverCoordinator::makeCoordinator()
+void TestCoverCoordinator::makeCoordinator(int requestTimeoutMs)
 {
-    m_coordinator = std::make_unique<CoverCoordinator>(m_thumbs->root(), 5000);
+    m_coordinator = std::make_unique<CoverCoordinator>(m_thumbs->root(), requestTimeoutMs);
     connect(m_coordinator.get(), &CoverCoordinator::flushRequested, this,
             [this] { m_coordinator->applyPending(&m_library, &m_model, &m_selected); });
     connect(m_coordinator.get(), &CoverCoordinator::finished, this, [this] {
@@ -181,8 +181,10 @@ void TestCoverCoordinator::runTakesOnlyGamesWithoutAUsableCover()
 
 void TestCoverCoordinator::coversAreWrittenInBatches()
 {
-    // Three covers come at once, two 800 ms later, and one game keeps the run
-    // going until its title-screen listing fails after 2 s.
+    // Three covers come first; two more only once those are written; one
+    // game keeps the run going until its title-screen listing is answered
+    // last. How the covers of one group fall into batches depends on the
+    // machine's pace; what a batch promises does not.
     QStringList roms;
     for (const char* name : {"Ant", "Bee", "Cat", "Dog", "Eel", "Fox"})
         roms << addGame(name, "snes");
@@ -190,34 +192,65 @@ void TestCoverCoordinator::coversAreWrittenInBatches()
                         {{"Ant (USA).png", pngBytes("a")},
                          {"Bee (USA).png", pngBytes("b")},
                          {"Cat (USA).png", pngBytes("c")}});
-    HttpsTestServer::Response slow;
-    slow.delayMs = 800;
+    HttpsTestServer::Response held;
+    held.held = true;
     for (const char* name : {"Dog", "Eel"}) {
-        slow.body = pngBytes(name);
-        m_thumbs->server.setResponse(imagePath(snesFolder, boxarts, QString(name) + " (USA).png"), slow);
+        held.body = pngBytes(name);
+        m_thumbs->server.setResponse(imagePath(snesFolder, boxarts, QString(name) + " (USA).png"), held);
     }
     m_thumbs->server.setResponse(
         listingPath(snesFolder, boxarts), 200,
         listingPage({"Ant (USA).png", "Bee (USA).png", "Cat (USA).png", "Dog (USA).png", "Eel (USA).png"}));
     HttpsTestServer::Response failingListing;
     failingListing.status = 404;
-    failingListing.delayMs = 2000;
+    failingListing.held = true;
     m_thumbs->server.setResponse(listingPath(snesFolder, titles), failingListing);
 
     const QString eel = roms.at(4);
     m_selected.load(game(eel));
     QVERIFY(!m_selected.hasCover());
-    makeCoordinator();
+    // Held requests must not meet the request time-out meanwhile.
+    makeCoordinator(600000);
     QSignalSpy status(m_coordinator.get(), &CoverCoordinator::statusChanged);
     QSignalSpy applied(m_coordinator.get(), &CoverCoordinator::applied);
     QSignalSpy finished(m_coordinator.get(), &CoverCoordinator::finished);
     QSignalSpy selectedChanged(&m_selected, &SelectedGame::changed);
 
     m_coordinator->fetchMissingCovers(m_library.allGames());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+    // A batch is written without waiting for covers still to come.
+    const auto shown = [this, &roms](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (coverRole(roms.at(i)).isEmpty())
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown(0, 3), 30000);
+    QCOMPARE(texts(status).constLast(), savedStatus(3));
+    QVERIFY(coverRole(roms.at(3)).isEmpty() && coverRole(eel).isEmpty());
+    const qsizetype firstGroupBatches = applied.size();
 
-    QCOMPARE(texts(status), (QStringList{missingStatus, backgroundStatus, savedStatus(3), savedStatus(5)}));
-    QCOMPARE(applied.size(), 2);
+    for (const char* name : {"Dog", "Eel"})
+        m_thumbs->server.release(imagePath(snesFolder, boxarts, QString(name) + " (USA).png"));
+    // Covers that come after a batch was written form a batch of their own.
+    QTRY_VERIFY_WITH_TIMEOUT(shown(3, 5), 30000);
+    QCOMPARE(texts(status).constLast(), savedStatus(5));
+    QVERIFY(applied.size() > firstGroupBatches);
+    QVERIFY(finished.isEmpty());
+    m_thumbs->server.release(listingPath(snesFolder, titles));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+
+    // Status texts: the run's two, then one per batch written while the run
+    // lasts, each with the covers saved so far.
+    const QStringList statuses = texts(status);
+    QCOMPARE(statuses.mid(0, 2), (QStringList{missingStatus, backgroundStatus}));
+    QCOMPARE(applied.size(), statuses.size() - 2);
+    int counted = 1;
+    for (qsizetype i = 2; i < statuses.size(); ++i) {
+        while (counted <= 5 && statuses.at(i) != savedStatus(counted))
+            ++counted;
+        QVERIFY2(counted <= 5, qPrintable(statuses.join(" | ")));
+    }
     QCOMPARE(m_coordinator->coversSaved(), 5);
     QCOMPARE(m_coordinator->coverDone(), 6);
     QCOMPARE(m_coordinator->coverTotal(), 6);

@@ -101,6 +101,11 @@ void TestCoverNames::score_data()
     QTest::newRow("bad dump") << "Star Runner (USA) [b].png" << -55;
     QTest::newRow("several bad marks count once") << "Star Runner [h][P].png" << -80;
     QTest::newRow("year") << "Star Runner (1994) (USA).png" << 10;
+    // Below every release name, whatever its regions.
+    QTest::newRow("beta") << "Captain Silver (USA) (Beta).png" << -175;
+    QTest::newRow("numbered prototype") << "Star Runner (USA, Europe) (Proto 2).png" << -163;
+    QTest::newRow("demo") << "Star Runner (World) (Demo).png" << -182;
+    QTest::newRow("sample") << "Star Runner (Japan) (Sample).png" << -200;
 }
 
 void TestCoverNames::score()
@@ -127,9 +132,28 @@ void TestCoverNames::choose_data()
     QTest::newRow("empty title: ROM name") << ""
                                            << "/r/Star Runner (Europe).sfc"
                                            << "Star Runner (USA).png";
-    QTest::newRow("best of equals: first") << "Twin Bee"
-                                           << "/r/a.sfc"
-                                           << "Twin Bee (USA).png";
+    QTest::newRow("best of equals: shortest") << "Twin Bee"
+                                              << "/r/a.sfc"
+                                              << "Twin Bee (USA).png";
+    // The ROM file's own name comes before any other.
+    QTest::newRow("ROM named as a listed release") << "Captain Silver"
+                                                   << "/r/Captain Silver (USA).sms"
+                                                   << "Captain Silver (USA).png";
+    QTest::newRow("ROM named as a listed variant scoring lower") << "Star Runner"
+                                                                 << "/r/Star Runner (Japan).sfc"
+                                                                 << "Star Runner (Japan).png";
+    QTest::newRow("ROM named as a listed pre-release") << "Captain Silver"
+                                                       << "/r/Captain Silver (USA) (Beta).sms"
+                                                       << "Captain Silver (USA) (Beta).png";
+    QTest::newRow("release art before pre-release art") << "Captain Silver"
+                                                        << "/r/Captain Silver (U) [!].sms"
+                                                        << "Captain Silver (USA).png";
+    QTest::newRow("pre-release art when there is nothing else") << "Moon Quest"
+                                                                << "/r/a.sfc"
+                                                                << "Moon Quest (Japan) (Proto).png";
+    QTest::newRow("ROM named with the server's spelling") << "Part: Two"
+                                                          << "/r/Part: Two (Europe).sfc"
+                                                          << "Part_ Two (Europe).png";
     QTest::newRow("bad dump loses") << "Bad Dump"
                                     << "/r/a.sfc"
                                     << "Bad Dump (Japan).png";
@@ -183,6 +207,11 @@ void TestCoverNames::choose()
                              "Cave Diver Deluxe (USA).png",
                              "Cave Diver DX (USA).png",
                              "Part_ Two (USA).png",
+                             "Part_ Two (Europe).png",
+                             "Captain Silver (Japan, Europe).png",
+                             "Captain Silver (USA) (Beta).png",
+                             "Captain Silver (USA).png",
+                             "Moon Quest (Japan) (Proto).png",
                              "Sonic The Hedgehog 2 (World).png",
                              "Sonic The Hedgehog (USA, Europe, Brazil) (En).png",
                              "Sonic The Hedgehog 3 (USA).png",
@@ -199,17 +228,26 @@ void TestCoverNames::choose()
 
 void TestCoverNames::choosesTheSameWhateverThePageOrder()
 {
-    // Two variants of equal score under different keys: the first key wins,
-    // whichever comes first on the page.
-    const QStringList names{"Twin Bee (Korea) (En).png", "Twin Bee (Japan) (En).png", "Twin Bee 2 (USA).png"};
+    // Variants of equal score, under one key and under several: the
+    // shortest name wins, then the first in character order, wherever each
+    // stands on the page.
+    const QStringList names{"Alex Kidd in Miracle World (USA, Europe) (Rev 1).png",
+                            "Alex Kidd in Miracle World (USA, Europe).png",
+                            "Alex Kidd in Miracle World (USA, Europe) (Beta).png",
+                            "Twin Bee (Korea) (En).png",
+                            "Twin Bee (Japan) (En).png",
+                            "Twin Bee (Japan) (En) (Rev 1).png",
+                            "Twin Bee 2 (USA).png"};
     QStringList reversed = names;
     std::reverse(reversed.begin(), reversed.end());
     for (const QStringList& order : {names, reversed}) {
         QByteArray page;
         for (const QString& name : order)
             page += "<a href=\"" + QUrl::toPercentEncoding(name, "()") + "\">n</a>\n";
-        QCOMPARE(chooseThumbnailName("Twin Bee", "/r/a.sfc", parseThumbnailListing(page)),
-                 QString("Twin Bee (Japan) (En).png"));
+        const ThumbnailListing listing = parseThumbnailListing(page);
+        QCOMPARE(chooseThumbnailName("Twin Bee", "/r/a.sfc", listing), QString("Twin Bee (Japan) (En).png"));
+        QCOMPARE(chooseThumbnailName("Alex Kidd in Miracle World", "/r/a.sms", listing),
+                 QString("Alex Kidd in Miracle World (USA, Europe).png"));
     }
 }
 

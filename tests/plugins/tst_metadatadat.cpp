@@ -1,11 +1,13 @@
 #include "core/coreregistry.h"
 #include "core/systemdatabases.h"
+#include "library/romtitle.h"
 #include "plugins/metadata/datmatch.h"
 #include "plugins/metadata/datparser.h"
 #include "plugins/metadata/metadataserver.h"
 #include "support/testenvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <zlib.h>
@@ -25,6 +27,12 @@ DatIndex indexOf(const QList<QPair<QString, QByteArray>>& files)
     return index;
 }
 
+// The record a title finds, read through matching as the fetcher reads it.
+DatInfo recordOf(const DatIndex& index, const QString& title)
+{
+    return matchEntry(index, "/r/-.x", title, "FFFFFFFF");
+}
+
 } // namespace
 
 class TestMetadataDat : public QObject
@@ -42,6 +50,8 @@ private slots:
     void parsesLargeAndBrokenFilesInOnePass();
     void matchesRom_data();
     void matchesRom();
+    void matchesOnlyTheGameItself_data();
+    void matchesOnlyTheGameItself();
     void computesFileCrc_data();
     void computesFileCrc();
     void stopsCrcOnRequest();
@@ -181,12 +191,13 @@ game ( name "Short Crc" releaseyear 1993 rom ( crc 1234567 ) )
 game ( name "No Value" rom ( crc 22222222 ) )
 game ( name "ドラゴン" releaseyear 1994 rom ( crc 33333333 ) )
 )d"}});
-    // The later block of one title key wins there; each CRC keeps its own.
-    QCOMPARE(index.byTitle.value("starrunner").year, QString("1992"));
-    QCOMPARE(index.byTitle.value("starrunner").title, QString("Star Runner"));
+    // Of two blocks with one title the shorter name's value is kept, in
+    // whichever order they come; each CRC keeps its own.
+    QCOMPARE(recordOf(index, "Star Runner").year, QString("1991"));
+    QCOMPARE(recordOf(index, "Star Runner").title, QString("Star Runner"));
     QCOMPARE(index.byCrc.value("ABCD1234").year, QString("1991"));
     QCOMPARE(index.byCrc.value("1111AAAA").year, QString("1992"));
-    QCOMPARE(index.byTitle.value("shortcrc").year, QString("1993"));
+    QCOMPARE(recordOf(index, "Short Crc").year, QString("1993"));
     // A title alone is still a record (the library takes the DAT's title).
     QCOMPARE(index.byCrc.value("22222222").title, QString("No Value"));
     // A name without Latin letters is found by CRC only.
@@ -214,7 +225,7 @@ void TestMetadataDat::mergesKindsAndCountsEntries()
         QTest::ignoreMessage(QtInfoMsg, qPrintable(messages.at(i)));
         parseDat(index, files.at(i).second, files.at(i).first);
     }
-    const DatInfo game = index.byTitle.value("moonquest");
+    const DatInfo game = recordOf(index, "Moon Quest");
     QCOMPARE(game.title, QString("Moon Quest"));
     QCOMPARE(game.genre, QString("Platform"));
     QCOMPARE(game.developer, QString("Lunar"));
@@ -224,7 +235,7 @@ void TestMetadataDat::mergesKindsAndCountsEntries()
     QCOMPARE(index.byCrc.value("0000AAAA").developer, QString("Lunar"));
     // A block with a value but no name is counted, filed nowhere.
     QCOMPARE(index.byTitle.size(), 2);
-    QCOMPARE(index.byTitle.value("empty").genre, QString());
+    QCOMPARE(recordOf(index, "Empty").genre, QString());
 }
 
 void TestMetadataDat::parsesLargeAndBrokenFilesInOnePass()
@@ -308,6 +319,10 @@ void TestMetadataDat::matchesRom_data()
                                                                        << "Twin Bee"
                                                                        << ""
                                                                        << "Twin Bee Rev A";
+    QTest::newRow("a word that starts with Rev is no version mark") << "tb.gb"
+                                                                    << "Twin Bee Revo"
+                                                                    << ""
+                                                                    << "";
     QTest::newRow("three-letter key is no near title") << "x.gb"
                                                        << "Ys v2"
                                                        << ""
@@ -345,6 +360,79 @@ game ( name "ドラゴン" genre "RPG" )
                                                   .toUtf8()}});
     // The ROM file does not exist: with no CRC given, matching goes by title.
     QCOMPARE(matchEntry(index, m_dir.filePath(fileName), title, crc).title, matched);
+}
+
+void TestMetadataDat::matchesOnlyTheGameItself_data()
+{
+    // Database names with their release years; the ROM's title is the
+    // library's clean-up of its file name, and its CRC is in no database.
+    QTest::addColumn<QStringList>("database");
+    QTest::addColumn<QString>("romFile");
+    QTest::addColumn<QString>("matched");
+    QTest::addColumn<QString>("year");
+    const QString ff12 = "Final Fantasy I, II (Japan)|1994", ff3 = "Final Fantasy III (Japan)|1990";
+    const QString dw12 = "Dragon Warrior I & II (USA) (SGB Enhanced)|2000",
+                  dw3 = "Dragon Warrior III (USA)|2001";
+    // One title key, two games: "i ii" and "iii".
+    QTest::newRow("translation of the third of two that share a key")
+        << QStringList{ff12, ff3} << "Final Fantasy III (J) [T+Eng1.1_Demiforce].nes"
+        << "Final Fantasy III"
+        << "1990";
+    QTest::newRow("the first two of two that share a key")
+        << QStringList{ff3, ff12} << "Final Fantasy I, II (Japan) [b1].nes"
+        << "Final Fantasy I, II"
+        << "1994";
+    QTest::newRow("Game Boy Color pair") << QStringList{dw3, dw12} << "Dragon Warrior III (USA) [T+Fre].gbc"
+                                         << "Dragon Warrior III"
+                                         << "2001";
+    QTest::newRow("only the other game of the key in the database")
+        << QStringList{ff12} << "Final Fantasy III (J) [T+Eng1.1_Demiforce].nes"
+        << ""
+        << "";
+    QTest::newRow("only the other game, the other way round")
+        << QStringList{dw3} << "Dragon Warrior I & II (USA) (SGB Enhanced) [h1].gbc"
+        << ""
+        << "";
+    QTest::newRow("the same words written otherwise")
+        << QStringList{dw12} << "Dragon Warrior I&II (U) [C][!].gbc"
+        << "Dragon Warrior I & II"
+        << "2000";
+    // V2, V3 without a dot are words of the title.
+    QTest::newRow("V3 is not a version of the game")
+        << QStringList{"Micro Machines (Europe)|1994"} << "Micro Machines V3 (Europe) [b1].gbc"
+        << ""
+        << "";
+    QTest::newRow("V2 is not a version of the game")
+        << QStringList{"Custom Robo (Japan)|1999"} << "Custom Robo V2 (J) [!].z64"
+        << ""
+        << "";
+    QTest::newRow("nor is the game a version of V2")
+        << QStringList{"Custom Robo V2 (Japan)|2000"} << "Custom Robo (J) [!].z64"
+        << ""
+        << "";
+    QTest::newRow("V2 beside the game")
+        << QStringList{"Custom Robo (Japan)|1999", "Custom Robo V2 (Japan)|2000"}
+        << "Custom Robo V2 (J) [!].z64"
+        << "Custom Robo V2"
+        << "2000";
+}
+
+void TestMetadataDat::matchesOnlyTheGameItself()
+{
+    QFETCH(QStringList, database);
+    QFETCH(QString, romFile);
+    QFETCH(QString, matched);
+    QFETCH(QString, year);
+    QByteArray text;
+    for (const QString& entry : std::as_const(database))
+        text += "game (\n\tname \"" + entry.section('|', 0, 0).toUtf8() + "\"\n\treleaseyear \"" +
+                entry.section('|', 1).toUtf8() + "\"\n)\n";
+    const DatIndex index = indexOf({{"releaseyear", text}});
+    const QString path = "/roms/" + romFile;
+    const DatInfo info =
+        matchEntry(index, path, cleanRomTitle(QFileInfo(path).completeBaseName()), "FFFFFFFF");
+    QCOMPARE(info.title, matched);
+    QCOMPARE(info.year, year);
 }
 
 void TestMetadataDat::computesFileCrc_data()
@@ -434,23 +522,64 @@ void TestMetadataDat::everyCoreSystemHasADatabase()
 
 void TestMetadataDat::matchesTheSameWhateverTheFileOrder()
 {
-    // The same entries in opposite orders, with ties for the near step: the
-    // index is ordered, so every answer is the same.
-    QByteArrayList blocks;
-    for (const char* name : {"Pac-Man v1.1 (USA)", "Pac-Man v1.0 (Japan)", "Zaxxon Rev B", "Zaxxon Rev A",
-                             "Dig Dug (USA)", "Dig Dug II (USA)"})
-        blocks << QByteArray("game ( name \"") + name + "\" genre \"" + name + "\" )\n";
-    QByteArrayList reversed = blocks;
-    std::reverse(reversed.begin(), reversed.end());
-    const DatIndex forward = indexOf({{"genre", blocks.join()}});
-    const DatIndex backward = indexOf({{"genre", reversed.join()}});
-    for (const char* title : {"Pac-Man", "Pac-Man v2", "Zaxxon", "Dig Dug", "Dig Dug III"}) {
-        const QString a = matchEntry(forward, "/r/x.nes", title, "00000000").genre;
-        QCOMPARE(matchEntry(backward, "/r/x.nes", title, "00000000").genre, a);
+    // Entries that share a title or a CRC, each kind's value naming its
+    // entry, and near titles that tie: the files with their entries in two
+    // orders, read in two orders, give the same records.
+    const QList<QByteArrayList> genre{
+        {"Captain Silver (Japan, Europe)", ""},
+        {"Captain Silver (USA)", ""},
+        {"Sonic the Hedgehog (USA, Europe) (Rev 1)", "1D1D1D1D"},
+        {"Sonic The Hedgehog (USA, Europe)", "1D1D1D1D"},
+        {"Pac-Man v1.1 (USA)", ""},
+        {"Pac-Man v1.0 (Japan)", ""},
+        {"Zaxxon Rev B", ""},
+        {"Zaxxon Rev A", ""},
+        {"Dig Dug (USA)", ""},
+        {"Dig Dug II (USA)", ""},
+    };
+    const QList<QByteArrayList> developer{
+        {"Captain Silver (USA)", ""},
+        {"Captain Silver (Japan, Europe)", ""},
+        {"Sonic the Hedgehog (USA, Europe)", "1D1D1D1D"},
+    };
+    const auto file = [](QList<QByteArrayList> entries, const QByteArray& key, bool reversed) {
+        if (reversed)
+            std::reverse(entries.begin(), entries.end());
+        QByteArray text;
+        for (const QByteArrayList& entry : std::as_const(entries)) {
+            text += "game ( name \"" + entry.at(0) + "\" " + key + " \"" + entry.at(0) + "\"";
+            if (!entry.at(1).isEmpty())
+                text += " rom ( crc " + entry.at(1) + " )";
+            text += " )\n";
+        }
+        return text;
+    };
+    const DatIndex forward =
+        indexOf({{"genre", file(genre, "genre", false)}, {"developer", file(developer, "developer", false)}});
+    const DatIndex backward =
+        indexOf({{"developer", file(developer, "developer", true)}, {"genre", file(genre, "genre", true)}});
+    const QList<QPair<QString, QString>> roms{{"Captain Silver", "FFFFFFFF"}, {"Sonic", "1D1D1D1D"},
+                                              {"Pac-Man", "FFFFFFFF"},        {"Pac-Man v2", "FFFFFFFF"},
+                                              {"Zaxxon", "FFFFFFFF"},         {"Dig Dug III", "FFFFFFFF"}};
+    for (const auto& [title, crc] : roms) {
+        const DatInfo a = matchEntry(forward, "/r/x.nes", title, crc);
+        const DatInfo b = matchEntry(backward, "/r/x.nes", title, crc);
+        QCOMPARE(b.title, a.title);
+        QCOMPARE(b.genre, a.genre);
+        QCOMPARE(b.developer, a.developer);
     }
-    QCOMPARE(matchEntry(forward, "/r/x.nes", "Pac-Man", "00000000").genre, QString("Pac-Man v1.0 (Japan)"));
-    QCOMPARE(matchEntry(forward, "/r/x.nes", "Zaxxon", "00000000").genre, QString("Zaxxon Rev A"));
-    QCOMPARE(matchEntry(forward, "/r/x.nes", "Dig Dug III", "00000000").genre, QString());
+    // Of several entries, the value of the shortest name; of several
+    // titles, the shortest, then the first in character order.
+    const DatInfo captain = matchEntry(forward, "/r/x.sms", "Captain Silver", "FFFFFFFF");
+    QCOMPARE(captain.genre, QString("Captain Silver (USA)"));
+    QCOMPARE(captain.developer, QString("Captain Silver (USA)"));
+    const DatInfo sonic = matchEntry(forward, "/r/x.md", "Sonic", "1D1D1D1D");
+    QCOMPARE(sonic.title, QString("Sonic The Hedgehog"));
+    QCOMPARE(sonic.genre, QString("Sonic The Hedgehog (USA, Europe)"));
+    QCOMPARE(sonic.developer, QString("Sonic the Hedgehog (USA, Europe)"));
+    QCOMPARE(matchEntry(forward, "/r/x.nes", "Pac-Man", "FFFFFFFF").genre, QString("Pac-Man v1.0 (Japan)"));
+    QCOMPARE(matchEntry(forward, "/r/x.nes", "Zaxxon", "FFFFFFFF").genre, QString("Zaxxon Rev A"));
+    QCOMPARE(matchEntry(forward, "/r/x.nes", "Dig Dug III", "FFFFFFFF").genre, QString());
 }
 
 VESMIRA_TEST_MAIN(TestMetadataDat)

@@ -245,6 +245,10 @@ void HttpsTestServer::answer(QTcpSocket* socket, const Request& request)
     }
     if (response.hang)
         return;
+    if (response.held) {
+        m_held[request.path].append({QPointer<QTcpSocket>(socket), response});
+        return;
+    }
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> guarded(socket);
         QTimer::singleShot(response.delayMs, this, [this, guarded, response] {
@@ -254,6 +258,18 @@ void HttpsTestServer::answer(QTcpSocket* socket, const Request& request)
         return;
     }
     send(socket, response);
+}
+
+void HttpsTestServer::release(const QString& path)
+{
+    const auto route = m_routes.find(path);
+    if (route != m_routes.end())
+        route->held = false;
+    const auto waiting = m_held.take(path);
+    for (const auto& [socket, response] : waiting) {
+        if (socket)
+            send(socket, response);
+    }
 }
 
 void HttpsTestServer::send(QTcpSocket* socket, const Response& response)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
@@ -41,6 +42,7 @@ public:
         int delayMs = 0;                              // wait before answering (timer, not a sleep)
         bool hang = false;                            // accept the request and never answer
         qint64 hangAfterBytes = -1;                   // send the headers and this many body bytes, then stall
+        bool held = false;                            // answer only when release() is called for the path
     };
 
     struct Request
@@ -73,6 +75,9 @@ public:
     void setRedirect(const QString& path, const QUrl& target, int status = 302);
     // Called for every request before the routes; return status 0 to fall through to them.
     void setHandler(Handler handler);
+    // Answers the held requests of a path, and later ones at once: a test
+    // orders answers by its own steps instead of by delays.
+    void release(const QString& path);
 
     QList<Request> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -101,6 +106,7 @@ private:
     Handler m_handler;
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QHash<QString, QList<QPair<QPointer<QTcpSocket>, Response>>> m_held; // by path
 };
 
 } // namespace vesmira::test
