@@ -201,7 +201,9 @@ void LibraryController::addFolder(const QString& path)
     if (local.isEmpty())
         return;
     m_gameLibrary.addFolder(local);
-    const int found = FolderScanner(m_gameLibrary).scanFolder(local, true);
+    FolderScanner scanner(m_gameLibrary);
+    const int found = scanner.scanFolder(local, true);
+    reportProblems(scanner.problems());
     refreshList();
     emit foldersChanged();
     setStatus(QStringLiteral("Imported %1 game(s) from %2").arg(found).arg(QDir(local).dirName()));
@@ -245,11 +247,14 @@ void LibraryController::importFile(const QString& source, bool launch)
 {
     QStringList problems;
     const QString copied = copyRomIntoLibrary(source, paths::romsDir(), &problems);
-    reportProblems(problems);
-    if (copied.isEmpty())
+    if (copied.isEmpty()) {
+        reportProblems(problems);
         return;
+    }
     m_gameLibrary.addFolder(paths::romsDir());
-    FolderScanner(m_gameLibrary).scanFolder(QFileInfo(copied).absolutePath(), false);
+    FolderScanner scanner(m_gameLibrary);
+    scanner.scanFolder(QFileInfo(copied).absolutePath(), false);
+    reportProblems(problems + scanner.problems());
     refreshList();
     const GameRecord game = m_gameLibrary.gameByPath(copied);
     if (game.coverPath.isEmpty() && m_covers)

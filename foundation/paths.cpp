@@ -37,7 +37,14 @@ QString statesDir()
 
 QString gameStatesDir(const QString& systemId, const QString& romStem)
 {
-    return statesDir() + "/" + systemId + "/" + romStem;
+    // "." and ".." would name the system's folder or the one above it
+    // ("...md" has the base name ".."), where every such game of every
+    // system would meet: their dots are written percent-encoded instead.
+    // Every other base name is the folder's name as it is.
+    const bool onlyDots = (romStem == QLatin1String(".") || romStem == QLatin1String(".."));
+    const QString folder =
+        onlyDots ? QString(romStem).replace(QLatin1Char('.'), QLatin1String("%2E")) : romStem;
+    return statesDir() + "/" + systemId + "/" + folder;
 }
 
 QString screenshotsDir()

@@ -36,7 +36,9 @@ VESMIRA_FOUNDATION_EXPORT QString logFilePath();
 // The folder of one game's save states: per system, so that two games of
 // one base name on two systems never share it. The play session keeps the
 // states of each core in a sub-folder of it, named after the core's library,
-// since no core can read another's states. Only composes text.
+// since no core can read another's states. A base name that is not a folder
+// name of its own ("." or "..") is written so that the folder stays inside
+// its system's. Only composes text.
 VESMIRA_FOUNDATION_EXPORT QString gameStatesDir(const QString& systemId, const QString& romStem);
 
 // The "cores" folder beside the executable; also the default cores folder.

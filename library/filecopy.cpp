@@ -2,11 +2,11 @@
 
 #include "foundation/atomicfile.h"
 #include "foundation/regularfile.h"
+#include "library/errnotext.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,11 +39,6 @@ qint64 copyInKernel(int in, int out, qint64 size, int* err)
         return -2;
     }
     return total;
-}
-
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 // The process's file-creation mask, read once: it only changes through

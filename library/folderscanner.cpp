@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 namespace vesmira {
@@ -21,21 +22,6 @@ namespace {
 // Upserts per commit: a commit per file would make a large scan 10-50 times
 // slower, while a stopped scan still keeps everything stored before it.
 constexpr int batchSize = 500;
-
-// Every extension of the core table, lower case without the dot, as the
-// file system spells it.
-const QSet<QByteArray>& knownSuffixes()
-{
-    static const QSet<QByteArray> suffixes = [] {
-        QSet<QByteArray> set;
-        for (const CoreDescriptor& core : CoreRegistry::all()) {
-            for (const QString& extension : core.extensions)
-                set.insert(extension.mid(1).toUtf8());
-        }
-        return set;
-    }();
-    return suffixes;
-}
 
 // Groups the scan's upserts into transactions of batchSize. A write that
 // fails drops the open transaction (SQLite may already have), so the games
@@ -126,18 +112,15 @@ bool FolderScanner::unchanged(const QHash<QString, GameLibrary::StoredGame>& gam
 
 int FolderScanner::scanFolder(const QString& folder, bool recursive)
 {
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.isDir())
-        return 0;
-    const QSet<QByteArray>& suffixes = knownSuffixes();
-    const QString root = QDir::cleanPath(folderInfo.absoluteFilePath());
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     const QHash<QString, GameLibrary::StoredGame> stored = m_library->storedGames(root);
     Batch batch(*m_library);
     int count = 0;
     int alreadyStored = 0;
-    walkFolders(
+    m_unread += walkFolders(
         root, recursive, [this] { return stopped(); },
         [&](const FolderListing& listing) {
+            m_undecodable.count(listing, recursive);
             // The walk has read the folder: covers beside its games need no
             // listing of their own.
             m_covers.addListing(listing.path, listing.names);
@@ -147,8 +130,7 @@ int FolderScanner::scanFolder(const QString& folder, bool recursive)
                     return;
                 // The name matches the table's extensions in any letter case
                 // (GAME.SFC is a game); other files are not even decoded.
-                const qsizetype dot = fileName.lastIndexOf('.');
-                if (dot < 0 || !suffixes.contains(fileName.mid(dot + 1).toLower()))
+                if (!hasGameExtension(fileName))
                     continue;
                 const QString name = QFile::decodeName(fileName);
                 const QString path = folderPrefix + name;
@@ -197,13 +179,31 @@ int FolderScanner::scanAll(bool recursive)
 
 void FolderScanner::removeVanished()
 {
+    const auto inUnreadFolder = [this](const QString& path) {
+        return std::any_of(m_unread.cbegin(), m_unread.cend(), [&](const UnreadFolder& folder) {
+            return path.startsWith(folder.path + QLatin1Char('/'));
+        });
+    };
     QStringList vanished;
     for (const QString& path : m_library->allPaths()) {
-        if (!m_seen.contains(path) && !QFileInfo::exists(path))
+        if (!m_seen.contains(path) && !inUnreadFolder(path) && !QFileInfo::exists(path))
             vanished << path;
     }
     if (!vanished.isEmpty() && m_library->removeGames(vanished))
         m_changed = true;
+}
+
+QStringList FolderScanner::problems() const
+{
+    QStringList problems;
+    for (const UnreadFolder& folder : m_unread) {
+        problems << QStringLiteral("The folder %1 could not be read (%2); its games stay in the library. "
+                                   "Reconnect its drive or make it readable, then scan again.")
+                        .arg(QDir::toNativeSeparators(folder.path), folder.reason);
+    }
+    if (!m_undecodable.isEmpty())
+        problems << m_undecodable.text(QStringLiteral("Skipped"), QStringLiteral("scan again"));
+    return problems;
 }
 
 QString FolderScanner::findCover(const QString& romPath) const

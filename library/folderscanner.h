@@ -1,12 +1,15 @@
 #pragma once
 
 #include "library/coverfinder.h"
+#include "library/folderwalk.h"
 #include "library/gamelibrary.h"
 #include "library/library_export.h"
+#include "library/undecodablenames.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -33,7 +36,9 @@ public:
     int scanAll(bool recursive);
     // Drops the games whose file is gone, as GameLibrary::removeMissingFiles
     // does, without testing the files this scanner's walks met: only the
-    // other stored games are looked for on disk.
+    // other stored games are looked for on disk. Games inside a folder the
+    // walks could not read stay: an unplugged drive or an unmounted share
+    // loses no game, favourite or play history.
     void removeVanished();
     // Whether anything was written or removed: a game of the library reads
     // differently now.
@@ -45,6 +50,10 @@ public:
     bool failed() const { return m_failure != GameLibrary::Failure::None; }
     GameLibrary::Failure failure() const { return m_failure; }
     QString errorString() const { return m_error; }
+    // Sentences for the user about what the scans passed over: folders that
+    // could not be read (their games are kept), names that cannot be stored.
+    // Empty when there is nothing to say.
+    QStringList problems() const;
 
     // A local cover image for a game file: base.png/.jpg/.jpeg/.webp beside it
     // or in "covers/" beside it, else the downloaded cover of its system.
@@ -64,6 +73,8 @@ private:
     std::atomic<bool>* m_stop = nullptr;
     GameLibrary::Failure m_failure = GameLibrary::Failure::None;
     QString m_error;
+    QList<UnreadFolder> m_unread;
+    UndecodableNames m_undecodable;
     // Every file the walks met, games or not.
     QSet<QString> m_seen;
     CoverFinder m_covers;

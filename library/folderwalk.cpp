@@ -1,7 +1,10 @@
 #include "library/folderwalk.h"
 
+#include "library/errnotext.h"
+
 #include <QFile>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,6 +52,17 @@ Kind kindOf(int folder, const dirent& entry)
     }
 }
 
+// Whether a name reads back as the same bytes through the text form the
+// program stores and opens paths by.
+bool readsBackExactly(const QByteArray& name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QFile::encodeName(QFile::decodeName(name)) == name;
+    }
+    return true;
+}
+
 } // namespace
 
 QString childPath(const QString& folder, const QByteArray& name)
@@ -56,37 +70,53 @@ QString childPath(const QString& folder, const QByteArray& name)
     return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + QFile::decodeName(name);
 }
 
-void walkFolders(const QString& root, bool recursive, const std::function<bool()>& stopped,
-                 const std::function<void(const FolderListing&)>& visit)
+QList<UnreadFolder> walkFolders(const QString& root, bool recursive, const std::function<bool()>& stopped,
+                                const std::function<void(const FolderListing&)>& visit)
 {
+    QList<UnreadFolder> unread;
     QList<QString> pending{root};
     while (!pending.isEmpty() && !(stopped && stopped())) {
         FolderListing listing;
         listing.path = pending.takeLast();
         DIR* dir = opendir(QFile::encodeName(listing.path).constData());
-        if (!dir)
-            continue; // unreadable: skipped, as a directory walk does
+        if (!dir) {
+            unread.append({listing.path, errnoText(errno)});
+            continue;
+        }
         QList<QString> subFolders;
-        while (const dirent* entry = readdir(dir)) {
+        for (;;) {
+            // Cleared before each call: only then does a null result tell an
+            // error (which ends the listing too) from the folder's end.
+            errno = 0;
+            const dirent* entry = readdir(dir);
+            if (!entry) {
+                if (errno != 0)
+                    unread.append({listing.path, errnoText(errno)});
+                break;
+            }
             const QByteArray name(entry->d_name);
             if (name == "." || name == "..")
                 continue;
             const Kind kind = kindOf(dirfd(dir), *entry);
-            // A link that leads nowhere is no entry for anyone asking.
+            const bool exact = readsBackExactly(name);
+            // A link that leads nowhere is no entry for anyone asking, nor is
+            // a name no path the program makes can reach.
             struct stat target
             {
             };
-            if (entry->d_type != DT_LNK || kind == Kind::File ||
-                fstatat(dirfd(dir), entry->d_name, &target, 0) == 0)
+            if (exact && (entry->d_type != DT_LNK || kind == Kind::File ||
+                          fstatat(dirfd(dir), entry->d_name, &target, 0) == 0))
                 listing.names.append(name);
             if (name.startsWith('.'))
                 continue;
             switch (kind) {
             case Kind::File:
-                listing.files.append(name);
+                (exact ? listing.files : listing.undecodableFiles).append(name);
                 break;
             case Kind::Folder:
-                if (recursive)
+                if (!exact)
+                    listing.undecodableFolders.append(name);
+                else if (recursive)
                     subFolders.append(childPath(listing.path, name));
                 break;
             case Kind::Other:
@@ -99,6 +129,7 @@ void walkFolders(const QString& root, bool recursive, const std::function<bool()
         for (auto it = subFolders.crbegin(); it != subFolders.crend(); ++it)
             pending.append(*it);
     }
+    return unread;
 }
 
 } // namespace vesmira

@@ -173,11 +173,36 @@ void RomImporter::copyBaseNameCompanions(const QString& cue, const QString& targ
     }
 }
 
+QStringList RomImporter::problems() const
+{
+    if (m_undecodable.isEmpty())
+        return m_problems;
+    return m_problems +
+           QStringList(m_undecodable.text(QStringLiteral("Did not import"), QStringLiteral("import again")));
+}
+
+// A dropped file or one named on the command line whose name is not valid
+// UTF-8 reaches here under another name, with U+FFFD for the bytes that are
+// not; no file has that name.
+void RomImporter::noteMissingSource(const QString& sourcePath)
+{
+    const QString quoted = QStringLiteral("\u201c%1\u201d").arg(QDir::toNativeSeparators(sourcePath));
+    if (sourcePath.contains(QChar::ReplacementCharacter))
+        m_problems << quoted + QStringLiteral(
+                                   " could not be found: its name is not valid UTF-8, which the program "
+                                   "cannot open. Rename it, then import it again.");
+    else
+        m_problems << quoted + QStringLiteral(" could not be found, so it was not imported.");
+}
+
 QString RomImporter::importFile(const QString& sourcePath)
 {
     const QFileInfo source(sourcePath);
-    if (!source.isFile())
+    if (!source.isFile()) {
+        if (!source.exists())
+            noteMissingSource(sourcePath);
         return {};
+    }
     return importRegularFile(QDir::cleanPath(source.absoluteFilePath()));
 }
 
@@ -205,8 +230,10 @@ QString RomImporter::importRegularFile(const QString& cleanSource)
 int RomImporter::importPath(const QString& sourcePath)
 {
     const QFileInfo source(sourcePath);
-    if (!source.exists())
+    if (!source.exists()) {
+        noteMissingSource(sourcePath);
         return 0;
+    }
     if (source.isFile()) {
         if (importFile(source.absoluteFilePath()).isEmpty())
             return 0;
@@ -218,6 +245,7 @@ int RomImporter::importPath(const QString& sourcePath)
     walkFolders(
         QDir::cleanPath(source.absoluteFilePath()), true, [this] { return stopped(); },
         [&](const FolderListing& folder) {
+            m_undecodable.count(folder, true);
             const QString prefix = childPath(folder.path, {});
             for (const QByteArray& name : folder.files) {
                 if (stopped())

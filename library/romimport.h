@@ -2,6 +2,7 @@
 
 #include "foundation/atomicfile.h"
 #include "library/library_export.h"
+#include "library/undecodablenames.h"
 
 #include <QHash>
 #include <QList>
@@ -51,9 +52,9 @@ public:
     bool finish();
 
     // What the user should hear about: files a sheet names that are missing
-    // or lie outside its folder, sources that could not be read. Whole
-    // sentences.
-    QStringList problems() const { return m_problems; }
+    // or lie outside its folder, sources that could not be read or found,
+    // names that are not valid UTF-8. Whole sentences.
+    QStringList problems() const;
 
     // A copy could not be written into the library (a full disk, a folder
     // that refuses writes). Every import after it is refused at once.
@@ -78,6 +79,7 @@ private:
     };
 
     bool stopped() const { return (m_stop && m_stop->load()) || writeFailed(); }
+    void noteMissingSource(const QString& sourcePath);
     // One game of a folder being imported: copied at once, or queued with
     // others when it is a single small file.
     void importFromFolder(const QString& cleanSource);
@@ -98,6 +100,7 @@ private:
     std::atomic<bool>* m_stop = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_problems;
+    UndecodableNames m_undecodable;
     QHash<QString, QSet<QString>> m_targetNames; // per target folder
     QList<PendingCopy> m_queue;
     QSet<QString> m_queuedTargets;

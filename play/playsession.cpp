@@ -36,6 +36,19 @@ std::string batterySaveLostText(const std::string& game, const std::string& reas
            "writable before you play again.";
 }
 
+// Creates a folder with its parents; empty when it is there now, else the
+// file system's reason.
+std::string makeFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return error.message();
+    if (std::filesystem::is_directory(folder, error))
+        return {};
+    return error ? error.message() : std::make_error_code(std::errc::not_a_directory).message();
+}
+
 std::string autoStateLostText(const std::string& game, const std::string& reason)
 {
     return "Could not write the automatic save state of " + game + " (" + reason +
@@ -122,7 +135,23 @@ bool PlaySession::begin(const std::filesystem::path& corePath, const std::filesy
 
     // Battery saves (and whatever else a core keeps in its save folder) live
     // per system: two games of one base name on two systems never meet.
-    m_host.setDirectories(systemDir, saveDir.empty() ? saveDir : saveDir / m_systemId);
+    const std::filesystem::path coreSaveDir = saveDir.empty() ? saveDir : saveDir / m_systemId;
+    // Cores open files of their own in the folders they are given without
+    // looking whether the folder is there (one crashes on its first save
+    // state), some already while they initialise: every folder exists before
+    // the core is loaded, and one that cannot be made stops the start.
+    for (const std::filesystem::path& folder : {systemDir, coreSaveDir, stateFolder()}) {
+        if (folder.empty())
+            continue;
+        const std::string reason = makeFolder(folder);
+        if (!reason.empty()) {
+            setError(
+                "Could not create the folder " + paths::toUtf8(folder) + " (" + reason +
+                "). Check that the disk has room and the folder can be written, then start the game again.");
+            return false;
+        }
+    }
+    m_host.setDirectories(systemDir, coreSaveDir);
     m_host.setVideo(&m_video);
     m_host.setAudio(&m_audio);
     m_host.setInput(&m_input);

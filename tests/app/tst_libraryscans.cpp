@@ -14,7 +14,9 @@
 #include <QThread>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace vesmira;
 using namespace vesmira::test;
@@ -383,6 +385,44 @@ private slots:
         controller.rescan();
         QTRY_VERIFY_WITH_TIMEOUT(!controller.scanning(), 20000);
         QVERIFY(controller.status().startsWith("Library scan complete"));
+    }
+
+    // A ROM named on the command line that cannot be opened by the name the
+    // program reads (gone, or named in bytes that are not UTF-8, which read
+    // back as another name) is told, not silently dropped.
+    void openRomThatCannotBeFound_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("because");
+        QTest::newRow("gone") << QByteArray() << " could not be found, so it was not imported.";
+        QTest::newRow("not UTF-8") << QByteArray("Caf\xe9 (Europe).gba")
+                                   << " could not be found: its name is not valid UTF-8, which the program "
+                                      "cannot open. Rename it, then import it again.";
+    }
+    void openRomThatCannotBeFound()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, because);
+        QByteArray argument = QFile::encodeName(m_outside.filePath("Gone.gba"));
+        if (!name.isEmpty()) {
+            argument = QFile::encodeName(m_outside.path()) + "/" + name;
+            const int fd = ::open(argument.constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        LibraryController controller(nullptr);
+        RecordingLaunch launch;
+        controller.attachLaunch(&launch);
+        launch.calls.clear();
+        QSignalSpy errors(&controller, &LibraryController::errorOccurred);
+        // As the program's start reads its argument.
+        const QString path = QString::fromLocal8Bit(argument);
+        QVERIFY(controller.openRom(path));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(), QString("\u201c%1\u201d").arg(path) + because);
+        QVERIFY(QDir(paths::romsDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        QCOMPARE(controller.games()->count(), 0);
+        QVERIFY(launch.calls.isEmpty());
     }
 
     void openRomImportsAndLaunches_data()

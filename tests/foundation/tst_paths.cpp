@@ -23,6 +23,8 @@ private slots:
     void localPath();
     void conversions_data();
     void conversions();
+    void gameStatesDirStaysInsideItsSystem_data();
+    void gameStatesDirStaysInsideItsSystem();
 };
 
 void TestPaths::userFoldersSitBelowTheRoot_data()
@@ -122,7 +124,8 @@ void TestPaths::coreSearchDirs_data()
     QTest::newRow("configured with dot segments")
         << "/srv/x/../cores/./" << QStringList{"/srv/cores", bundled, user};
     QTest::newRow("user cores folder") << user << QStringList{user, bundled};
-    QTest::newRow("user cores folder, other case") << user.toUpper() << QStringList{user.toUpper(), bundled, user};
+    QTest::newRow("user cores folder, other case")
+        << user.toUpper() << QStringList{user.toUpper(), bundled, user};
 }
 
 void TestPaths::coreSearchDirs()
@@ -175,6 +178,50 @@ void TestPaths::conversions()
     QFETCH(QByteArray, utf8);
     QCOMPARE(paths::fromFs(paths::toFs(text)), text);
     QCOMPARE(QByteArray::fromStdString(paths::toUtf8(paths::toFs(text))), utf8);
+}
+
+// A ROM's base name is a folder name here: whatever it is ("...md" has
+// ".."), the game's folder is one level below its system's, its own, and
+// the same on every call; an ordinary name is used as it is, since folders
+// already on disk carry it.
+void TestPaths::gameStatesDirStaysInsideItsSystem_data()
+{
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("folderName"); // empty: one not otherwise used
+    QTest::newRow("ordinary") << "Sonic (Europe)"
+                              << "Sonic (Europe)";
+    QTest::newRow("dots inside") << "a..b"
+                                 << "a..b";
+    QTest::newRow("three dots") << "..."
+                                << "...";
+    QTest::newRow("two dots") << ".."
+                              << "";
+    QTest::newRow("one dot") << "."
+                             << "";
+}
+
+void TestPaths::gameStatesDirStaysInsideItsSystem()
+{
+    QFETCH(QString, stem);
+    QFETCH(QString, folderName);
+    QStringList folders;
+    for (const char* system : {"md", "gg"}) {
+        const QString systemFolder = paths::statesDir() + "/" + system;
+        const QString folder = paths::gameStatesDir(system, stem);
+        QCOMPARE(paths::gameStatesDir(system, stem), folder);
+        QCOMPARE(QDir::cleanPath(folder), folder);
+        QCOMPARE(QFileInfo(folder).path(), systemFolder);
+        const QString name = QFileInfo(folder).fileName();
+        if (folderName.isEmpty()) {
+            for (const QString& other : {QString("."), QString(".."), QString("..."), QString()})
+                QVERIFY2(name != other, qPrintable(name));
+        } else {
+            QCOMPARE(name, folderName);
+        }
+        folders << folder;
+    }
+    QVERIFY(folders.first() != folders.last());
+    QVERIFY(paths::gameStatesDir("md", ".") != paths::gameStatesDir("md", ".."));
 }
 
 VESMIRA_TEST_MAIN(TestPaths)

@@ -273,6 +273,47 @@ private slots:
         library.close();
     }
 
+    // Names that are not UTF-8 (Latin-1 bytes, as old archives carry) cannot
+    // be stored and opened again as written: such games and folders are
+    // skipped and counted, never stored under a lookalike path, and two of
+    // them never become one row. Valid names beside them are stored.
+    void namesThatAreNotUtf8AreSkipped()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("latin");
+        const QByteArray raw = QFile::encodeName(folder);
+        for (const char* name : {"/Caf\xe9 (Europe).nes", "/Caf\xe8 (Europe).nes", "/Ni\xf1o/Inside.gba",
+                                 "/Notes \xe9.txt", "/.Hidden \xe9.nes", "/sub/Deep\xff.gb"})
+            QVERIFY(vesmira::test::writeRawFile(raw + name));
+        const QString valid = writeFile(folder + QString::fromUtf8("/Caf\xc3\xa9 (USA).nes"));
+        const QString deepValid = writeFile(folder + "/sub/Deep.gb");
+        GameLibrary library;
+        QVERIFY(library.open(dir.filePath("library.sqlite"), "names"));
+
+        FolderScanner scanner(library);
+        QCOMPARE(scanner.scanFolder(folder, true), 2);
+        QStringList stored;
+        for (const GameRecord& g : library.allGames())
+            stored << g.path;
+        stored.sort();
+        QCOMPARE(stored, QStringList({valid, deepValid}));
+        QCOMPARE(scanner.problems().size(), 1);
+        const QString told = scanner.problems().first();
+        QVERIFY2(told.startsWith("Skipped 3 game file(s) and 1 folder(s) whose names are not valid UTF-8 "
+                                 "(the first: \u201c" +
+                                 folder + "/"),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith("\u201d); the library cannot store such names. Rename them, then scan again."),
+                 qPrintable(told));
+
+        // Not recursive: only the folder's own games count.
+        FolderScanner flat(library);
+        QCOMPARE(flat.scanFolder(folder, false), 1);
+        QVERIFY2(flat.problems().value(0).startsWith("Skipped 2 game file(s) whose"),
+                 qPrintable(flat.problems().value(0)));
+        library.close();
+    }
+
     // More files than one transaction holds: every batch is committed and
     // visible to another connection once the scan returns.
     void largeScanCommitsEveryBatch()

@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
 using namespace vesmira;
 using vesmira::test::writeFile;
 
@@ -319,6 +323,81 @@ private slots:
         QVERIFY(QFileInfo::exists(root + "/psx/Disc.cue"));
         QVERIFY(!QFileInfo::exists(root + "/psx/Disc.bin"));
         QVERIFY(!QFileInfo::exists(root + "/psx/Disc.sub"));
+    }
+
+    // A scanned folder that cannot be read (an unplugged drive, a removed or
+    // unreadable folder) keeps its games with their favourites and play
+    // history, and the scan says so; a game missing from a folder that was
+    // read is still dropped.
+    void unreadableFolderKeepsItsGames_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("error");
+        QTest::newRow("removed") << "removed" << ENOENT;
+        QTest::newRow("a file now") << "file" << ENOTDIR;
+        QTest::newRow("unreadable") << "unreadable" << EACCES;
+        QTest::newRow("unreadable sub-folder") << "unreadable sub-folder" << EACCES;
+    }
+    void unreadableFolderKeepsItsGames()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, error);
+        const QString away = m_dir.filePath("away"), here = m_dir.filePath("here");
+        QFile::remove(away);
+        QDir(away).removeRecursively();
+        QDir(here).removeRecursively();
+        const QStringList awayGames = makeGames(away, 3);
+        const QStringList hereGames = makeGames(here, 3);
+        const auto scan = [&] {
+            QSignalSpy finished(m_relay, &Relay::finished);
+            QMetaObject::invokeMethod(m_worker, "scan", Qt::QueuedConnection, Q_ARG(QString, db()),
+                                      Q_ARG(QStringList, QStringList({away, here})));
+            return finished.wait(20000);
+        };
+        QVERIFY(scan());
+        {
+            GameLibrary library;
+            QVERIFY(library.open(db(), "setup"));
+            QVERIFY(library.setFavorite(awayGames.first(), true));
+            QVERIFY(library.markPlayed(awayGames.first()));
+            library.close();
+        }
+        QVERIFY(QFile::remove(hereGames.first()));
+        QString unread = away;
+        if (how == "removed" || how == "file")
+            QVERIFY(QDir(away).removeRecursively());
+        if (how == "file")
+            writeFile(away, "a file where the folder was");
+        if (how == "unreadable sub-folder")
+            unread = QFileInfo(awayGames.first()).absolutePath();
+        if (how.startsWith("unreadable"))
+            QVERIFY(QFile::setPermissions(unread, {}));
+        // Root reads any folder: the scan thread gives up that right here.
+        std::unique_ptr<vesmira::test::ObeyFilePermissions> obey;
+        QMetaObject::invokeMethod(
+            m_worker, [&] { obey = std::make_unique<vesmira::test::ObeyFilePermissions>(); },
+            Qt::BlockingQueuedConnection);
+        QSignalSpy problems(m_relay, &Relay::problemsFound);
+        const bool scanned = scan();
+        QMetaObject::invokeMethod(
+            m_worker, [&] { obey.reset(); }, Qt::BlockingQueuedConnection);
+        QFile::setPermissions(unread, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(scanned);
+
+        QCOMPARE(gamesIn(away), 3);
+        QCOMPARE(gamesIn(here), 2);
+        GameLibrary library;
+        QVERIFY(library.open(db(), "inspect"));
+        const GameRecord kept = library.gameByPath(awayGames.first());
+        library.close();
+        QVERIFY(kept.favorite);
+        QVERIFY(kept.lastPlayed.isValid());
+        QCOMPARE(problems.count(), 1);
+        QCOMPARE(
+            problems.first().first().toStringList(),
+            QStringList(QStringLiteral("The folder %1 could not be read (%2); its games stay in the "
+                                       "library. Reconnect its drive or make it readable, then scan again.")
+                            .arg(unread, QString::fromLocal8Bit(std::strerror(error)))));
     }
 
     void unopenableDatabase()

@@ -248,6 +248,40 @@ private slots:
         QVERIFY(copyRomIntoLibrary(writeFile(path("in/Blocked.nes")), path("blocked")).isEmpty());
     }
 
+    // A name that is not UTF-8 cannot be copied under its own name and
+    // found again: such games and folders are not imported, and the import
+    // says how many in one sentence. A source that is not there is told.
+    void namesThatAreNotUtf8AreNotImported()
+    {
+        const QByteArray raw = QFile::encodeName(path("latin-in"));
+        for (const char* name : {"/Caf\xe9 (Europe).nes", "/Caf\xe8 (Europe).nes", "/Ni\xf1o/Inside.gba"})
+            QVERIFY(vesmira::test::writeRawFile(raw + name));
+        writeFile(path("latin-in/Plain.nes"));
+        QStringList problems;
+        QCOMPARE(importRomsFromPath(path("latin-in"), path("lib8"), nullptr, {}, &problems), 1);
+        QCOMPARE(QDir(path("lib8")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList("nes"));
+        QCOMPARE(QDir(path("lib8/nes")).entryList(QDir::Files | QDir::Hidden), QStringList("Plain.nes"));
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(
+            problems.first().startsWith("Did not import 2 game file(s) and 1 folder(s) whose names are not "
+                                        "valid UTF-8 (the first: \u201c" +
+                                        path("latin-in/")),
+            qPrintable(problems.first()));
+        QVERIFY2(problems.first().endsWith("\u201d); the library cannot store such names. Rename them, then "
+                                           "import again."),
+                 qPrintable(problems.first()));
+
+        // As a dropped file's name reads when its bytes are not UTF-8.
+        problems.clear();
+        const QString lookalike = QFile::decodeName(raw + "/Caf\xe9 (Europe).nes");
+        QCOMPARE(importRomsFromPath(lookalike, path("lib8"), nullptr, {}, &problems), 0);
+        QCOMPARE(problems,
+                 QStringList(QString("\u201c%1\u201d could not be found: its name is not valid UTF-8, "
+                                     "which the program cannot open. Rename it, then import it again.")
+                                 .arg(lookalike)));
+    }
+
     void importsFolderWithProgress()
     {
         for (int i = 0; i < 5; ++i)

@@ -313,6 +313,52 @@ private slots:
         QVERIFY(session.running());
     }
 
+    // A core that opens its own files in the folders it is given, without
+    // looking, finds them all there as the game loads: the system and save
+    // folders and the game's state folder. A folder that cannot be made
+    // stops the start before the core is loaded.
+    void foldersExistBeforeTheCoreLoads_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("fresh folders") << false;
+        QTest::newRow("save folder blocked by a file") << true;
+    }
+    void foldersExistBeforeTheCoreLoads()
+    {
+        QFETCH(bool, blocked);
+        const QString base = testRoot() + (blocked ? "/blocked-data" : "/fresh-data");
+        const QString systemDir = base + "/system";
+        const QString saveDir = base + "/saves";
+        if (blocked)
+            writeTestScript(saveDir, "nds", "a file where the folder should be");
+        const QString stem = QStringLiteral("Fresh Folders %1").arg(++romCounter);
+        const QString states = paths::gameStatesDir("nds", stem) + "/vesmira_testcore";
+        const QString rom =
+            writeGameScript(stem + ".nds", "dirs=check\nfault_kind=segv\ndir=" + states.toUtf8());
+
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        const bool started = session.begin(fsPath(testCorePath("vesmira_testcore")), fsPath(rom),
+                                           fsPath(systemDir), fsPath(saveDir), "nds");
+        if (blocked) {
+            QVERIFY(!started);
+            QVERIFY(!session.running());
+            QVERIFY2(QString::fromStdString(session.lastError())
+                         .startsWith("Could not create the folder " + saveDir + "/nds ("),
+                     session.lastError().c_str());
+            return;
+        }
+        QVERIFY2(started, session.lastError().c_str());
+        for (const QString& folder : {systemDir, saveDir + "/nds", states})
+            QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+        QVERIFY(input.tick(session));
+        QVERIFY(session.saveSlot(1));
+        session.end();
+        QVERIFY(QFile::exists(states + "/slot1.state"));
+        QVERIFY(QFile::exists(states + "/auto.state"));
+    }
+
     // Keys per tick ("+" joins keys held together, "," separates ticks) and
     // the state they leave. No binding store exists here: the fixed keys act.
     void hotkeys_data()

@@ -26,6 +26,10 @@
 //                     after the variant's set-up (the OpenGL core's request)
 //   still=0           1: the first picture is sent again every frame (no drawing work)
 //   dupe=0            1: every even frame repeats the previous one (null data)
+//   dirs=check        while loading, the core takes its system and save folders
+//                     and uses them without looking, as some cores open their own
+//                     files there: a missing one raises the fault of fault_kind
+//   dir=/some/folder  one more folder that must exist then (repeatable)
 
 #include "host/libretro_api.h"
 
@@ -56,6 +60,8 @@ struct Script
     bool rejectLate = false;
     bool dupe = false;
     bool still = false;
+    bool checkDirs = false;
+    std::vector<std::string> dirs;
 };
 
 struct Callbacks
@@ -78,6 +84,8 @@ Script parseScript(const std::string& text);
 
 // Raises the script's fault when `point` is its fault point.
 void faultAt(const char* point);
+// Raises the fault of the script's fault_kind now.
+void raiseFault();
 
 // The colour of pixel (x, y) in frame `frameNumber` as 0x00RRGGBB; the
 // picture of each frame is different and easy to recompute.

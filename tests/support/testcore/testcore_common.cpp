@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 #ifndef TESTCORE_API_VERSION
 #define TESTCORE_API_VERSION RETRO_API_VERSION
@@ -113,6 +114,28 @@ void sendAudio()
     return index + 16 < script.stateSize ? uint8_t(index * 7 + 1) : 0;
 }
 
+bool isFolder(const char* path)
+{
+    struct stat info
+    {
+    };
+    return path && *path && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folders the host hands over, and the script's own, are used as they
+// come: nothing here creates one.
+bool foldersPresent()
+{
+    const char* system = nullptr;
+    const char* save = nullptr;
+    callbacks.environment(RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY, &system);
+    callbacks.environment(RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY, &save);
+    if (!isFolder(system) || !isFolder(save))
+        return false;
+    return std::all_of(script.dirs.begin(), script.dirs.end(),
+                       [](const std::string& dir) { return isFolder(dir.c_str()); });
+}
+
 uint64_t readCounter(const uint8_t* bytes)
 {
     uint64_t value = 0;
@@ -165,6 +188,10 @@ Script parseScript(const std::string& text)
             result.still = value == "1";
         else if (key == "dupe")
             result.dupe = value == "1";
+        else if (key == "dirs")
+            result.checkDirs = value == "check";
+        else if (key == "dir")
+            result.dirs.push_back(value);
         else if (key == "reject") {
             result.reject = value == "1";
             result.rejectLate = value == "late";
@@ -175,10 +202,14 @@ Script parseScript(const std::string& text)
 
 void faultAt(const char* point)
 {
-    if (script.fault != point)
-        return;
+    if (script.fault == point)
+        raiseFault();
+}
+
+void raiseFault()
+{
     if (script.faultKind == "throw")
-        throw std::runtime_error(std::string("test core fails in ") + point);
+        throw std::runtime_error("test core fails in " + script.fault);
     if (script.faultKind == "fpe") {
         // Both operands volatile: a constant dividend lets the compiler
         // replace the division with a comparison.
@@ -292,6 +323,8 @@ TESTCORE_EXPORT bool retro_load_game(const retro_game_info* game)
     frame = 0;
     saveRam.assign(script.sramSize, 0);
     faultAt("load");
+    if (script.checkDirs && !foldersPresent())
+        raiseFault();
     if (script.reject)
         return false;
     registerOptions(script.options);
