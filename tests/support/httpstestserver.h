@@ -41,6 +41,10 @@ public:
         int delayMs = 0;                              // wait before answering (timer, not a sleep)
         bool hang = false;                            // accept the request and never answer
         qint64 hangAfterBytes = -1;                   // send the headers and this many body bytes, then stall
+        qint64 closeAfterBytes = -1;                  // send the headers and this many body bytes, then close
+        enum class Framing { Length, Chunked, UntilClose };
+        Framing framing = Framing::Length; // how the end of the body is marked
+        int dripMs = 0;                    // send the body one byte per this many ms (timer, not a sleep)
     };
 
     struct Request
@@ -93,6 +97,7 @@ private:
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
     void send(QTcpSocket* socket, const Response& response);
+    void drip(QTcpSocket* socket, const Response& response);
 
     Scheme m_scheme;
     std::unique_ptr<QTcpServer> m_server;
