@@ -92,6 +92,12 @@ void FollowingReply::onHopMetaData()
         followRedirect();
         return;
     }
+    adoptHopMetaData();
+    emit metaDataChanged();
+}
+
+void FollowingReply::adoptHopMetaData()
+{
     m_hopIsFinal = true;
     for (const QNetworkRequest::Attribute attribute :
          {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute,
@@ -100,7 +106,6 @@ void FollowingReply::onHopMetaData()
         setAttribute(attribute, m_hop->attribute(attribute));
     for (const QNetworkReply::RawHeaderPair& header : m_hop->rawHeaderPairs())
         setRawHeader(header.first, header.second);
-    emit metaDataChanged();
 }
 
 void FollowingReply::followRedirect()
@@ -152,6 +157,8 @@ void FollowingReply::onHopFinished()
         followRedirect();
         return;
     }
+    if (!m_hopIsFinal)
+        adoptHopMetaData();
     NetworkError code = m_hop->error();
     const QString text = code != NoError ? m_hop->errorString() : checkFinalAnswer(&code);
     finishWith(code, text);
@@ -160,7 +167,7 @@ void FollowingReply::onHopFinished()
 QString FollowingReply::checkFinalAnswer(NetworkError* code) const
 {
     const QVariant status = m_hop->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!m_hopIsFinal || !status.isValid() || status.toInt() < 200) {
+    if (!status.isValid() || status.toInt() < 200) {
         *code = ProtocolFailure;
         return QStringLiteral("The server's answer has no final status.");
     }

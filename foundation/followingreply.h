@@ -45,6 +45,8 @@ protected:
 private:
     void startHop(const QUrl& url);
     void onHopMetaData();
+    // The last hop's status and headers become this reply's.
+    void adoptHopMetaData();
     void onHopFinished();
     bool hopIsRedirect() const;
     void followRedirect();
