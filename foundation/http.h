@@ -32,10 +32,10 @@ inline constexpr qint64 slowestUsefulRate = 1024; // bytes a second
 // last hop's; it fails with InsecureRedirectError or TooManyRedirectsError
 // at a refused hop, with ProtocolFailure when the server gives no final
 // status, and with RemoteHostClosedError when the body ends before its
-// announced length. With rateWindowMs above 0, a download that brings fewer
-// than slowestUsefulRate bytes a second over any window of that length
-// (counted from its start, so a server that never answers is one) ends with
-// TimeoutError and endedTooSlow().
+// announced length. With rateWindowMs above 0, the time from the start is cut
+// into back-to-back windows of that length, and a download that brings fewer
+// than slowestUsefulRate bytes a second in one of them (a server that never
+// answers included) ends with TimeoutError and endedTooSlow().
 VESMIRA_FOUNDATION_EXPORT QNetworkReply* get(QNetworkAccessManager* nam, const QNetworkRequest& request,
                                              int rateWindowMs = 0);
 
