@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "foundation/zip.h"
 
 #include <QObject>
 #include <QPointer>
@@ -96,11 +97,12 @@ public:
     // No release comes near this; a payload that grows past it is dropped.
     static constexpr qint64 defaultPayloadLimit = qint64(1) << 30;
 
-    // For tests: a shorter feed time-out, a smaller payload limit, and an
-    // install that waits for another process and lands in another folder than
-    // the running program's.
+    // For tests: a shorter feed time-out, smaller payload and unpacked-size
+    // limits, and an install that waits for another process and lands in
+    // another folder than the running program's.
     void setFeedTimeout(int milliseconds) { m_feedTimeoutMs = milliseconds; }
     void setPayloadLimit(qint64 bytes) { m_payloadLimit = bytes; }
+    void setUnpackLimit(qint64 bytes) { m_unpackLimit = bytes; }
     void setInstallTarget(qint64 pid, const QString& programDir);
 
 signals:
@@ -119,7 +121,7 @@ private:
     void ensureNetwork();
     bool prepareDownloadFile(const QUrl& url);
     void receiveDownloadData(QNetworkReply* reply);
-    // Why a download was stopped before its end; a refused redirect also ends
+    // Why a download was stopped before its end; each of our own stops ends
     // the reply as cancelled, so the error code alone cannot tell.
     enum class DownloadStop { None, Cancelled, TooLarge, WriteFailed };
     void stopDownload(QNetworkReply* reply, DownloadStop why);
@@ -156,6 +158,7 @@ private:
 
     int m_feedTimeoutMs = 12000;
     qint64 m_payloadLimit = defaultPayloadLimit;
+    qint64 m_unpackLimit = defaultUnpackLimit;
     qint64 m_installPid = 0;
     QString m_installDir;
     QPointer<const EmulationController> m_emulation;

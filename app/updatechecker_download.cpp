@@ -189,9 +189,12 @@ void UpdateChecker::finishDownload(QNetworkReply* reply)
     }
     if (error != QNetworkReply::NoError || status >= 400) {
         resetDownloadState();
-        // Only the user's own cancel is silent: a refused redirect also ends
-        // the reply as cancelled.
-        if (m_downloadStop != DownloadStop::Cancelled)
+        if (m_downloadStop == DownloadStop::Cancelled)
+            return;
+        // The payload's digest would fail too, but that would blame the file.
+        if (error == QNetworkReply::RemoteHostClosedError)
+            emit checkFailed(tr("The update download was cut short. Check your connection and try again."));
+        else
             emit checkFailed(tr("Could not download the update."));
         return;
     }
@@ -261,8 +264,13 @@ bool UpdateChecker::extractPayload()
     }
     const QString target = updatesDir() + QStringLiteral("/pending");
     QDir(target).removeRecursively();
-    if (!extractZip(m_downloadPath, target))
+    QString why;
+    if (!extractZip(m_downloadPath, target, m_unpackLimit, &why)) {
+        qWarning().noquote() << "Could not unpack the update" << m_downloadPath << why;
+        // What a refused archive wrote before it was stopped is of no use.
+        QDir(target).removeRecursively();
         return false;
+    }
     m_payloadPath = updateinstall::findAppDir(target);
     if (m_payloadPath.isEmpty())
         return false;

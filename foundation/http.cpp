@@ -1,9 +1,8 @@
 #include "foundation/http.h"
 
-#include <QDebug>
+#include "foundation/followingreply.h"
+
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 namespace vesmira::http {
 
@@ -16,35 +15,19 @@ QNetworkRequest getRequest(const QUrl& url)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
-QNetworkReply* get(QNetworkAccessManager* nam, const QNetworkRequest& request)
+QNetworkReply* get(QNetworkAccessManager* nam, const QNetworkRequest& request, int rateWindowMs)
 {
-    QNetworkRequest verified = request;
-    verified.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = nam->get(verified);
-    // The reply's own url() already names the target when it asks, so the
-    // address each hop came from is kept here.
-    QObject::connect(
-        reply, &QNetworkReply::redirected, reply, [reply, from = verified.url()](const QUrl& target) mutable {
-            // A redirect is checked like the address it replaces: a server we
-            // trust must not hand the download to one we would refuse.
-            const bool downgrade = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-                                   target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
-            if (isAllowedSource(target) && !downgrade) {
-                from = target;
-                emit reply->redirectAllowed();
-                return;
-            }
-            qWarning().noquote() << "Refused a redirect from" << from.toString(QUrl::RemoveUserInfo) << "to"
-                                 << target.toString(QUrl::RemoveUserInfo);
-            reply->abort();
-        });
-    return reply;
+    return new FollowingReply(nam, request, rateWindowMs);
+}
+
+bool endedTooSlow(const QNetworkReply* reply)
+{
+    const auto* following = qobject_cast<const FollowingReply*>(reply);
+    return following && following->endedTooSlow();
 }
 
 bool isLoopbackHost(const QString& host)

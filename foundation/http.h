@@ -14,16 +14,33 @@ namespace vesmira::http {
 // "Vesmira/0.1.2": how every request of ours identifies itself.
 VESMIRA_FOUNDATION_EXPORT QString userAgent();
 
-// A GET request for url carrying our User-Agent. Redirects wait for the
-// caller's verdict: send it with get() below, which follows only those that
-// the server-address rule allows. No time-out or other setting: those belong
-// to the caller.
+// A GET request for url carrying our User-Agent. Qt follows no redirect of
+// it: send it with get() below, which follows those that the server-address
+// rule allows. No time-out or other setting: those belong to the caller.
 VESMIRA_FOUNDATION_EXPORT QNetworkRequest getRequest(const QUrl& url);
 
-// Sends request and follows a redirect only to an allowed source (see
-// isAllowedSource) and never from https to plain http; any other redirect
-// aborts the reply, which then finishes with OperationCanceledError.
-VESMIRA_FOUNDATION_EXPORT QNetworkReply* get(QNetworkAccessManager* nam, const QNetworkRequest& request);
+// Download servers and mirrors hand a download on two or three times; more
+// than this is a server going round in circles.
+inline constexpr int maxRedirects = 10;
+// Even a poor mobile link moves several KiB a second; a server below this
+// for a whole window is stuck or dripping.
+inline constexpr qint64 slowestUsefulRate = 1024; // bytes a second
+
+// Sends request and follows its redirects itself, each only to an allowed
+// source (see isAllowedSource) and never from https to plain http, at most
+// maxRedirects and never back to an address of the chain. The reply is the
+// last hop's; it fails with InsecureRedirectError or TooManyRedirectsError
+// at a refused hop, with ProtocolFailure when the server gives no final
+// status, and with RemoteHostClosedError when the body ends before its
+// announced length. With rateWindowMs above 0, the time from the start is cut
+// into back-to-back windows of that length, and a download that brings fewer
+// than slowestUsefulRate bytes a second in one of them (a server that never
+// answers included) ends with TimeoutError and endedTooSlow().
+VESMIRA_FOUNDATION_EXPORT QNetworkReply* get(QNetworkAccessManager* nam, const QNetworkRequest& request,
+                                             int rateWindowMs = 0);
+
+// The reply of get() ended because the server was too slow.
+VESMIRA_FOUNDATION_EXPORT bool endedTooSlow(const QNetworkReply* reply);
 
 // True for "localhost" and for any loopback address (127.0.0.0/8, ::1).
 VESMIRA_FOUNDATION_EXPORT bool isLoopbackHost(const QString& host);

@@ -149,6 +149,11 @@ bool writeEntry(const QString& path, const LocalHeader& h, const char* data, boo
 
 bool extractZip(const QString& zipPath, const QString& destDir)
 {
+    return extractZip(zipPath, destDir, defaultUnpackLimit);
+}
+
+bool extractZip(const QString& zipPath, const QString& destDir, qint64 maxUnpackedBytes, QString* error)
+{
     QFile file(zipPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -172,6 +177,7 @@ bool extractZip(const QString& zipPath, const QString& destDir)
     AtomicWriteBatch batch;
     qint64 offset = 0;
     bool written = false;
+    quint64 unpacked = 0;
     for (;;) {
         if (total - offset < 4 || readLE(data, offset, 4) != localHeaderSignature)
             return batch.finish() && written;
@@ -196,6 +202,15 @@ bool extractZip(const QString& zipPath, const QString& destDir)
             const quint64 limit = quint64(h.compressedSize) * maxDeflateRatio + deflateRatioSlack;
             if (h.method == methodDeflated && h.uncompressedSize > limit)
                 return false;
+            // Inflation stops at the announced size, so the sum of the
+            // announced sizes bounds what the archive can write.
+            unpacked += h.method == methodStored ? h.compressedSize : h.uncompressedSize;
+            if (unpacked > quint64(maxUnpackedBytes)) {
+                if (error)
+                    *error =
+                        QStringLiteral("The archive unpacks to more than %1 bytes.").arg(maxUnpackedBytes);
+                return false;
+            }
             const QString path = destDir + '/' + name;
             if (!writeEntry(path, h, compressed, pathIsFree(path), batch))
                 return false;

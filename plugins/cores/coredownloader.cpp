@@ -97,6 +97,7 @@ void CoreDownloader::downloadNamed(const QString& folder, const QStringList& fil
 void CoreDownloader::startNext()
 {
     if (!m_queue.isEmpty()) {
+        m_jobTooSlow = false;
         startJob(m_queue.takeFirst());
         return;
     }
@@ -120,9 +121,7 @@ void CoreDownloader::startJob(Job job)
         countJob(false);
         return;
     }
-    QNetworkRequest request = http::getRequest(QUrl(job.url));
-    request.setTransferTimeout(m_transferTimeoutMs);
-    QNetworkReply* reply = http::get(m_nam, request);
+    QNetworkReply* reply = http::get(m_nam, http::getRequest(QUrl(job.url)), m_transferTimeoutMs);
     reply->setReadBufferSize(replyBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
     // A size announced beyond the limit is refused before it is fetched.
@@ -168,7 +167,7 @@ void CoreDownloader::onJobFinished(QNetworkReply* reply, Job job)
         return;
     }
     if (reply->error() == QNetworkReply::NoError && staging->size() >= minimumArchiveBytes) {
-        const bool installed = staging->install();
+        const bool installed = staging->install(m_unpackLimit);
         if (!installed)
             qWarning().noquote() << "Could not install" << job.fileName << "-" << staging->errorString();
         staging.reset();
@@ -176,8 +175,14 @@ void CoreDownloader::onJobFinished(QNetworkReply* reply, Job job)
         return;
     }
     staging.reset();
+    if (http::endedTooSlow(reply)) {
+        qWarning().noquote() << "The server was too slow sending" << job.url << "-" << reply->errorString();
+        m_jobTooSlow = true;
+    }
     const QStringList bases = sourceUrls();
     if (job.attempt + 1 >= bases.size()) {
+        if (m_jobTooSlow)
+            emit serverTooSlow(job.fileName);
         countJob(false);
         return;
     }

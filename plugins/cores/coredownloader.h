@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/zip.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -29,7 +31,8 @@ public:
         int attempt = 0;  // index of the source in use
     };
 
-    // A transfer that shows no progress for this long ends as a failed fetch.
+    // A transfer that brings less than http::slowestUsefulRate over any
+    // window this long (a stalled one included) ends as a failed fetch.
     static constexpr int defaultTransferTimeoutMs = 30000;
     // No core's archive comes near this; a larger one is a failed fetch.
     static constexpr qint64 defaultArchiveLimit = qint64(512) << 20;
@@ -40,6 +43,8 @@ public:
     // Before the first download only (tests shorten them).
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
     void setArchiveLimit(qint64 bytes) { m_archiveLimit = bytes; }
+    // What an archive may unpack to in all (see extractZip).
+    void setUnpackLimit(qint64 bytes) { m_unpackLimit = bytes; }
 
 public slots:
     void initialize();
@@ -55,6 +60,9 @@ public slots:
 signals:
     void progress(int done, int total);
     void statusChanged(const QString& text);
+    // Before finished(): a core was not installed, and a server's slowness
+    // was the reason or one of them.
+    void serverTooSlow(const QString& fileName);
     void finished(int saved, int failed);
 
 private:
@@ -76,9 +84,12 @@ private:
     QStringList m_sources;
     int m_transferTimeoutMs = defaultTransferTimeoutMs;
     qint64 m_archiveLimit = defaultArchiveLimit;
+    qint64 m_unpackLimit = defaultUnpackLimit;
     // The job in flight: its private folder and the archive streaming into it.
     std::unique_ptr<CoreStaging> m_staging;
     bool m_writeFailed = false;
+    // A fetch of the job in flight, on either server, was too slow.
+    bool m_jobTooSlow = false;
 };
 
 } // namespace vesmira

@@ -78,15 +78,18 @@ bool CoreStaging::write(const QByteArray& data)
     return true;
 }
 
-bool CoreStaging::install()
+bool CoreStaging::install(qint64 unpackLimit)
 {
     if (!m_archive || !m_archive->commit()) {
         m_error = m_archive ? m_archive->errorString() : QStringLiteral("The archive is not open.");
         return false;
     }
     const QString unpacked = m_folder.filePath(QStringLiteral("unpacked"));
-    if (!extractZip(m_archive->path(), unpacked)) {
+    QString why;
+    if (!extractZip(m_archive->path(), unpacked, unpackLimit, &why)) {
         m_error = QStringLiteral("Could not unpack %1.").arg(m_archive->path());
+        if (!why.isEmpty())
+            m_error += QLatin1Char(' ') + why;
         return false;
     }
     const QFileInfo core(unpacked + QLatin1Char('/') + m_fileName);

@@ -28,9 +28,10 @@ public:
     // Appends the next part of the archive.
     bool write(const QByteArray& data);
     qint64 size() const { return m_size; }
-    // Completes the archive, unpacks it and moves the core into the cores
-    // folder; true when the core is in place.
-    bool install();
+    // Completes the archive, unpacks it (refused when its files add up to
+    // more than unpackLimit) and moves the core into the cores folder; true
+    // when the core is in place.
+    bool install(qint64 unpackLimit);
     QString errorString() const { return m_error; }
 
     // Removes the staging folders in coresDir that no install holds, left by

@@ -21,9 +21,10 @@ constexpr int shutdownWaitMs = 3000;
 
 } // namespace
 
-LaunchCoordinator::LaunchCoordinator(EmulationController* emulation, QObject* parent)
+LaunchCoordinator::LaunchCoordinator(EmulationController* emulation, QObject* parent, int transferTimeoutMs)
     : QObject(parent), m_emu(emulation), m_downloader(new CoreDownloader), m_thread(new QThread(this))
 {
+    m_downloader->setTransferTimeout(transferTimeoutMs);
     m_downloader->moveToThread(m_thread);
     connect(m_thread, &QThread::started, m_downloader, &CoreDownloader::initialize);
     connect(m_thread, &QThread::finished, m_downloader, &QObject::deleteLater);
@@ -31,6 +32,9 @@ LaunchCoordinator::LaunchCoordinator(EmulationController* emulation, QObject* pa
             Qt::QueuedConnection);
     connect(m_downloader, &CoreDownloader::statusChanged, this, &LaunchCoordinator::statusChanged,
             Qt::QueuedConnection);
+    connect(
+        m_downloader, &CoreDownloader::serverTooSlow, this, [this] { m_serverTooSlow = true; },
+        Qt::QueuedConnection);
     connect(m_downloader, &CoreDownloader::finished, this, &LaunchCoordinator::onDownloadFinished,
             Qt::QueuedConnection);
     m_thread->start(QThread::InheritPriority);
@@ -124,6 +128,7 @@ void LaunchCoordinator::startCoreDownload(const QStringList& fileNames)
     if (m_busy || !m_downloader)
         return;
     m_busy = true;
+    m_serverTooSlow = false;
     m_done = 0;
     m_total = fileNames.isEmpty() ? missingCoreCount() : int(fileNames.size());
     emit coreProgressChanged();
@@ -148,9 +153,11 @@ void LaunchCoordinator::onDownloadFinished(int saved, int failed)
     m_busy = false;
     emit coreProgressChanged();
     emit coresDirChanged();
-    emit statusChanged(failed <= 0
-                           ? QStringLiteral("Downloaded %1 core(s)").arg(saved)
-                           : QStringLiteral("Downloaded %1 core(s), %2 failed").arg(saved).arg(failed));
+    if (failed <= 0)
+        emit statusChanged(QStringLiteral("Downloaded %1 core(s)").arg(saved));
+    else
+        emit statusChanged(QStringLiteral("Downloaded %1 core(s), %2 failed").arg(saved).arg(failed) +
+                           (m_serverTooSlow ? QStringLiteral(" \u2014 the server was too slow") : QString()));
     if (!m_pendingLaunch)
         return;
     const QString path = m_pendingPath;
@@ -160,8 +167,11 @@ void LaunchCoordinator::onDownloadFinished(int saved, int failed)
     m_pendingPath.clear();
     m_pendingCoreId.clear();
     if (saved < 1) {
-        emit errorOccurred(QStringLiteral("Could not download the core. Check your internet connection and "
-                                          "try again from Settings \u2192 Cores."));
+        emit errorOccurred(m_serverTooSlow
+                               ? QStringLiteral("Could not download the core: the server was too "
+                                                "slow. Try again later from Settings \u2192 Cores.")
+                               : QStringLiteral("Could not download the core. Check your internet "
+                                                "connection and try again from Settings \u2192 Cores."));
         return;
     }
     GameRecord retry;

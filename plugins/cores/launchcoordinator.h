@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ilaunchservice.h"
+#include "plugins/cores/coredownloader.h"
 
 #include <QObject>
 #include <QString>
@@ -10,7 +11,6 @@ class QThread;
 
 namespace vesmira {
 
-class CoreDownloader;
 class EmulationController;
 
 // The application's launch service: BIOS check, core choice, the launch
@@ -20,7 +20,9 @@ class LaunchCoordinator : public QObject, public ILaunchService
 {
     Q_OBJECT
 public:
-    LaunchCoordinator(EmulationController* emu, QObject* parent = nullptr);
+    // transferTimeoutMs: see CoreDownloader::setTransferTimeout (tests shorten it).
+    LaunchCoordinator(EmulationController* emu, QObject* parent = nullptr,
+                      int transferTimeoutMs = CoreDownloader::defaultTransferTimeoutMs);
     ~LaunchCoordinator() override;
 
     void setCoresDir(const QString& dir) override;
@@ -52,6 +54,7 @@ private:
     QThread* m_thread = nullptr;
     QString m_coresDir;
     bool m_busy = false;
+    bool m_serverTooSlow = false; // the running download lost a core to a slow server
     bool m_pendingLaunch = false;
     QString m_pendingPath;
     QString m_pendingCoreId;

@@ -46,7 +46,10 @@ CoverCoordinator::CoverCoordinator(const QUrl& server, int requestTimeoutMs, QOb
             Qt::QueuedConnection);
     connect(m_fetcher, &CoverFetcher::progress, this, &CoverCoordinator::onProgress, Qt::QueuedConnection);
     connect(
-        m_fetcher, &CoverFetcher::stoppedUnreachable, this, [this] { m_stoppedUnreachable = true; },
+        m_fetcher, &CoverFetcher::stopped, this, [this](const QString& reason) { m_stopReason = reason; },
+        Qt::QueuedConnection);
+    connect(
+        m_fetcher, &CoverFetcher::serverTooSlow, this, [this] { m_serverTooSlow = true; },
         Qt::QueuedConnection);
     connect(m_fetcher, &CoverFetcher::queueFinished, this, &CoverCoordinator::onQueueFinished,
             Qt::QueuedConnection);
@@ -64,6 +67,17 @@ CoverCoordinator::~CoverCoordinator()
 double CoverCoordinator::coverProgress() const
 {
     return m_total >= 1 ? double(m_done) / double(m_total) : 0.0;
+}
+
+QString CoverCoordinator::outcome() const
+{
+    if (!m_stopReason.isEmpty())
+        return (m_saved >= 1 ? tr("Cover download stopped — %1 saved.").arg(m_saved)
+                             : tr("Cover download stopped.")) +
+               ' ' + m_stopReason;
+    const QString finished =
+        m_saved >= 1 ? tr("Cover download finished — %1 saved").arg(m_saved) : tr("Cover download finished");
+    return m_serverTooSlow ? finished + ". " + tr("The server was too slow to send some covers.") : finished;
 }
 
 void CoverCoordinator::fetchMissingCovers(const QList<GameRecord>& games)
@@ -135,7 +149,8 @@ void CoverCoordinator::onCoversRecorded(const QStringList& romPaths, const QStri
 void CoverCoordinator::onQueueStarted(int count)
 {
     m_running = true;
-    m_stoppedUnreachable = false;
+    m_stopReason.clear();
+    m_serverTooSlow = false;
     m_saved = 0;
     m_done = 0;
     m_total = count;

@@ -36,8 +36,9 @@ public:
     int coverDone() const override { return m_done; }
     int coverTotal() const override { return m_total; }
     int coversSaved() const override { return m_saved; }
-    // The last run ended because the server could not be reached.
-    bool stoppedUnreachable() const { return m_stoppedUnreachable; }
+    // How the last run ended, for the status line: the covers saved, and
+    // why it stopped early or what kept some covers away.
+    QString outcome() const;
     double coverProgress() const override;
     void fetchMissingCovers(const QList<GameRecord>& games) override;
     void fetchCover(const GameRecord& game) override;
@@ -63,7 +64,8 @@ private:
     QTimer m_flushTimer;
     QList<QPair<QString, QString>> m_pending; // ROM path, cover file
     bool m_running = false;
-    bool m_stoppedUnreachable = false;
+    QString m_stopReason;         // why the last run ended early
+    bool m_serverTooSlow = false; // a request of the last run ended too slow
     int m_saved = 0;
     int m_done = 0;
     int m_total = 0;

@@ -81,6 +81,7 @@ void CoverFetcher::initialize()
 void CoverFetcher::fetchGame(const QString& romPath, const QString& title, const QString& systemId)
 {
     m_serverUnreachable = false;
+    m_stopReason.clear();
     enqueue({romPath, title, systemId});
     pump();
 }
@@ -89,6 +90,7 @@ void CoverFetcher::fetchMissing(const QStringList& romPaths, const QStringList& 
                                 const QStringList& systemIds)
 {
     m_serverUnreachable = false;
+    m_stopReason.clear();
     for (qsizetype i = 0; i < romPaths.size(); ++i)
         enqueue({romPaths.at(i), titles.value(i), systemIds.value(i)});
     if (m_total >= 1) {
@@ -158,8 +160,10 @@ void CoverFetcher::pump()
     if (m_running) {
         m_running = false;
         emit progress(m_done, m_total);
-        if (m_serverUnreachable)
-            emit stoppedUnreachable();
+        if (!m_stopReason.isEmpty())
+            emit stopped(m_stopReason);
+        if (m_tooSlow)
+            emit serverTooSlow();
         emit queueFinished();
         // A run over a large library leaves megabytes of freed queue entries.
         releaseFreedMemory();
@@ -167,13 +171,14 @@ void CoverFetcher::pump()
     m_countedPaths.clear();
     m_total = 0;
     m_done = 0;
+    m_tooSlow = false;
 }
 
 void CoverFetcher::startJob(CoverJob job)
 {
     const QStringList folders = systemDatabaseNames(job.systemId, job.romPath);
     if (job.folderIndex < 0 || job.folderIndex >= folders.size() || job.kindIndex < 0 ||
-        job.kindIndex >= kindCount || !m_server.isValid() || m_serverUnreachable) {
+        job.kindIndex >= kindCount || !m_server.isValid() || !m_stopReason.isEmpty()) {
         giveUp(job);
         return;
     }
@@ -228,9 +233,7 @@ void CoverFetcher::jobEnded()
 QNetworkReply* CoverFetcher::get(const QUrl& url, qint64 maxBytes)
 {
     initialize();
-    QNetworkRequest request = http::getRequest(url);
-    request.setTransferTimeout(m_requestTimeoutMs);
-    QNetworkReply* reply = http::get(m_network, request);
+    QNetworkReply* reply = http::get(m_network, http::getRequest(url), m_requestTimeoutMs);
     m_replies.insert(reply);
     // A server that keeps sending must not fill memory: the reply ends as a
     // failure of that name once it passes the bound.
@@ -247,9 +250,30 @@ void CoverFetcher::onServerUnreachable(const QString& reason)
     if (m_serverUnreachable)
         return;
     m_serverUnreachable = true;
+    m_stopReason = tr("The server cannot be reached; it is asked again on the next scan or from a game's "
+                      "cover button.");
     qWarning().noquote() << "Cover downloads stopped:" << m_server.host()
                          << "cannot be reached (" + reason +
                                 "); it is asked again on the next scan or from a game's cover button";
+}
+
+void CoverFetcher::onCoverUnwritable(const QString& reason)
+{
+    if (!m_stopReason.isEmpty())
+        return;
+    m_stopReason = tr("The covers folder %1 cannot be written. Make room on its disk or check its "
+                      "permissions, then try again.")
+                       .arg(QDir::toNativeSeparators(paths::coversDir()));
+    qWarning().noquote() << "Cover downloads stopped: the covers folder cannot be written (" + reason + ")";
+}
+
+void CoverFetcher::noteIfTooSlow(const QNetworkReply* reply)
+{
+    if (!http::endedTooSlow(reply))
+        return;
+    m_tooSlow = true;
+    qWarning().noquote() << "Cover download too slow:" << reply->url().toString() << "-"
+                         << reply->errorString();
 }
 
 void CoverFetcher::requestListing(const QString& folder, const QString& kindFolder)
@@ -269,6 +293,7 @@ void CoverFetcher::requestListing(const QString& folder, const QString& kindFold
 void CoverFetcher::onListingReply(QNetworkReply* reply, const QString& key)
 {
     reply->deleteLater();
+    noteIfTooSlow(reply);
     if (hostUnreachable(reply)) {
         onServerUnreachable(reply->errorString());
     } else if (!m_serverUnreachable) {
@@ -304,10 +329,14 @@ void CoverFetcher::requestImage(const CoverJob& job, const QString& fileName)
 void CoverFetcher::onImageReply(QNetworkReply* reply, const CoverJob& job)
 {
     reply->deleteLater();
+    noteIfTooSlow(reply);
     if (hostUnreachable(reply))
         onServerUnreachable(reply->errorString());
     const QByteArray body = boundedBody(reply, maxImageBytes);
-    const QString coverPath = isPng(body) ? saveCover(job, body) : QString();
+    QString error;
+    const QString coverPath = isPng(body) ? saveCover(job, body, &error) : QString();
+    if (!error.isEmpty())
+        onCoverUnwritable(error);
     if (coverPath.isEmpty()) {
         advanceJob(job);
     } else {
@@ -355,18 +384,20 @@ void CoverFetcher::recordCovers()
     emit coversRecorded(romPaths, coverPaths);
 }
 
-QString CoverFetcher::saveCover(const CoverJob& job, const QByteArray& png) const
+QString CoverFetcher::saveCover(const CoverJob& job, const QByteArray& png, QString* error) const
 {
     // The system id comes from the folder table and the name from the ROM's
     // own file name, so the file cannot land outside the covers folder.
     const QString folder = paths::coversDir() + QLatin1Char('/') + job.systemId;
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("Could not create %1").arg(folder);
+        qWarning().noquote() << "Cover write failed" << *error;
         return {};
+    }
     const QString path = folder + QLatin1Char('/') + QFileInfo(job.romPath).completeBaseName() + ".png";
     // A failed write leaves the previous cover as it was.
-    QString error;
-    if (!writeFileAtomically(path, png, &error)) {
-        qWarning().noquote() << "Cover write failed" << error;
+    if (!writeFileAtomically(path, png, error)) {
+        qWarning().noquote() << "Cover write failed" << *error;
         return {};
     }
     return path;

@@ -42,8 +42,9 @@ class CoverFetcher : public QObject
     Q_OBJECT
 public:
     static constexpr int maxRequests = 4;
-    // The network stack gives up on a stalled server only after minutes; a
-    // run must end well before that.
+    // The network stack gives up on a stalled server only after minutes, and
+    // never on one that drips: a request that brings less than
+    // http::slowestUsefulRate over any window this long ends as a failure.
     static constexpr int defaultRequestTimeoutMs = 30000;
     // The largest listings on the server run to a few MiB and box art to a
     // few hundred KiB: a body beyond these is no listing or image of ours.
@@ -87,9 +88,13 @@ signals:
     void coversRecorded(const QStringList& romPaths, const QStringList& coverPaths);
     void fetchFailed(const QString& romPath, const QString& reason);
     void queueStarted(int count);
-    // Just before queueFinished(), when the run ended because the server
-    // could not be reached.
-    void stoppedUnreachable();
+    // Just before queueFinished(), when the run ended early: the server
+    // could not be reached, or the covers folder cannot be written. The
+    // reason is a sentence for the status line.
+    void stopped(const QString& reason);
+    // Just before queueFinished(), when some request of the run ended
+    // because the server was too slow.
+    void serverTooSlow();
     void queueFinished();
     void progress(int done, int total);
 
@@ -104,8 +109,9 @@ private:
     void onListingReply(QNetworkReply* reply, const QString& key);
     void requestImage(const CoverJob& job, const QString& fileName);
     void onImageReply(QNetworkReply* reply, const CoverJob& job);
-    // Writes the image atomically; the cover file's path, or empty on failure.
-    QString saveCover(const CoverJob& job, const QByteArray& png) const;
+    // Writes the image atomically; the cover file's path, or empty with the
+    // reason in *error.
+    QString saveCover(const CoverJob& job, const QByteArray& png, QString* error) const;
     // Every request: our headers, the time-out and a bound on the body.
     QNetworkReply* get(const QUrl& url, qint64 maxBytes);
     // The server's host could not be resolved or refused the connection:
@@ -113,6 +119,10 @@ private:
     // the same answer within moments), and no request goes out until the
     // user asks again.
     void onServerUnreachable(const QString& reason);
+    // A cover could not be written: the next ones would fail the same way,
+    // so the run stops as for an unreachable server.
+    void onCoverUnwritable(const QString& reason);
+    void noteIfTooSlow(const QNetworkReply* reply);
     void recordCovers();
 
     QUrl m_server;
@@ -128,6 +138,9 @@ private:
     QSet<QString> m_failedDirs;
     QSet<QNetworkReply*> m_replies;
     bool m_serverUnreachable = false;
+    // Why the run stopped early, for the status line; empty while it goes on.
+    QString m_stopReason;
+    bool m_tooSlow = false; // a request of the run ended too slow
     int m_inFlight = 0;
     int m_total = 0;
     int m_done = 0;

@@ -34,17 +34,7 @@ void CoversPlugin::attach(LibraryController* library, EmulationController*)
     connect(coordinator, &CoverCoordinator::finished, library, [coordinator, library] {
         // Covers still collected are written now, not 200 ms after the end.
         applyTo(coordinator, library);
-        const int saved = coordinator->coversSaved();
-        if (coordinator->stoppedUnreachable()) {
-            const QString why = tr("The server cannot be reached; it is asked again on the next scan or from a "
-                                   "game's cover button.");
-            library->setStatus((saved >= 1 ? tr("Cover download stopped — %1 saved.").arg(saved)
-                                           : tr("Cover download stopped.")) +
-                               ' ' + why);
-            return;
-        }
-        library->setStatus(saved >= 1 ? tr("Cover download finished — %1 saved").arg(saved)
-                                      : tr("Cover download finished"));
+        library->setStatus(coordinator->outcome());
     });
 }
 

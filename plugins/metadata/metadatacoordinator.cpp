@@ -47,6 +47,9 @@ MetadataCoordinator::MetadataCoordinator(QObject* parent) : QObject(parent)
     connect(
         m_fetcher, &MetadataFetcher::stoppedUnreachable, this, [this] { m_stoppedUnreachable = true; },
         Qt::QueuedConnection);
+    connect(
+        m_fetcher, &MetadataFetcher::serverTooSlow, this, [this] { m_serverTooSlow = true; },
+        Qt::QueuedConnection);
     connect(m_fetcher, &MetadataFetcher::queueFinished, this, &MetadataCoordinator::onQueueFinished,
             Qt::QueuedConnection);
     m_flushTimer.setInterval(flushDelayMs);
@@ -127,6 +130,7 @@ void MetadataCoordinator::onQueueStarted(int count)
 {
     m_running = true;
     m_stoppedUnreachable = false;
+    m_serverTooSlow = false;
     m_done = 0;
     m_total = count;
     emit progressChanged();

@@ -34,6 +34,8 @@ public:
     int metadataTotal() const override { return m_total; }
     // The last run ended because the server could not be reached.
     bool stoppedUnreachable() const { return m_stoppedUnreachable; }
+    // A download of the last run ended because the server was too slow.
+    bool serverWasTooSlow() const { return m_serverTooSlow; }
     void fetchMissingMetadata(const QList<GameRecord>& games) override;
     void applyPending(GameLibrary* library, GameListModel* model, SelectedGame* selected) override;
     // The user asked again (a rescan): a server found unreachable is tried
@@ -60,6 +62,7 @@ private:
     qsizetype m_applied = 0; // entries of m_pending already shown
     bool m_running = false;
     bool m_stoppedUnreachable = false;
+    bool m_serverTooSlow = false;
     int m_done = 0;
     int m_total = 0;
 };

@@ -74,6 +74,7 @@ void MetadataFetcher::fetchMissing(const QStringList& paths, const QStringList& 
     m_done = 0;
     m_total = int(m_romPaths.size());
     m_running = true;
+    m_tooSlow = false;
     emit queueStarted(m_total);
 
     for (int i = 0; i < m_total; ++i) {
@@ -126,9 +127,7 @@ void MetadataFetcher::startDownload(const QString& database, const QString& kind
         qWarning().noquote() << "Metadata download failed" << kind << database << "no usable server address";
         return;
     }
-    QNetworkRequest request = http::getRequest(url);
-    request.setTransferTimeout(m_transferTimeoutMs);
-    QNetworkReply* reply = http::get(m_network, request);
+    QNetworkReply* reply = http::get(m_network, http::getRequest(url), m_transferTimeoutMs);
     m_inFlight.insert(key, reply);
     // Refuse an endless body before it fills memory.
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 expected) {
@@ -162,6 +161,7 @@ void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& database, 
     if (hostUnreachable(reply)) {
         onServerUnreachable(reply->errorString());
     } else if (reply->error() != QNetworkReply::NoError) {
+        m_tooSlow = m_tooSlow || http::endedTooSlow(reply);
         // Downloads cut short because the server went missing were reported once.
         if (!m_serverUnreachable)
             qWarning().noquote() << "Metadata download failed" << kind << database << reply->errorString()
@@ -311,6 +311,8 @@ void MetadataFetcher::finishIfDone()
         m_running = false;
         if (m_serverUnreachable)
             emit stoppedUnreachable();
+        if (m_tooSlow)
+            emit serverTooSlow();
         emit queueFinished();
         // A run over a large library leaves megabytes of freed buffers.
         releaseFreedMemory();

@@ -29,7 +29,8 @@ class MetadataFetcher : public QObject
 {
     Q_OBJECT
 public:
-    // A transfer that shows no progress for this long ends as a failed download.
+    // A transfer that brings less than http::slowestUsefulRate over any
+    // window this long (a stalled one included) ends as a failed download.
     static constexpr int defaultTransferTimeoutMs = 30000;
     // No real database file comes near this; a larger body is refused.
     static constexpr qint64 defaultMaxDatBytes = 64LL * 1024 * 1024;
@@ -81,6 +82,9 @@ signals:
     // Just before queueFinished(), when the run ended because the server
     // could not be reached.
     void stoppedUnreachable();
+    // Just before queueFinished(), when a download of the run ended because
+    // the server was too slow.
+    void serverTooSlow();
     void queueFinished();
     void progress(int done, int total);
 
@@ -114,6 +118,7 @@ private:
     int m_total = 0;
     bool m_running = false;
     bool m_serverUnreachable = false;
+    bool m_tooSlow = false; // a download of the run ended too slow
     ProgressThrottle m_progressPace;
 
     QString m_serverBase;

@@ -25,10 +25,14 @@ void MetadataPlugin::attach(LibraryController* library, EmulationController*)
     connect(coordinator, &MetadataCoordinator::applied, library, &LibraryController::selectedGameChanged);
     connect(coordinator, &MetadataCoordinator::finished, library, [library, coordinator, apply] {
         apply();
-        library->setStatus(coordinator->stoppedUnreachable()
-                               ? QStringLiteral("Metadata update stopped. The server cannot be reached; it is "
-                                                "asked again on the next scan.")
-                               : QStringLiteral("Metadata update finished"));
+        if (coordinator->stoppedUnreachable())
+            library->setStatus(QStringLiteral("Metadata update stopped. The server cannot be reached; it is "
+                                              "asked again on the next scan."));
+        else if (coordinator->serverWasTooSlow())
+            library->setStatus(QStringLiteral(
+                "Metadata update finished. The server was too slow to send some of its files."));
+        else
+            library->setStatus(QStringLiteral("Metadata update finished"));
     });
     // A scan or import is the user asking again; selecting a game is not.
     connect(library, &LibraryController::scanningChanged, coordinator, [library, coordinator] {

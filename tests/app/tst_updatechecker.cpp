@@ -14,6 +14,7 @@
 
 using namespace vesmira;
 using namespace vesmira::test;
+Q_DECLARE_METATYPE(HttpsTestServer::Response::Framing)
 
 namespace {
 
@@ -308,6 +309,16 @@ private slots:
         QTest::newRow("plain http off the machine")
             << "/u.zip" << zip << sha256Hex(zip) << "http://example.org/u.zip"
             << "Update download URL is not allowed." << QStringList();
+        // A few KiB that unpack to more than any release holds: nothing of it stays.
+        ZipWriter bomb;
+        bomb.addDeflated("Vesmira-2/Vesmira", "#!/bin/sh\n");
+        for (int i = 0; i < 3; ++i)
+            bomb.addDeflated(QStringLiteral("Vesmira-2/zeros%1.bin").arg(i).toUtf8(),
+                             QByteArray(30 * 1024, '\0'));
+        QTest::newRow("zip that unpacks beyond the bound")
+            << "/u.zip" << bomb.bytes() << sha256Hex(bomb.bytes()) << ""
+            << "Could not prepare the update. Download the installer from the website instead."
+            << QStringList{"u.zip"};
     }
     void failedDownloadIsNeverPrepared()
     {
@@ -326,6 +337,7 @@ private slots:
             m_feed.publish(feed);
         }
         UpdateChecker checker;
+        checker.setUnpackLimit(64 * 1024);
         OutcomeSpy spy(checker);
         QVERIFY(!checkAndDownload(checker));
         QCOMPARE(spy.failed.count(), 1);
@@ -400,21 +412,49 @@ private slots:
     // cut off, and nothing of either is kept.
     void payloadOverTheLimitIsDropped_data()
     {
+        using Framing = HttpsTestServer::Response::Framing;
         QTest::addColumn<qint64>("stallAfter"); // -1: the whole body is sent
-        QTest::newRow("announced, then stalls") << qint64(1000);
-        QTest::newRow("sent whole") << qint64(-1);
+        QTest::addColumn<Framing>("framing");
+        QTest::newRow("announced, then stalls") << qint64(1000) << Framing::Length;
+        QTest::newRow("sent whole") << qint64(-1) << Framing::Length;
+        // Without a length only the growing body shows the size.
+        QTest::newRow("sent whole, chunked") << qint64(-1) << Framing::Chunked;
+        QTest::newRow("sent whole, ended by closing") << qint64(-1) << Framing::UntilClose;
     }
     void payloadOverTheLimitIsDropped()
     {
         QFETCH(qint64, stallAfter);
+        QFETCH(HttpsTestServer::Response::Framing, framing);
         const QByteArray big(256 * 1024, 'z');
         m_feed.offer("/big.zip", big, sha256Hex(big));
-        m_feed.server.setResponse("/big.zip", {200, big, {}, 0, false, stallAfter});
+        HttpsTestServer::Response response{200, big, {}, 0, false, stallAfter};
+        response.framing = framing;
+        m_feed.server.setResponse("/big.zip", response);
         UpdateChecker checker;
         checker.setPayloadLimit(64 * 1024);
         OutcomeSpy spy(checker);
         QVERIFY(!checkAndDownload(checker));
         QCOMPARE(spy.message(), QString("Could not download the update."));
+        QCOMPARE(updateFiles(), QStringList());
+    }
+
+    // A connection closed before the announced length is a broken download,
+    // not a payload that fails its digest.
+    void cutShortDownloadSaysSo()
+    {
+        QByteArray noise(3000000, Qt::Uninitialized);
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        const QByteArray zip = programZip(noise);
+        m_feed.offer("/u.zip", zip, sha256Hex(zip));
+        HttpsTestServer::Response cut{200, zip};
+        cut.closeAfterBytes = zip.size() / 2;
+        m_feed.server.setResponse("/u.zip", cut);
+        UpdateChecker checker;
+        OutcomeSpy spy(checker);
+        QVERIFY(!checkAndDownload(checker));
+        QCOMPARE(spy.failed.count(), 1);
+        QCOMPARE(spy.message(),
+                 QString("The update download was cut short. Check your connection and try again."));
         QCOMPARE(updateFiles(), QStringList());
     }
 

@@ -68,6 +68,8 @@ private slots:
     void diskFullLeavesTheOldFileIntact();
     void largeAnnouncedEntryIsNotAllocatedUpFront();
     void manyFoldersUnderALowDescriptorLimit();
+    void totalUnpackedSizeIsBounded_data();
+    void totalUnpackedSizeIsBounded();
 };
 
 void TestExtractZip::extracts_data()
@@ -382,6 +384,42 @@ void TestExtractZip::manyFoldersUnderALowDescriptorLimit()
     setrlimit(RLIMIT_NOFILE, &saved);
     QVERIFY(result);
     QCOMPARE(filesBelow(work.filePath("out")), expected);
+}
+
+// Each entry may be small and within deflate's ratio, yet together they may
+// ask for far more than the archive: the sum is what fills a disk.
+void TestExtractZip::totalUnpackedSizeIsBounded_data()
+{
+    QTest::addColumn<int>("method"); // ZipWriter::Method of the three entries
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("written"); // entries unpacked, -1 when the archive unpacks whole
+    const qint64 all = 3 * 10000;
+    QTest::newRow("deflated, exactly the bound") << int(ZipWriter::Deflated) << all << -1;
+    QTest::newRow("deflated, a byte beyond") << int(ZipWriter::Deflated) << all - 1 << 2;
+    QTest::newRow("stored, a byte beyond") << int(ZipWriter::Stored) << all - 1 << 2;
+    QTest::newRow("beyond at the first entry") << int(ZipWriter::Deflated) << qint64(9999) << 0;
+}
+
+void TestExtractZip::totalUnpackedSizeIsBounded()
+{
+    QFETCH(int, method);
+    QFETCH(qint64, limit);
+    QFETCH(int, written);
+    QTemporaryDir work;
+    ZipWriter zip;
+    zip.addFolder("data/"); // folders and skipped names take nothing
+    zip.addStored("../outside.bin", QByteArray(20000, 'o'));
+    for (int i = 0; i < 3; ++i)
+        zip.add({QStringLiteral("data/part%1.bin").arg(i).toUtf8(), QByteArray(10000, char('a' + i)),
+                 quint16(method)});
+    QVERIFY(zip.writeTo(work.filePath("a.zip")));
+
+    QString error;
+    const bool ok = extractZip(work.filePath("a.zip"), work.filePath("out"), limit, &error);
+    QCOMPARE(ok, written < 0);
+    QCOMPARE(filesBelow(work.filePath("out")).size(), written < 0 ? 3 : written);
+    if (written >= 0)
+        QCOMPARE(error, QStringLiteral("The archive unpacks to more than %1 bytes.").arg(limit));
 }
 
 VESMIRA_TEST_MAIN(TestExtractZip)

@@ -9,6 +9,7 @@
 
 using namespace vesmira;
 using test::HttpsTestServer;
+Q_DECLARE_METATYPE(HttpsTestServer::Response)
 
 class TestHttp : public QObject
 {
@@ -21,6 +22,12 @@ private slots:
     void refusesRedirectToPlainHttp();
     void checksEveryRedirectTarget_data();
     void checksEveryRedirectTarget();
+    void followsRedirectChains_data();
+    void followsRedirectChains();
+    void unfinishedAnswersAreErrors_data();
+    void unfinishedAnswersAreErrors();
+    void endsADownloadThatIsTooSlow_data();
+    void endsADownloadThatIsTooSlow();
     void keepsCertificateChecks();
     void serverRootAcceptsOnlyAuthenticatedOrLocalServers_data();
     void serverRootAcceptsOnlyAuthenticatedOrLocalServers();
@@ -58,7 +65,7 @@ void TestHttp::requestCarriesOnlyOurDefaults()
     QCOMPARE(request.header(QNetworkRequest::UserAgentHeader).toString(), QStringLiteral("Vesmira/0.1.2"));
     QCOMPARE(request.rawHeaderList(), QList<QByteArray>{"User-Agent"});
     QCOMPARE(request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
-             int(QNetworkRequest::UserVerifiedRedirectPolicy));
+             int(QNetworkRequest::ManualRedirectPolicy));
     QCOMPARE(request.transferTimeout(), 0);
 }
 
@@ -99,7 +106,7 @@ void TestHttp::refusesRedirectToPlainHttp()
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Refused a redirect from https://"));
     const auto reply = get(secure.url("/core.zip"), secure);
-    QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+    QCOMPARE(reply->error(), QNetworkReply::InsecureRedirectError);
     QCOMPARE(secure.requests().size(), 1);
     QVERIFY(plain.requests().isEmpty());
 }
@@ -109,19 +116,17 @@ void TestHttp::checksEveryRedirectTarget_data()
 {
     QTest::addColumn<QString>("target"); // "secure" and "plain" stand for the test servers
     QTest::addColumn<bool>("followed");
-    QTest::addColumn<bool>("ours"); // refused by our check, not already by Qt's own
-    QTest::newRow("plain http elsewhere") << "http://downloads.example.invalid/core.zip" << false << true;
-    QTest::newRow("another scheme") << "ftp://127.0.0.1/core.zip" << false << false;
-    QTest::newRow("file") << "file:///etc/passwd" << false << false;
-    QTest::newRow("plain http on this machine") << "plain" << true << false;
-    QTest::newRow("https") << "secure" << true << false;
+    QTest::newRow("plain http elsewhere") << "http://downloads.example.invalid/core.zip" << false;
+    QTest::newRow("another scheme") << "ftp://127.0.0.1/core.zip" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("plain http on this machine") << "plain" << true;
+    QTest::newRow("https") << "secure" << true;
 }
 
 void TestHttp::checksEveryRedirectTarget()
 {
     QFETCH(QString, target);
     QFETCH(bool, followed);
-    QFETCH(bool, ours);
     HttpsTestServer secure;
     HttpsTestServer plain(HttpsTestServer::Scheme::Http);
     QVERIFY2(secure.start(), qPrintable(secure.errorString()));
@@ -133,19 +138,146 @@ void TestHttp::checksEveryRedirectTarget()
                                         : QUrl(target);
     plain.setRedirect("/start", to);
 
-    if (ours)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Refused a redirect"));
-    else
+    if (followed)
         QTest::failOnWarning(QRegularExpression("^Refused a redirect"));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Refused a redirect"));
     const auto reply = get(plain.url("/start"), secure);
     if (followed) {
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->readAll(), QByteArray("core"));
     } else {
-        QVERIFY(reply->error() != QNetworkReply::NoError);
+        QCOMPARE(reply->error(), QNetworkReply::InsecureRedirectError);
         QCOMPARE(plain.requests().size(), 1);
         QVERIFY(secure.requests().isEmpty());
     }
+}
+
+// Mirrors often hand a download on two or three times; a chain ends at a
+// bound, at a loop, and at a hop the rule refuses.
+void TestHttp::followsRedirectChains_data()
+{
+    QTest::addColumn<QStringList>("chain"); // each path redirects to the next; "off:" leaves the machine
+    QTest::addColumn<int>("error");         // QNetworkReply::NetworkError
+    const auto hops = [](int count) {
+        QStringList chain;
+        for (int i = 0; i <= count; ++i)
+            chain << QStringLiteral("/hop%1").arg(i);
+        return chain;
+    };
+    QTest::newRow("1 hop") << hops(1) << int(QNetworkReply::NoError);
+    QTest::newRow("3 hops") << hops(3) << int(QNetworkReply::NoError);
+    QTest::newRow("5 hops") << hops(5) << int(QNetworkReply::NoError);
+    QTest::newRow("10 hops") << hops(10) << int(QNetworkReply::NoError);
+    QTest::newRow("11 hops") << hops(11) << int(QNetworkReply::TooManyRedirectsError);
+    QTest::newRow("loop") << QStringList{"/a", "/b", "/c", "/a"} << int(QNetworkReply::TooManyRedirectsError);
+    QTest::newRow("off the machine after 2 hops")
+        << QStringList{"/a", "/b", "off:/c"} << int(QNetworkReply::InsecureRedirectError);
+}
+
+void TestHttp::followsRedirectChains()
+{
+    QFETCH(QStringList, chain);
+    QFETCH(int, error);
+    HttpsTestServer server(HttpsTestServer::Scheme::Http);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    const auto urlOf = [&server](const QString& hop) {
+        if (!hop.startsWith("off:"))
+            return server.url(hop);
+        QUrl elsewhere = server.url(hop.mid(4));
+        elsewhere.setHost("0.0.0.0"); // reaches this server, yet is no loopback address
+        return elsewhere;
+    };
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        server.setRedirect(chain.at(i), urlOf(chain.at(i + 1)), i % 2 ? 301 : 307);
+    if (chain.indexOf(chain.last()) == chain.size() - 1)
+        server.setResponse(QUrl(urlOf(chain.last())).path(), 200, "arrived");
+
+    if (error != QNetworkReply::NoError)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Refused a redirect"));
+    const auto reply = get(urlOf(chain.first()), server);
+    QVERIFY(reply->isFinished());
+    QCOMPARE(int(reply->error()), error);
+    QStringList asked;
+    for (const HttpsTestServer::Request& request : server.requests())
+        asked << request.path;
+    if (error == QNetworkReply::NoError) {
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(reply->readAll(), QByteArray("arrived"));
+        QCOMPARE(reply->url(), urlOf(chain.last()));
+        QCOMPARE(asked, chain); // every hop asked once
+    } else {
+        QCOMPARE(reply->readAll(), QByteArray());
+        QCOMPARE(asked, chain.mid(0, qMin(chain.size() - 1, qsizetype(11))));
+    }
+}
+
+// A body shorter than its announced length, and an answer without a final
+// status, are failures, never an empty or partial success.
+void TestHttp::unfinishedAnswersAreErrors_data()
+{
+    QTest::addColumn<HttpsTestServer::Response>("response");
+    HttpsTestServer::Response cut;
+    cut.body = QByteArray(5000, 'c');
+    cut.closeAfterBytes = 1200;
+    QTest::newRow("closed before the announced length") << cut;
+    HttpsTestServer::Response chunkedCut = cut;
+    chunkedCut.framing = HttpsTestServer::Response::Framing::Chunked;
+    QTest::newRow("chunked, closed before the last chunk") << chunkedCut;
+    HttpsTestServer::Response informational;
+    informational.status = 100;
+    informational.framing = HttpsTestServer::Response::Framing::UntilClose;
+    QTest::newRow("only an interim status") << informational;
+}
+
+void TestHttp::unfinishedAnswersAreErrors()
+{
+    QFETCH(HttpsTestServer::Response, response);
+    HttpsTestServer server(HttpsTestServer::Scheme::Http);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.setResponse("/core.zip", response);
+    const auto reply = get(server.url("/core.zip"), server);
+    QVERIFY(reply->isFinished());
+    QVERIFY2(reply->error() != QNetworkReply::NoError,
+             qPrintable(QString("status %1, %2 bytes")
+                            .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+                            .arg(reply->bytesAvailable())));
+}
+
+// Qt's own time-out waits only for the next byte; a byte now and then keeps
+// a download going for ever.
+void TestHttp::endsADownloadThatIsTooSlow_data()
+{
+    QTest::addColumn<HttpsTestServer::Response>("response");
+    HttpsTestServer::Response drip;
+    drip.body = QByteArray(5000, 'd');
+    drip.dripMs = 20;
+    QTest::newRow("drips") << drip;
+    drip.framing = HttpsTestServer::Response::Framing::UntilClose;
+    QTest::newRow("drips without a length") << drip;
+    HttpsTestServer::Response stall;
+    stall.body = QByteArray(50000, 's');
+    stall.hangAfterBytes = 2000;
+    QTest::newRow("stalls after a start") << stall;
+    HttpsTestServer::Response silent;
+    silent.hang = true;
+    QTest::newRow("never answers") << silent;
+}
+
+void TestHttp::endsADownloadThatIsTooSlow()
+{
+    QFETCH(HttpsTestServer::Response, response);
+    HttpsTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.setRedirect("/core.zip", server.url("/mirror/core.zip"));
+    server.setResponse("/mirror/core.zip", response);
+    QNetworkRequest request = http::getRequest(server.url("/core.zip"));
+    server.trust(request);
+    std::unique_ptr<QNetworkReply> reply(http::get(&m_network, request, 300));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(reply->error(), QNetworkReply::TimeoutError);
+    QVERIFY(http::endedTooSlow(reply.get()));
 }
 
 void TestHttp::keepsCertificateChecks()

@@ -36,6 +36,8 @@ const QByteArray fakeLibrary = makeFakeLibrary();
 // What the tests allow a core archive; bigLibrary's archive is larger.
 constexpr qint64 archiveLimit = 64 * 1024;
 const QByteArray bigLibrary = makeFakeLibrary(100 * 1024);
+// What the tests allow a core archive to unpack to.
+constexpr qint64 unpackLimit = 64 * 1024;
 
 Response reply(int status, const QByteArray& body)
 {
@@ -285,6 +287,24 @@ void TestCoreDownloader::failedDownloadLeavesNothing_data()
     QTest::newRow("servers that never answer or stall") << hang << stall;
     QTest::newRow("archive over the size limit")
         << reply(200, CoreServers::archiveOf(nestopia, bigLibrary)) << notFound;
+    // Without a length only the growing body shows the size.
+    Response chunked = reply(200, CoreServers::archiveOf(nestopia, bigLibrary));
+    chunked.framing = Response::Framing::Chunked;
+    Response untilClose = chunked;
+    untilClose.framing = Response::Framing::UntilClose;
+    QTest::newRow("archive over the size limit, chunked") << chunked << notFound;
+    QTest::newRow("archive over the size limit, ended by closing") << untilClose << notFound;
+    // A few KiB that unpack to more than any core needs.
+    test::ZipWriter bomb;
+    bomb.addDeflated(nestopia.toUtf8(), fakeLibrary);
+    for (int i = 0; i < 3; ++i)
+        bomb.addDeflated(QStringLiteral("zeros%1.bin").arg(i).toUtf8(), QByteArray(30 * 1024, '\0'));
+    QTest::newRow("archive that unpacks beyond the bound") << reply(200, bomb.bytes()) << notFound;
+    // A byte now and then keeps a connection alive, not the download.
+    Response drip = reply(200, CoreServers::archiveOf(nestopia, fakeLibrary));
+    drip.framing = Response::Framing::UntilClose;
+    drip.dripMs = 50;
+    QTest::newRow("servers that drip") << drip << drip;
 }
 
 void TestCoreDownloader::failedDownloadLeavesNothing()
@@ -295,6 +315,7 @@ void TestCoreDownloader::failedDownloadLeavesNothing()
     m_servers.fallback->setResponse(CoreServers::archivePath(nestopia), fallback);
     const QString dir = m_root->filePath("cores");
     m_downloader->setArchiveLimit(archiveLimit);
+    m_downloader->setUnpackLimit(unpackLimit);
     run(dir, {nestopia}, 500);
 
     QCOMPARE(m_finished->at(0), (QList<QVariant>{0, 1}));

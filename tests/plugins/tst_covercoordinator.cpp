@@ -36,6 +36,7 @@ private slots:
     void coversAreWrittenInBatches();
     void singleGameIsFetchedQuietly();
     void runTheWorkerRefusesEndsAtOnce();
+    void slowServerIsToldAtTheEnd();
 
 private:
     QString addGame(const QString& name, const QString& system, const QString& coverPath = {});
@@ -305,6 +306,23 @@ void TestCoverCoordinator::runTheWorkerRefusesEndsAtOnce()
     }
     QCOMPARE(texts(status), (QStringList{missingStatus, missingStatus}));
     QVERIFY(m_thumbs->server.requests().isEmpty());
+}
+
+void TestCoverCoordinator::slowServerIsToldAtTheEnd()
+{
+    // The box art comes a byte now and then.
+    const QString slow = addGame("Slow", "snes");
+    m_thumbs->addFolder(snesFolder, boxarts, {{"Slow (USA).png", {}}});
+    HttpsTestServer::Response drip;
+    drip.body = pngBytes("s") + QByteArray(2000, 's');
+    drip.dripMs = 50;
+    m_thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Slow (USA).png"), drip);
+    CoverCoordinator coordinator(m_thumbs->root(), 500);
+    QSignalSpy finished(&coordinator, &CoverCoordinator::finished);
+    coordinator.fetchMissingCovers({game(slow)});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+    QCOMPARE(coordinator.outcome(),
+             QStringLiteral("Cover download finished. The server was too slow to send some covers."));
 }
 
 VESMIRA_TEST_MAIN(TestCoverCoordinator)

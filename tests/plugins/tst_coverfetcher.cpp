@@ -1,6 +1,7 @@
 #include "foundation/paths.h"
 #include "plugins/covers/coverfetcher.h"
 #include "support/testenvironment.h"
+#include "support/writefaults.h"
 #include "tst_coverfixture.h"
 
 #include <QDir>
@@ -60,6 +61,7 @@ private slots:
     void atMostFourRequestsRunAtOnce();
     void stalledServerTimesOut_data();
     void stalledServerTimesOut();
+    void unwritableCoversFolderStopsTheRun();
     void repeatedRequestsJoinTheRunOnce();
     void quietFetchReportsOnlyItsOutcome_data();
     void quietFetchReportsOnlyItsOutcome();
@@ -249,31 +251,66 @@ void TestCoverFetcher::atMostFourRequestsRunAtOnce()
 void TestCoverFetcher::stalledServerTimesOut_data()
 {
     QTest::addColumn<bool>("listingHangs");
-    QTest::newRow("listing never answers") << true;
-    QTest::newRow("image stalls part-way") << false;
+    QTest::addColumn<int>("dripMs"); // the image comes a byte at a time
+    QTest::newRow("listing never answers") << true << 0;
+    QTest::newRow("image stalls part-way") << false << 0;
+    QTest::newRow("image drips") << false << 50;
 }
 
 void TestCoverFetcher::stalledServerTimesOut()
 {
     QFETCH(bool, listingHangs);
+    QFETCH(int, dripMs);
     HttpsTestServer::Response stalled;
     if (listingHangs) {
         stalled.hang = true;
         m_thumbs->server.setResponse(listingPath(snesFolder, boxarts), stalled);
     } else {
         m_thumbs->addFolder(snesFolder, boxarts, {{"Slow (USA).png", {}}});
-        stalled.body = pngBytes("slow");
-        stalled.hangAfterBytes = 12;
+        stalled.body = pngBytes("slow") + QByteArray(2000, 's');
+        if (dripMs > 0)
+            stalled.dripMs = dripMs;
+        else
+            stalled.hangAfterBytes = 12;
         m_thumbs->server.setResponse(imagePath(snesFolder, boxarts, "Slow (USA).png"), stalled);
     }
     m_thumbs->addFolder(snesFolder, titles, {{"Slow (USA).png", pngBytes("title")}});
 
     makeFetcher(500);
     Recorder record(m_fetcher.get());
+    QSignalSpy tooSlow(m_fetcher.get(), &CoverFetcher::serverTooSlow);
     m_fetcher->fetchMissing({"/r/Slow.sfc"}, {"Slow"}, {"snes"});
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
     QCOMPARE(record.saved.size(), 1);
     QCOMPARE(readFile(coverFile("snes", "Slow")), pngBytes("title"));
+    QCOMPARE(tooSlow.size(), 1);
+}
+
+void TestCoverFetcher::unwritableCoversFolderStopsTheRun()
+{
+    // Titles wait on the server too: a cover that cannot be written is no
+    // reason to look for another picture of the game.
+    const QList<QPair<QString, QByteArray>> images{{"Full A (USA).png", pngBytes("a")},
+                                                   {"Full B (USA).png", pngBytes("b")}};
+    m_thumbs->addFolder(snesFolder, boxarts, images);
+    m_thumbs->addFolder(snesFolder, titles, images);
+    makeFetcher();
+    Recorder record(m_fetcher.get());
+    QSignalSpy stopped(m_fetcher.get(), &CoverFetcher::stopped);
+    {
+        test::FileSizeLimit diskFull(16);
+        m_fetcher->fetchMissing({"/r/Full A.sfc", "/r/Full B.sfc"}, {"Full A", "Full B"}, {"snes", "snes"});
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+    }
+    QCOMPARE(record.saved.size(), 0);
+    QCOMPARE(record.failed.size(), 2);
+    QVERIFY2(!m_thumbs->requestedPaths().contains(listingPath(snesFolder, titles)),
+             qPrintable(m_thumbs->requestedPaths().join(", ")));
+    QVERIFY(!QFile::exists(coverFile("snes", "Full A")));
+    QCOMPARE(
+        texts(stopped),
+        QStringList{"The covers folder " + paths::coversDir() +
+                    " cannot be written. Make room on its disk or check its permissions, then try again."});
 }
 
 void TestCoverFetcher::repeatedRequestsJoinTheRunOnce()

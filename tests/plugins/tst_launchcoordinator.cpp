@@ -49,6 +49,7 @@ private slots:
     void withoutEmulationControllerNothingHappens();
     void missingCoreIsDownloadedAndTheLaunchRetriedOnce();
     void failedDownloadReportsAndLeavesNothing();
+    void slowServerIsToldToTheWaitingLaunch();
     void downloadRequests();
     void shutdownDuringADownloadWaitsForTheWorker();
     void shutdownLeavesAStuckWorkerBehind();
@@ -198,6 +199,32 @@ void TestLaunchCoordinator::failedDownloadReportsAndLeavesNothing()
     QCOMPARE(test::entriesBelow(m_coresDir), QStringList{});
     QVERIFY(!m_coordinator->fetchingCores());
     QCOMPARE(m_sessions->size(), 0);
+}
+
+void TestLaunchCoordinator::slowServerIsToldToTheWaitingLaunch()
+{
+    // Both servers send a byte now and then, which keeps a connection alive
+    // but must not keep the launch waiting.
+    Response drip;
+    drip.body = QByteArray(4000, 'x');
+    drip.dripMs = 50;
+    m_servers.primary->setResponse(CoreServers::archivePath(neededNesCore), drip);
+    m_servers.fallback->setResponse(CoreServers::archivePath(neededNesCore), drip);
+    LaunchCoordinator coordinator(m_emu.get(), nullptr, 500);
+    coordinator.setCoresDir(m_coresDir);
+    QSignalSpy errors(&coordinator, &LaunchCoordinator::errorOccurred);
+    QSignalSpy status(&coordinator, &LaunchCoordinator::statusChanged);
+    const QString rom = writeNesRom("Slow.nes");
+    QVERIFY(!coordinator.launchGame(rom, "", false, record(rom, "nes")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 20000);
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("Could not download the core: the server was too slow. Try again later from "
+                            "Settings \u2192 Cores."));
+    QCOMPARE(status.last().at(0).toString(),
+             QStringLiteral("Downloaded 0 core(s), 1 failed \u2014 the server was too slow"));
+    QCOMPARE(test::entriesBelow(m_coresDir), QStringList{});
+    QVERIFY(!coordinator.fetchingCores());
 }
 
 void TestLaunchCoordinator::downloadRequests()

@@ -72,6 +72,7 @@ private slots:
     void processesASystemAfterItsLastReply();
     void retriesASystemThatGotNothing();
     void refusesAnOversizedBody();
+    void endsADownloadThatDrips();
     void usesADownloadItCannotCache();
     void ignoresCallsWhileRunningOrEmpty();
     void reportsCrcOnlyForASystemWithoutDatabase();
@@ -264,6 +265,25 @@ void TestMetadataFetcher::retriesASystemThatGotNothing()
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
     QCOMPARE(m_server.requestCount(), 14);
     QCOMPARE(record.saved.last().genre, QString("Puzzle"));
+}
+
+void TestMetadataFetcher::endsADownloadThatDrips()
+{
+    // A byte now and then keeps the connection alive, not the download.
+    m_server.serveAllKinds(snesDatabase, {200, {}});
+    HttpsTestServer::Response drip{200, datGame("Drip", "genre", QString(4000, QLatin1Char('g')))};
+    drip.dripMs = 50;
+    m_server.server.setResponse(datPath("genre", snesDatabase), drip);
+    auto fetcher = makeFetcher();
+    fetcher->setTransferTimeout(500);
+    Recorder record(*fetcher);
+    QSignalSpy tooSlow(fetcher.get(), &MetadataFetcher::serverTooSlow);
+    Run run;
+    run.add(m_roms.filePath("drip.sfc"), "Drip", "snes");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed genre "));
+    run.startOn(*fetcher);
+    QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
+    QCOMPARE(tooSlow.size(), 1);
 }
 
 void TestMetadataFetcher::refusesAnOversizedBody()

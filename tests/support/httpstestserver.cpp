@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <memory>
+
 namespace vesmira::test {
 
 namespace {
@@ -89,6 +91,20 @@ QByteArray reasonPhrase(int status)
     default:
         return "Status";
     }
+}
+
+// The body bytes as they go on the wire: one chunk each part when chunked.
+QByteArray framed(const HttpsTestServer::Response& response, const QByteArray& part)
+{
+    if (response.framing != HttpsTestServer::Response::Framing::Chunked || part.isEmpty())
+        return part;
+    return QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+}
+
+QByteArray lastChunk(const HttpsTestServer::Response& response)
+{
+    return response.framing == HttpsTestServer::Response::Framing::Chunked ? QByteArray("0\r\n\r\n")
+                                                                           : QByteArray();
 }
 
 } // namespace
@@ -274,20 +290,50 @@ void HttpsTestServer::release(const QString& path)
 
 void HttpsTestServer::send(QTcpSocket* socket, const Response& response)
 {
+    using Framing = Response::Framing;
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.framing == Framing::Length)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    else if (response.framing == Framing::Chunked)
+        head += "Transfer-Encoding: chunked\r\n";
     for (const auto& header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
     // One request per connection keeps the scripted order simple.
     head += "Connection: close\r\n\r\n";
     socket->write(head);
-    if (response.hangAfterBytes >= 0) {
-        socket->write(response.body.left(response.hangAfterBytes));
+    if (response.dripMs > 0) {
+        drip(socket, response);
         return;
     }
-    socket->write(response.body);
+    if (response.hangAfterBytes >= 0) {
+        socket->write(framed(response, response.body.left(response.hangAfterBytes)));
+        return;
+    }
+    if (response.closeAfterBytes >= 0) {
+        socket->write(framed(response, response.body.left(response.closeAfterBytes)));
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(framed(response, response.body) + lastChunk(response));
     socket->disconnectFromHost();
+}
+
+void HttpsTestServer::drip(QTcpSocket* socket, const Response& response)
+{
+    // The timer goes with the socket when the client hangs up.
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, response, sent] {
+        if (*sent >= response.body.size()) {
+            timer->stop();
+            socket->write(lastChunk(response));
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(framed(response, response.body.mid((*sent)++, 1)));
+    });
+    timer->start(response.dripMs);
 }
 
 } // namespace vesmira::test

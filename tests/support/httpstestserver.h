@@ -43,6 +43,10 @@ public:
         bool hang = false;                            // accept the request and never answer
         qint64 hangAfterBytes = -1;                   // send the headers and this many body bytes, then stall
         bool held = false;                            // answer only when release() is called for the path
+        qint64 closeAfterBytes = -1;                  // send the headers and this many body bytes, then close
+        enum class Framing { Length, Chunked, UntilClose };
+        Framing framing = Framing::Length; // how the end of the body is marked
+        int dripMs = 0;                    // send the body one byte per this many ms (timer, not a sleep)
     };
 
     struct Request
@@ -98,6 +102,7 @@ private:
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
     void send(QTcpSocket* socket, const Response& response);
+    void drip(QTcpSocket* socket, const Response& response);
 
     Scheme m_scheme;
     std::unique_ptr<QTcpServer> m_server;
