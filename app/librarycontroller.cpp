@@ -47,6 +47,8 @@ LibraryController::LibraryController(EmulationController* emu, QObject* parent) 
         connect(m_emu, &EmulationController::stopped, this, [this] {
             if (m_status.startsWith(QLatin1String("Playing")))
                 setStatus(QStringLiteral("Ready"));
+            // The session wrote its states until now; the details count them.
+            refreshSelectedGame();
         });
     }
     m_gameLibrary.addFolder(paths::romsDir());

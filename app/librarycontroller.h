@@ -146,6 +146,7 @@ public:
     Q_INVOKABLE void downloadCore(const QString& fileName);
     Q_INVOKABLE void fetchMissingMetadata();
     Q_INVOKABLE bool createStartMenuShortcut();
+    Q_INVOKABLE QString titleInitial(const QString& title) const;
 
     // For the program and the plug-ins.
     void setStatus(const QString& text);

@@ -2,6 +2,7 @@
 #include "app/brand.h"
 #include "app/installationfacts.h"
 #include "app/librarycontroller.h"
+#include "foundation/format.h"
 #include "foundation/paths.h"
 #include "foundation/shortcut.h"
 
@@ -74,6 +75,12 @@ QVariantList LibraryController::coreSummaries() const
 QVariantList LibraryController::biosStatus() const
 {
     return bios::statusList();
+}
+
+QString LibraryController::titleInitial(const QString& title) const
+{
+    // The script engine has no grapheme segmentation of its own.
+    return format::titleInitial(title);
 }
 
 } // namespace vesmira

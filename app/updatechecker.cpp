@@ -18,8 +18,9 @@
 #include <QTimer>
 
 // The host of the built-in update feed, also accepted as download host. A
-// deployment sets it at build time; without one, only "VESMIRA_UPDATE_FEED"
-// gives a feed, so no build ever trusts a host nobody configured.
+// deployment sets it at build time (the CMake setting of the same name);
+// without one, only "VESMIRA_UPDATE_FEED" gives a feed, so no build ever
+// trusts a host nobody configured.
 #ifndef VESMIRA_UPDATE_FEED_HOST
 #define VESMIRA_UPDATE_FEED_HOST ""
 #endif

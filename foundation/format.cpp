@@ -1,6 +1,7 @@
 #include "foundation/format.h"
 
 #include <QLocale>
+#include <QTextBoundaryFinder>
 
 namespace vesmira::format {
 
@@ -36,6 +37,15 @@ QString regionFromTitle(const QString& title)
             return QString::fromLatin1(t.region);
     }
     return {};
+}
+
+QString titleInitial(const QString& title)
+{
+    if (title.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title);
+    const qsizetype end = graphemes.toNextBoundary();
+    return title.left(end > 0 ? end : title.size()).toUpper();
 }
 
 } // namespace vesmira::format

@@ -17,4 +17,9 @@ VESMIRA_FOUNDATION_EXPORT QString shortDate(const QDateTime& time);
 // "USA", "Europe", "Japan", "World" from a region tag in the title, else empty.
 VESMIRA_FOUNDATION_EXPORT QString regionFromTitle(const QString& title);
 
+// The first character of a title as a reader sees it, in upper case: a whole
+// grapheme (a flag, a letter with its marks, joined emoji), not its first
+// code point; "?" for an empty title.
+VESMIRA_FOUNDATION_EXPORT QString titleInitial(const QString& title);
+
 } // namespace vesmira::format

@@ -154,6 +154,10 @@ bool InputBindings::ensureSdl()
     // SDL must leave SIGINT and SIGTERM to the program. Never shut down here:
     // the play session may use the same subsystems.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL drops pad presses while it has a window without the keyboard focus,
+    // and the editor is used from the library window while a game's window
+    // is open. The play side keeps the pad from acting on an unfocused game.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     m_sdlReady = SDL_Init(SDL_INIT_GAMEPAD | SDL_INIT_EVENTS);
     return m_sdlReady;
 }

@@ -64,6 +64,15 @@ void SdlInput::close()
     gamepad = nullptr;
 }
 
+SDL_Gamepad* SdlInput::playingGamepad() const
+{
+    // SDL would drop the presses itself, but not once the binding editor has
+    // asked for pad events in the background.
+    if (m_window && SDL_GetKeyboardFocus() != m_window)
+        return nullptr;
+    return gamepad;
+}
+
 void SdlInput::poll()
 {
     m_buttons.fill(false);
@@ -88,22 +97,21 @@ void SdlInput::applyKeyboard(const bool* keyState)
 
 void SdlInput::applyGamepad()
 {
+    SDL_Gamepad* pad = playingGamepad();
+    if (!pad)
+        return;
     if (const InputBindings* bindings = InputBindings::instance()) {
-        if (!gamepad)
-            return;
         const QString system = QString::fromStdString(m_systemId);
         // A button already held by its key needs no second settings read.
         for (int id = 0; id < kButtonCount; ++id) {
-            if (!m_buttons[id] && bindings->padHeld(system, id, gamepad))
+            if (!m_buttons[id] && bindings->padHeld(system, id, pad))
                 m_buttons[id] = true;
         }
         return;
     }
-    if (!gamepad)
-        return;
     for (int id = 0; id < kButtonCount; ++id) {
         if (kFixedPadButtons[id] != kNone &&
-            SDL_GetGamepadButton(gamepad, static_cast<SDL_GamepadButton>(kFixedPadButtons[id])))
+            SDL_GetGamepadButton(pad, static_cast<SDL_GamepadButton>(kFixedPadButtons[id])))
             m_buttons[id] = true;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 struct SDL_Gamepad;
+struct SDL_Window;
 
 namespace vesmira {
 
@@ -28,11 +29,18 @@ public:
     void close();
 
     void setSystemId(const std::string& systemId) { m_systemId = systemId; }
+    // The play window: while it lacks the keyboard focus the pad plays
+    // nothing. Without a window the pad always plays.
+    void setWindow(SDL_Window* window) { m_window = window; }
 
     void poll();
     std::int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
 
-    // Null when no gamepad is open; the hotkeys ask the bindings about it too.
+    // The open gamepad while it may act on the game: null when none is open
+    // or the play window lacks the keyboard focus. The hotkeys read it too.
+    SDL_Gamepad* playingGamepad() const;
+
+    // Null when no gamepad is open.
     SDL_Gamepad* gamepad = nullptr;
 
 private:
@@ -41,6 +49,7 @@ private:
 
     std::array<bool, 16> m_buttons{};
     std::string m_systemId = "nes";
+    SDL_Window* m_window = nullptr;
 };
 
 } // namespace vesmira

@@ -3,6 +3,7 @@
 #include "library/parallelparts.h"
 
 #include <QCollator>
+#include <QLocale>
 
 #include <algorithm>
 #include <numeric>
@@ -23,6 +24,15 @@ qint64 playedValue(const QDateTime& time)
     return time.isValid() ? time.toMSecsSinceEpoch() : GameList::neverPlayed;
 }
 
+// Titles in the default locale's order. The C and POSIX locales have none:
+// Qt then compares UTF-16 units, which puts every capital before every small
+// letter, so they take the common alphabet order English uses.
+QCollator titleCollator()
+{
+    const QLocale locale;
+    return QCollator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+}
+
 // Below this many games a list is built on one thread.
 constexpr qsizetype minGamesPerPart = 10000;
 
@@ -41,7 +51,7 @@ GameList::GameList(QList<GameRecord> games) : m_games(std::move(games))
     for (int part = 0; part < parts; ++part) {
         threads.emplace_back([&, part] {
             // Collators are not shared between threads.
-            const QCollator collator;
+            const QCollator collator = titleCollator();
             // Plain names rather than a structured binding: the sort's
             // comparison captures them, which older clang refuses.
             const std::pair<qsizetype, qsizetype> range = partRange(count, parts, part);
@@ -197,7 +207,7 @@ void GameList::applyMetadata(qsizetype index, const GameMetadata& metadata)
             field = value;
     };
     if (!metadata.title.isEmpty() && metadata.title != game.title) {
-        m_titleKeys[index] = QCollator().sortKey(metadata.title);
+        m_titleKeys[index] = titleCollator().sortKey(metadata.title);
         // A renamed title is searched on its own until there are so many
         // that folding the whole block again costs less.
         m_foldedRenamed.insert(index, metadata.title.toCaseFolded());

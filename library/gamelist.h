@@ -33,9 +33,9 @@ public:
     // Index of the first game with this path, or -1.
     qsizetype indexOf(const QString& path) const { return m_indexByPath.value(path, -1); }
 
-    // Indices of every game in title order, as QString::localeAwareCompare
-    // orders the titles (equal titles by index). Worked out again here when
-    // a title changed since.
+    // Indices of every game in title order, the default locale's collation
+    // (the common alphabet order under the C locale, which has none; equal
+    // titles by index). Worked out again here when a title changed since.
     const QList<int>& titleOrder();
     // Per game, whether its title contains text without regard to case, as
     // QString::contains takes it. The titles are kept case-folded end to end

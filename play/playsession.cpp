@@ -190,6 +190,7 @@ bool PlaySession::begin(const std::filesystem::path& corePath, const std::filesy
     // A game without sound still runs.
     m_audio.open(static_cast<int>(m_host.sampleRate()));
     m_input.setSystemId(m_systemId);
+    m_input.setWindow(m_video.sdlWindow());
     m_input.open();
 
     const double fps = m_host.fps() > 1.0 ? m_host.fps() : 60.0;
@@ -318,6 +319,7 @@ void PlaySession::end()
     m_running = m_stopRequested = m_paused = m_fastForward = false;
     m_hint.clear();
     m_input.close();
+    m_input.setWindow(nullptr);
     m_audio.close();
     if (!m_host.unload())
         noteUnsaved(batterySaveLostText(game, m_host.saveError()));

@@ -62,10 +62,10 @@ void PlaySession::handleHotkeys()
 
 void PlaySession::readBoundHotkeys(const bool* keys)
 {
+    SDL_Gamepad* pad = m_input.playingGamepad();
     bool padChanged = false;
     for (int button = 0; button < SDL_GAMEPAD_BUTTON_COUNT && button < int(m_padButtons.size()); ++button) {
-        const std::uint8_t down =
-            m_input.gamepad && SDL_GetGamepadButton(m_input.gamepad, SDL_GamepadButton(button)) ? 1 : 0;
+        const std::uint8_t down = pad && SDL_GetGamepadButton(pad, SDL_GamepadButton(button)) ? 1 : 0;
         padChanged = padChanged || down != m_padButtons[button];
         m_padButtons[button] = down;
     }
@@ -73,7 +73,7 @@ void PlaySession::readBoundHotkeys(const bool* keys)
         return;
     const InputBindings* bindings = InputBindings::instance();
     for (int i = 0; i < hotkeys::kHotkeyCount; ++i)
-        m_boundHeld[i] = bindings->specialHeld(hotkeys::kFirstHotkey + i, keys, m_input.gamepad);
+        m_boundHeld[i] = bindings->specialHeld(hotkeys::kFirstHotkey + i, keys, pad);
     m_boundHeldValid = true;
 }
 

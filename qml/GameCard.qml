@@ -19,9 +19,9 @@ Item {
     readonly property bool showSystem: library.currentSystem === "all" || library.currentSystem === "recent"
                                        || library.currentSystem === "favorites"
     readonly property bool hovered: hover.hovered
-    // The first code point, not the first UTF-16 unit: half of a character
-    // outside the basic plane (an emoji) draws as a replacement sign.
-    readonly property string initial: title.length > 0 ? String.fromCodePoint(title.codePointAt(0)).toUpperCase() : "?"
+    // The first character as the eye takes it: half of a flag or of an emoji
+    // draws as another sign or a replacement sign.
+    readonly property string initial: library.titleInitial(title)
 
     width: 168
     height: 268

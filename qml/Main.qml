@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 
 // The library window: menus and search, the library view, the status bar
 // with its busy line, the error toast, drop import, the BIOS question, and
@@ -583,7 +582,7 @@ ApplicationWindow {
         }
     }
 
-    FolderDialog {
+    FolderChooser {
         id: importDialog
         title: qsTr("Import ROMs")
         onAccepted: library.importRoms(selectedFolder)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 
 // The first-run guide: Welcome, ROMs, BIOS and Cores. Leaving it by Skip or
@@ -231,7 +230,7 @@ Dialog {
         ]
     }
 
-    FolderDialog {
+    FolderChooser {
         id: wizardImport
         objectName: "wizardImport"
         title: qsTr("Import ROMs")

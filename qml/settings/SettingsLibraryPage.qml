@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 
 // ROM folder, accent colour, list view and cores folder. Edits the dialog's
@@ -150,7 +149,7 @@ SettingsPageFrame {
         }
     }
 
-    FolderDialog {
+    FolderChooser {
         id: coresFolderDialog
         objectName: "coresFolderDialog"
         title: qsTr("Cores folder")

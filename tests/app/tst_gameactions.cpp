@@ -3,6 +3,8 @@
 
 #include "app/librarycontroller.h"
 #include "appfixtures.h"
+#include "foundation/paths.h"
+#include "play/emulationcontroller.h"
 #include "recordingservices.h"
 #include "tests/support/testenvironment.h"
 #include "urlrecorder.h"
@@ -156,6 +158,25 @@ private slots:
         QCOMPARE(selected.count(), 1);
         controller.setCurrentSystem("recent");
         QCOMPARE(controller.games()->count(), 1);
+    }
+
+    // A session's states are written while it runs; when it ends, the
+    // selected game's details count them without being selected again.
+    void endOfPlayRefreshesTheSelectedGame()
+    {
+        EmulationController emu;
+        LibraryController controller(&emu);
+        waitForStartRead(controller);
+        controller.selectGame(m_known);
+        QCOMPARE(controller.selectedGame()->saveCount(), 0);
+        const QString states =
+            paths::gameStatesDir("snes", QFileInfo(m_known).completeBaseName()) + "/snes9x/slot1.state";
+        makeFile(states);
+        QSignalSpy selected(&controller, &LibraryController::selectedGameChanged);
+        emit emu.stopped();
+        QCOMPARE(controller.selectedGame()->saveCount(), 1);
+        QVERIFY(!controller.selectedGame()->lastSaveText().isEmpty());
+        QCOMPARE(selected.count(), 1);
     }
 
     void launchPassesTheRecord()

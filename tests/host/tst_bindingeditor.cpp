@@ -3,13 +3,16 @@
 #include "foundation/settingswrite.h"
 #include "host/inputbindings.h"
 #include "support/testenvironment.h"
+#include "support/virtualgamepad.h"
 #include "support/writefaults.h"
-#include "virtualgamepad.h"
 
+#include <SDL3/SDL_events.h>
 #include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_joystick.h>
+#include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_video.h>
 
 #include <QKeyEvent>
 #include <QSaveFile>
@@ -106,7 +109,7 @@ private slots:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         QVERIFY2(SDL_InitSubSystem(SDL_INIT_GAMEPAD), SDL_GetError());
     }
-    void cleanupTestCase() { SDL_QuitSubSystem(SDL_INIT_GAMEPAD); }
+    void cleanupTestCase() { SDL_QuitSubSystem(SDL_INIT_GAMEPAD | SDL_INIT_VIDEO); }
     void cleanup()
     {
         auto settings = store();
@@ -301,6 +304,30 @@ private slots:
         controls.listen(0);
         QTRY_VERIFY(!controls.listening());
         QCOMPARE(controls.padButton("nes", 0), 2);
+    }
+
+    // SDL drops pad presses while it has a window without the keyboard focus
+    // (a play window behind the library window, where the controls dialog is
+    // used); the capture must see them all the same.
+    void gamepadCaptureWhileAWindowLacksTheFocus()
+    {
+        QVERIFY2(SDL_InitSubSystem(SDL_INIT_VIDEO), SDL_GetError());
+        const std::unique_ptr<SDL_Window, decltype(&SDL_DestroyWindow)> window(
+            SDL_CreateWindow("play", 320, 240, 0), &SDL_DestroyWindow);
+        QVERIFY2(window, SDL_GetError());
+        SDL_HideWindow(window.get());
+        SDL_PumpEvents();
+        QVERIFY(!SDL_GetKeyboardFocus());
+
+        VirtualGamepad pad;
+        QVERIFY(pad.isValid());
+        InputBindings controls;
+        controls.setDevice("gamepad");
+        controls.prepare();
+        controls.listen(3);
+        pad.hold({6});
+        QTRY_VERIFY(!controls.listening());
+        QCOMPARE(controls.padButton("nes", 3), 6);
     }
 
     void gamepadName()

@@ -1,7 +1,7 @@
 #include "foundation/appidentity.h"
 #include "host/inputbindings.h"
 #include "support/testenvironment.h"
-#include "virtualgamepad.h"
+#include "support/virtualgamepad.h"
 
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_init.h>

@@ -2,11 +2,13 @@
 #include "host/inputbindings.h"
 #include "host/sdlinput.h"
 #include "support/testenvironment.h"
-#include "virtualgamepad.h"
+#include "support/virtualgamepad.h"
 
+#include <SDL3/SDL_events.h>
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_video.h>
 
 #include <QSettings>
 
@@ -50,7 +52,7 @@ private slots:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         QVERIFY2(SDL_InitSubSystem(SDL_INIT_GAMEPAD), SDL_GetError());
     }
-    void cleanupTestCase() { SDL_QuitSubSystem(SDL_INIT_GAMEPAD); }
+    void cleanupTestCase() { SDL_QuitSubSystem(SDL_INIT_GAMEPAD | SDL_INIT_VIDEO); }
     void cleanup()
     {
         QSettings(vesmira::appidentity::organization(), vesmira::appidentity::application())
@@ -177,6 +179,41 @@ private slots:
 
         input.close();
         QVERIFY(!input.gamepad);
+    }
+
+    // A pad held behind another window plays nothing, also when SDL keeps the
+    // pad's state current in the background, as it does once the controls
+    // dialog has been opened.
+    void padPlaysOnlyWhileThePlayWindowHasTheFocus()
+    {
+        QVERIFY2(SDL_InitSubSystem(SDL_INIT_VIDEO), SDL_GetError());
+        const std::unique_ptr<SDL_Window, decltype(&SDL_DestroyWindow)> window(
+            SDL_CreateWindow("play", 320, 240, 0), &SDL_DestroyWindow);
+        QVERIFY2(window, SDL_GetError());
+        InputBindings bindings;
+        bindings.prepare();
+        vesmira::test::VirtualGamepad pad;
+        QVERIFY(pad.isValid());
+        SdlInput input;
+        input.setWindow(window.get());
+        input.open();
+
+        const auto maskWith = [&](const QList<int>& held) {
+            pad.hold(held);
+            SDL_PumpEvents();
+            input.poll();
+            return int(input.state(0, kJoypad, 0, kMask));
+        };
+        SDL_PumpEvents();
+        QCOMPARE(SDL_GetKeyboardFocus(), window.get());
+        QCOMPARE(maskWith({SDL_GAMEPAD_BUTTON_EAST}), 1 << 8);
+        SDL_HideWindow(window.get());
+        SDL_PumpEvents();
+        QVERIFY(!SDL_GetKeyboardFocus());
+        QCOMPARE(maskWith({SDL_GAMEPAD_BUTTON_SOUTH}), 0);
+        SDL_ShowWindow(window.get());
+        QCOMPARE(maskWith({}), 0);
+        QCOMPARE(maskWith({SDL_GAMEPAD_BUTTON_SOUTH}), 1);
     }
 };
 

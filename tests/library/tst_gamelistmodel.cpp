@@ -106,6 +106,38 @@ private slots:
         QCOMPARE(model.property("count").toInt(), model.rowCount());
     }
 
+    // The locale's own order where it has one; where it has none (C and
+    // POSIX, common on small installs), still one alphabet rather than every
+    // capital before every small letter. A title renamed by a metadata run
+    // takes its place by the same rule.
+    void titleOrderFollowsTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList alphabet{"airball", "Östra", "SpriteTest", "Zelda"};
+        QTest::newRow("C") << "C" << alphabet;
+        QTest::newRow("POSIX") << "POSIX" << alphabet;
+        QTest::newRow("English") << "en_US" << alphabet;
+        QTest::newRow("Swedish: Ö after Z")
+            << "sv_SE" << QStringList{"airball", "SpriteTest", "Zelda", "Östra"};
+    }
+    void titleOrderFollowsTheLocale()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        GameListModel model;
+        model.setGames({game("/r/zelda.sfc", "Zelda"), game("/r/sprite.nes", "SpriteTest", "nes", "nestopia"),
+                        game("/r/ostra.gb", "Östra", "gb", "gambatte"), game("/r/ball.sfc", "Ball")});
+        GameMetadata renamed;
+        renamed.path = "/r/ball.sfc";
+        renamed.title = "airball";
+        model.updateMetadata(renamed);
+        model.setFilter("all", "", false, false, "title");
+        QLocale::setDefault(before);
+        QTEST(titles(model), "titles");
+    }
+
     // Typing a search narrows the rows already shown; each step must show
     // what a fresh filter with the whole text shows, also after patches.
     void typingMatchesAFreshFilter()

@@ -3,6 +3,7 @@
 #include "host/playhud.h"
 #include "host/playmenu.h"
 #include "playtestsupport.h"
+#include "support/virtualgamepad.h"
 #include "support/writefaults.h"
 
 #include <SDL3/SDL.h>
@@ -461,6 +462,37 @@ private slots:
         QCOMPARE(int(session.framesRun() - before), 2 * framesPerTick);
         QCOMPARE(session.playHud().pauseKey, std::string("P"));
         QCOMPARE(session.playHud().fullscreenKey, std::string("F11"));
+    }
+
+    // The pad's hotkeys act only while the play window has the focus, also
+    // once the controls dialog has had SDL keep the pad's state current in
+    // the background.
+    void padHotkeysNeedThePlayWindowFocused()
+    {
+        InputBindings bindings;
+        bindings.prepare();
+        VirtualGamepad pad; // attached first: a session opens the pad there is
+        QVERIFY(pad.isValid());
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, "still=1\n"));
+        SDL_Window* window = SDL_GetKeyboardFocus();
+        QVERIFY(window);
+        const auto tickWith = [&](const QList<int>& held) {
+            pad.hold(held);
+            return input.tick(session);
+        };
+
+        SDL_HideWindow(window);
+        QVERIFY(tickWith({}));
+        QVERIFY(!SDL_GetKeyboardFocus());
+        QVERIFY(tickWith({SDL_GAMEPAD_BUTTON_GUIDE}));
+        QVERIFY(!session.paused());
+        SDL_ShowWindow(window);
+        QVERIFY(tickWith({}));
+        QVERIFY(tickWith({SDL_GAMEPAD_BUTTON_GUIDE}));
+        QVERIFY(session.paused());
     }
 
     // Slot choice on real files: fill, then overwrite the oldest; unlimited

@@ -54,7 +54,13 @@ Item {
                 // A character outside the basic plane is two UTF-16 units; half
                 // of one draws as a replacement sign.
                 { tag: "emoji", title: "\u{1F47E} Invaders", initial: "\u{1F47E}" },
-                { tag: "accented", title: "\u00e9lite", initial: "\u00c9" }
+                { tag: "accented", title: "\u00e9lite", initial: "\u00c9" },
+                // What the eye takes for one character may be several code
+                // points: a flag is two, a letter may carry a combining mark.
+                { tag: "flag", title: "\u{1F1EF}\u{1F1F5} Quest", initial: "\u{1F1EF}\u{1F1F5}" },
+                { tag: "combining mark", title: "e\u0301lite", initial: "E\u0301" },
+                { tag: "joined emoji", title: "\u{1F469}\u200D\u{1F680} Away",
+                  initial: "\u{1F469}\u200D\u{1F680}" }
             ]
         }
 
