@@ -158,6 +158,31 @@ bool selectable(const MenuItem& item)
     return item.enabled && !item.separator;
 }
 
+// Cells before the first middle dot of a label; -1 without one.
+int cellsBeforeDot(const std::string& label)
+{
+    const size_t dot = label.find(hud::MiddleDot);
+    return dot == std::string::npos ? -1 : hud::textCells(label.substr(0, dot));
+}
+
+// Where the labels of a column put their separator: the slot entries
+// ("Slot 9", "Slot 10") line up after it, as a native menu's tab stop would
+// line them up.
+int separatorColumn(const std::vector<MenuItem>& items)
+{
+    int column = -1;
+    for (const MenuItem& item : items)
+        column = std::max(column, cellsBeforeDot(item.label));
+    return column;
+}
+
+// Cells a label takes once its separator stands at the column's.
+int alignedCells(const std::string& label, int column)
+{
+    const int before = cellsBeforeDot(label);
+    return hud::textCells(label) + (before < 0 ? 0 : column - before);
+}
+
 } // namespace
 
 void PlayMenu::rebuild()
@@ -204,8 +229,9 @@ int PlayMenu::contentHeight(const std::vector<MenuItem>& items) const
 int PlayMenu::columnWidth(const std::vector<MenuItem>& items) const
 {
     int widest = 0;
+    const int column = separatorColumn(items);
     for (const MenuItem& item : items) {
-        int cells = hud::textCells(item.label) * 8;
+        int cells = alignedCells(item.label, column) * 8;
         if (!item.shortcut.empty())
             cells += ShortcutGap + hud::textCells(item.shortcut) * 8;
         widest = std::max(widest, cells);
@@ -385,6 +411,7 @@ void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, in
     hud::fill(renderer, ColumnColour, originX + column.x + 1, originY + column.y + 1, column.width - 2,
               column.height - 2);
     const int shortcutRight = column.x + column.width - ArrowColumn;
+    const int dotColumn = separatorColumn(*items);
     for (size_t i = 0; i < items->size(); ++i) {
         const MenuRect r = itemRect(level, int(i), windowWidth, windowHeight);
         // Entries scrolled partly out of the column are left out.
@@ -403,7 +430,14 @@ void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, in
         const hud::Colour ink = item.enabled ? TextColour : GreyTextColour;
         if (item.checked)
             hud::fill(renderer, ink, x + 6, y + 6, 6, 6);
-        hud::drawText(renderer, ink, x + CheckColumn - 2, y + 5, item.label);
+        const int labelX = x + CheckColumn - 2;
+        const size_t dot = item.label.find(hud::MiddleDot);
+        if (dot == std::string::npos) {
+            hud::drawText(renderer, ink, labelX, y + 5, item.label);
+        } else {
+            hud::drawText(renderer, ink, labelX, y + 5, item.label.substr(0, dot));
+            hud::drawText(renderer, ink, labelX + dotColumn * 8, y + 5, item.label.substr(dot));
+        }
         if (!item.shortcut.empty())
             hud::drawText(renderer, ink, originX + shortcutRight - hud::textCells(item.shortcut) * 8, y + 5,
                           item.shortcut);

@@ -153,6 +153,36 @@ private slots:
         QVERIFY(!menu::loadSlotItems(hud)[1].enabled);
     }
 
+    // Slot entries line up at their separator whatever the width of their
+    // number: under the same label, slots 1 and 10 end in the same column.
+    void slotEntriesLineUp()
+    {
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        std::vector<uint32_t> frame(256 * 224, 0);
+        video.setPixelFormat(RETRO_PIXEL_FORMAT_XRGB8888);
+        video.upload(frame.data(), 256, 224, 256 * 4);
+        video.setPlayHud(PlayHud());
+        openSubmenu(video, SaveStateEntry);
+        video.present();
+        SDL_Surface* picture = SDL_RenderReadPixels(video.sdlRenderer(), nullptr);
+        QVERIFY(picture);
+        const auto lastInk = [&](int entry) {
+            const MenuRect r = video.gameMenu().itemRect(1, entry, WindowWidth, WindowHeight);
+            int last = -1;
+            for (int y = r.y; y < r.y + r.height; ++y) {
+                for (int x = r.x; x < r.x + r.width; ++x) {
+                    if (test::surfacePixel(picture, x, y) == test::rgb(245, 245, 247))
+                        last = std::max(last, x);
+                }
+            }
+            return last;
+        };
+        QVERIFY(lastInk(0) > 0);
+        QCOMPARE(lastInk(9), lastInk(0));
+        SDL_DestroySurface(picture);
+    }
+
     void choiceIsTakenOnce()
     {
         SdlVideo video;

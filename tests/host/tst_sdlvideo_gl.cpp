@@ -212,6 +212,9 @@ private slots:
         int w = 0, h = 0;
         SDL_GetWindowSize(video.sdlWindow(), &w, &h);
         QCOMPARE(QSize(w, h), QSize(640, 480));
+        int leastW = 0, leastH = 0;
+        SDL_GetWindowMinimumSize(video.sdlWindow(), &leastW, &leastH);
+        QCOMPARE(QSize(leastW, leastH), QSize(LeastPicture.width, LeastPicture.height + PlayMenu::BarHeight));
         QCOMPARE(QSize(video.framebufferWidth(), video.framebufferHeight()), QSize(640, 480));
         QVERIFY(video.currentFramebuffer() != 0);
         QCOMPARE(SdlVideo::framebufferThunk(), uintptr_t(video.currentFramebuffer()));
