@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vesmira::hud {
 namespace {
@@ -24,24 +25,32 @@ struct Scale
     }
 };
 
-int linesThatFit(int height)
+int linesThatFit(int height, int pitch)
 {
-    return height < CellHeight + 2 + LinePitch ? 1 : (height - 2 - CellHeight) / LinePitch + 1;
+    return height < CellHeight + 2 + pitch ? 1 : (height - 2 - CellHeight) / pitch + 1;
 }
+
+using LineMaker = std::function<std::vector<std::string>(int maxCells, int maxLines)>;
 
 // The text of a row or cell: on one line at the given offsets when it fits,
-// else wrapped over the lines the box holds, centred in its height.
-TextBlock placeText(const Box& box, int insetX, int offsetY, std::vector<std::string> lines)
+// else wrapped over the lines the box holds, centred in its height. Lines
+// move closer together when that is what keeps the whole text.
+TextBlock placeText(const Box& box, int insetX, int offsetY, const LineMaker& makeLines)
 {
+    const int cells = (box.width - 2 * insetX) / CellWidth;
+    int pitch = LinePitch;
+    std::vector<std::string> lines = makeLines(cells, linesThatFit(box.height, pitch));
+    const int closerLines = linesThatFit(box.height, TightLinePitch);
+    if (isCut(lines) && closerLines > int(lines.size())) {
+        std::vector<std::string> closer = makeLines(cells, closerLines);
+        if (!isCut(closer)) {
+            lines = std::move(closer);
+            pitch = TightLinePitch;
+        }
+    }
     const int count = int(lines.size());
-    const int y =
-        count == 1 ? box.y + offsetY : box.y + (box.height - CellHeight - LinePitch * (count - 1)) / 2;
-    return {box.x + insetX, y, std::move(lines)};
-}
-
-int cellsIn(const Box& box, int insetX)
-{
-    return (box.width - 2 * insetX) / CellWidth;
+    const int y = count == 1 ? box.y + offsetY : box.y + (box.height - CellHeight - pitch * (count - 1)) / 2;
+    return {box.x + insetX, y, pitch, std::move(lines)};
 }
 
 } // namespace
@@ -60,29 +69,25 @@ PanelLayout pausePanelContents(const PlayHud& hud, int panelWidth, int panelHeig
     const std::string title = hud.pausePage == 0   ? "PAUSED"
                               : hud.pausePage == 1 ? "SAVE STATE"
                                                    : "LOAD STATE";
-    layout.title = {s.h(20), s.v(18), fitLines(title, (panelWidth - 2 * s.h(20)) / CellWidth, 1)};
+    layout.title = {s.h(20), s.v(18), LinePitch, fitLines(title, (panelWidth - 2 * s.h(20)) / CellWidth, 1)};
 
-    const auto row = [&](int item, const Box& box, int insetX, int offsetY, const std::string& text) {
-        const int inset = s.h(insetX);
-        layout.entries.push_back({item, box,
-                                  placeText(box, inset, s.v(offsetY),
-                                            fitLines(text, cellsIn(box, inset), linesThatFit(box.height)))});
+    const auto entry = [&](int item, const Box& box, int insetX, int offsetY, const LineMaker& makeLines) {
+        layout.entries.push_back({item, box, placeText(box, s.h(insetX), s.v(offsetY), makeLines)});
+    };
+    const auto plain = [](const std::string& text) {
+        return [text](int maxCells, int maxLines) { return fitLines(text, maxCells, maxLines); };
     };
     if (hud.pausePage == 0) {
         for (int k = 0; k < 4; ++k)
-            row(k, s.box(16, 56 + 34 * k, 344, 86 + 34 * k), 12, 10, MainRows[k]);
+            entry(k, s.box(16, 56 + 34 * k, 344, 86 + 34 * k), 12, 10, plain(MainRows[k]));
         return layout;
     }
     for (int i = 0; i < 10; ++i) {
         const int c = i / 5, r = i % 5;
-        const Box box = s.box(16 + 168 * c, 50 + 34 * r, 172 + 168 * c, 80 + 34 * r);
-        const int inset = s.h(8);
-        layout.entries.push_back(
-            {FirstSlotCell + i, box,
-             placeText(box, inset, s.v(11),
-                       slotCellLines(hud, i, cellsIn(box, inset), linesThatFit(box.height)))});
+        entry(FirstSlotCell + i, s.box(16 + 168 * c, 50 + 34 * r, 172 + 168 * c, 80 + 34 * r), 8, 11,
+              [&hud, i](int maxCells, int maxLines) { return slotCellLines(hud, i, maxCells, maxLines); });
     }
-    row(BackItem, s.box(16, 230, 344, 260), 12, 10, "Back");
+    entry(BackItem, s.box(16, 230, 344, 260), 12, 10, plain("Back"));
     return layout;
 }
 

@@ -16,15 +16,19 @@ struct Box
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// Distance from one line of wrapped text to the next; the tight one where
+// only that keeps a text whole in its row.
+inline constexpr int LinePitch = 12;
+inline constexpr int TightLinePitch = 10;
+
 // A text of the pause panel as drawn: its lines, the first one's top-left
-// corner, each further line one LinePitch lower.
+// corner, each further line `pitch` lower.
 struct TextBlock
 {
     int x = 0, y = 0;
+    int pitch = LinePitch;
     std::vector<std::string> lines;
 };
-
-inline constexpr int LinePitch = 12;
 
 // A row of the main page, a slot cell or Back, with the item hitTest
 // answers for it.

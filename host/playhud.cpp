@@ -54,7 +54,7 @@ void drawVolumeToast(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlac
 void drawTextBlock(SDL_Renderer* renderer, int x0, int y0, const TextBlock& text)
 {
     for (size_t i = 0; i < text.lines.size(); ++i)
-        drawText(renderer, TextColour, x0 + text.x, y0 + text.y + int(i) * LinePitch, text.lines[i]);
+        drawText(renderer, TextColour, x0 + text.x, y0 + text.y + int(i) * text.pitch, text.lines[i]);
 }
 
 void drawPausePanel(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlacement& p)

@@ -197,7 +197,8 @@ private slots:
         SdlVideo video;
         QVERIFY(openWindow(video, baseWidth, baseHeight, size));
         PlayHud hud = pausedHud(page, 3);
-        hud.slotLabels = {"17 Dec 2026 19:36", "Empty", "8 Jan 2027 07:05"};
+        // A label in the C locale's short format carries the seconds too.
+        hud.slotLabels = {"17 Dec 2026 19:36", "Empty", "8 Jan 2027 07:05:09"};
         hud.slotLabels.resize(10, "Empty");
         video.setPlayHud(hud);
         video.present();

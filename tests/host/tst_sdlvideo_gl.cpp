@@ -312,7 +312,7 @@ private slots:
         video.pumpEvents(quit);
         QVERIFY(video.menuActive());
         video.present();
-        const MenuRect drop = video.gameMenu().dropdownRect(480);
+        const MenuRect drop = video.gameMenu().dropdownRect(640, 480);
         QCOMPARE(screenPixel(video, gl, drop.x + 1, drop.y + drop.height / 2), rgb(40, 40, 44));
         QCOMPARE(screenPixel(video, gl, title.x + 2, title.y + 2), rgb(10, 132, 255));
     }
