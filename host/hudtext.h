@@ -38,6 +38,6 @@ VESMIRA_HOST_EXPORT void drawText(SDL_Renderer* renderer, Colour colour, int x, 
 // cut and ends in an ellipsis. Empty when there is no room at all.
 VESMIRA_HOST_EXPORT std::vector<std::string> fitLines(const std::string& text, int maxCells, int maxLines);
 // Whether fitLines had to cut the text.
-VESMIRA_HOST_EXPORT bool isCut(const std::vector<std::string>& lines);
+bool isCut(const std::vector<std::string>& lines);
 
 } // namespace vesmira::hud

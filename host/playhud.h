@@ -60,7 +60,7 @@ VESMIRA_HOST_EXPORT int hitTest(const PlayHud& hud, int width, int height, int x
 
 // The size of a piece drawn `full` wide (or high) in a window with `room`:
 // its own size where that fits, else the room less a margin on either side.
-VESMIRA_HOST_EXPORT int fittedSize(int room, int full);
+int fittedSize(int room, int full);
 
 // Width in pixels of the toast's level bar for a volume (clamped to 0..1.5)
 // on a track of the given width.
@@ -74,8 +74,7 @@ VESMIRA_HOST_EXPORT std::vector<std::string> messageLines(const PlayHud& hud, in
 VESMIRA_HOST_EXPORT std::string slotCellText(const PlayHud& hud, int index);
 // The same on at most maxLines lines of maxCells cells; a label that has to
 // wrap goes on under itself, clear of the number.
-VESMIRA_HOST_EXPORT std::vector<std::string> slotCellLines(const PlayHud& hud, int index, int maxCells,
-                                                           int maxLines);
+std::vector<std::string> slotCellLines(const PlayHud& hud, int index, int maxCells, int maxLines);
 
 enum class Piece { MessageBar, VolumeToast, PausePanel };
 
@@ -93,7 +92,7 @@ VESMIRA_HOST_EXPORT std::vector<PiecePlacement> duePieces(const PlayHud& hud, in
 void drawPiece(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlacement& placement, bool translucent);
 
 // Drawing helper of the overlay and the in-window menu.
-VESMIRA_HOST_EXPORT void fill(SDL_Renderer* renderer, Colour colour, int x, int y, int width, int height);
+void fill(SDL_Renderer* renderer, Colour colour, int x, int y, int width, int height);
 
 // The software path's dimming behind the pause panel.
 void drawDimming(SDL_Renderer* renderer, int x, int y, int width, int height);

@@ -148,6 +148,36 @@ private slots:
         QCOMPARE(hud::volumeLevelWidth(volume), width);
     }
 
+    void fitLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QStringList>("fitted");
+        const QString dot = QString::fromUtf8("\xC2\xB7");
+        const QString cut = QString::fromUtf8("\xE2\x80\xA6");
+        QTest::newRow("fits") << "Resume" << 6 << 1 << QStringList{"Resume"};
+        QTest::newRow("after a separator, which is left out")
+            << "F5 save " + dot + " F8 load " + dot + " F11 fullscreen" << 20 << 3
+            << QStringList{"F5 save " + dot + " F8 load", "F11 fullscreen"};
+        QTest::newRow("at a blank") << "17 Dec 2026 19:36" << 11 << 2 << QStringList{"17 Dec 2026", "19:36"};
+        QTest::newRow("inside a long word") << "Unbreakable" << 4 << 3 << QStringList{"Unbr", "eaka", "ble"};
+        QTest::newRow("cut on the last line") << "Quit to Library" << 8 << 1 << QStringList{"Quit to" + cut};
+        QTest::newRow("cut after wrapping")
+            << "17 Dec 2026 19:36:05" << 6 << 2 << QStringList{"17 Dec", "2026" + cut};
+        QTest::newRow("no room") << "Back" << 0 << 1 << QStringList{};
+    }
+    void fitLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, cells);
+        QFETCH(int, lines);
+        QStringList fitted;
+        for (const std::string& line : hud::fitLines(text.toStdString(), cells, lines))
+            fitted << QString::fromStdString(line);
+        QTEST(fitted, "fitted");
+    }
+
     void slotTextsAndPieces()
     {
         PlayHud hud = pausedHud(1, 0);
