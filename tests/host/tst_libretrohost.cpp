@@ -14,6 +14,7 @@
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_init.h>
 
+#include <clocale>
 #include <sys/stat.h>
 
 using vesmira::LibretroHost;
@@ -40,6 +41,9 @@ class LibretroHostTest : public QObject
     }
 
 private slots:
+    // The loader's reasons are compared as they read untranslated.
+    void initTestCase() { setlocale(LC_MESSAGES, "C"); }
+
     void loadCoreFailures_data()
     {
         QTest::addColumn<QString>("core");
