@@ -12,11 +12,33 @@
 #include <QThread>
 #include <QUrl>
 
-#include <memory>
 #include <sys/resource.h>
 #include <utility>
 
 namespace vesmira {
+namespace {
+
+// Why a path opened as a game cannot be played; empty when it can be tried.
+QString openRomRefusal(const QString& local)
+{
+    const QFileInfo info(local);
+    // The import says why a name cannot be found, also one whose bytes are
+    // not UTF-8 and so arrived as another name.
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder, not a game file. To add its games, import the folder from the "
+                              "File menu.")
+            .arg(info.fileName());
+    if (!info.isFile())
+        return QStringLiteral("%1 is not a regular file, so it cannot be opened as a game.")
+            .arg(info.fileName());
+    if (!CoreRegistry::coreForRom(local))
+        return QStringLiteral("No core plays %1.").arg(info.fileName());
+    return {};
+}
+
+} // namespace
 
 void LibraryController::setScanning(bool scanning)
 {
@@ -221,22 +243,12 @@ bool LibraryController::openRom(const QString& path)
     const QString local = localPath(path);
     if (local.isEmpty())
         return false;
-    // Opened from the desktop or the command line, a file no core plays would
-    // otherwise leave no trace at all.
-    if (QFileInfo(local).isFile() && !CoreRegistry::coreForRom(local)) {
-        const QString text = QStringLiteral("No core plays %1.").arg(QFileInfo(local).fileName());
-        setStatus(text);
-        // The first scan of the run (under the splash screen) ends with its
-        // own status; say it again once that scan has ended.
-        if (scanning()) {
-            auto once = std::make_shared<QMetaObject::Connection>();
-            *once = connect(this, &LibraryController::scanningChanged, this, [this, once, text] {
-                if (scanning())
-                    return;
-                disconnect(*once);
-                setStatus(text);
-            });
-        }
+    // Opened from the desktop or the command line, a refusal would otherwise
+    // leave no trace at all; the status line is no place for it, since the
+    // first scan of the run and the downloads after it write there too.
+    const QString refusal = openRomRefusal(local);
+    if (!refusal.isEmpty()) {
+        emit errorOccurred(refusal);
         return true;
     }
     importFile(local, true);

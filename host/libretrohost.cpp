@@ -106,6 +106,20 @@ RomRead readRomFile(const std::filesystem::path& path, std::vector<unsigned char
     return RomRead::Read;
 }
 
+// The loader's reason for refusing a library, without the library's own
+// path in front, which the message names already. A library the core needs
+// keeps its name: that is the file the user has to install.
+std::string loaderReason(const char* loaderError, const std::string& loadedPath)
+{
+    if (!loaderError || !*loaderError)
+        return "the system's loader gave no reason";
+    std::string reason = loaderError;
+    const std::string prefix = loadedPath + ": ";
+    if (reason.size() > prefix.size() && reason.compare(0, prefix.size(), prefix) == 0)
+        reason.erase(0, prefix.size());
+    return reason;
+}
+
 } // namespace
 
 LibretroHost::LibretroHost() = default;
@@ -199,9 +213,11 @@ bool LibretroHost::loadCore(const std::filesystem::path& corePath)
     if (!error && !corePath.empty())
         m_module = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_module) {
-        const char* reason = dlerror();
-        qWarning().noquote() << "dlopen failed:" << QString::fromUtf8(reason ? reason : "");
-        m_lastError = "Could not load core: " + pathText + " (LoadLibrary/GetProcAddress failed)";
+        const std::string reason = corePath.empty() ? std::string("no core file was given")
+                                   : error          ? error.message()
+                                                    : loaderReason(dlerror(), absolute.native());
+        qWarning().noquote() << "dlopen failed:" << QString::fromStdString(reason);
+        m_lastError = "Could not load core: " + pathText + " (" + reason + ")";
         return false;
     }
     if (!loadSymbols()) {

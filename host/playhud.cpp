@@ -1,5 +1,7 @@
 #include "host/playhud.h"
 
+#include "host/pausepanel.h"
+
 #include <SDL3/SDL.h>
 
 #include <algorithm>
@@ -10,8 +12,6 @@ PlayHud::~PlayHud() = default;
 
 namespace hud {
 namespace {
-
-constexpr const char* MainRows[4] = {"Resume", "Save State", "Load State", "Quit to Library"};
 
 constexpr Colour TextColour{245, 245, 247, 255};
 constexpr Colour AccentColour{10, 132, 255, 255};
@@ -24,55 +24,60 @@ bool within(int v, int low, int high)
     return v >= low && v <= high;
 }
 
+// Room the message's text and the toast's track keep from their box's sides.
+constexpr int MessageInset = 12;
+constexpr int MessageTextTop = 9;
+constexpr int ToastInset = 12;
+// A message that runs longer than this is cut.
+constexpr int MessageMaxLines = 3;
+
 void drawMessageBar(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlacement& p, bool translucent)
 {
     fill(renderer, {20, 20, 22, Uint8(translucent ? 210 : 255)}, p.x, p.y, p.width, p.height);
-    drawText(renderer, TextColour, p.x + 12, p.y + 9, hud.message);
+    const std::vector<std::string> lines = messageLines(hud, p.width);
+    for (size_t i = 0; i < lines.size(); ++i)
+        drawText(renderer, TextColour, p.x + MessageInset, p.y + MessageTextTop + int(i) * LinePitch,
+                 lines[i]);
 }
 
 void drawVolumeToast(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlacement& p, bool translucent)
 {
-    fill(renderer, {28, 28, 30, Uint8(translucent ? 230 : 255)}, p.x, p.y, ToastWidth, ToastHeight);
-    fill(renderer, TrackColour, p.x + 12, p.y + 14, 256, 8);
-    const int level = volumeLevelWidth(hud.volume);
+    fill(renderer, {28, 28, 30, Uint8(translucent ? 230 : 255)}, p.x, p.y, p.width, p.height);
+    const int track = p.width - 2 * ToastInset;
+    fill(renderer, TrackColour, p.x + ToastInset, p.y + 14, track, 8);
+    const int level = volumeLevelWidth(hud.volume, track);
     if (level > 0)
-        fill(renderer, AccentColour, p.x + 12, p.y + 14, level, 8);
-    drawText(renderer, TextColour, p.x + 12, p.y + 4, hud.muted ? "Muted" : "Volume");
+        fill(renderer, AccentColour, p.x + ToastInset, p.y + 14, level, 8);
+    drawText(renderer, TextColour, p.x + ToastInset, p.y + 4, hud.muted ? "Muted" : "Volume");
 }
 
-void drawPausePanel(SDL_Renderer* renderer, const PlayHud& hud, int x0, int y0)
+void drawTextBlock(SDL_Renderer* renderer, int x0, int y0, const TextBlock& text)
 {
-    fill(renderer, PanelColour, x0, y0, PanelWidth, PanelHeight);
-    if (hud.pausePage == 0) {
-        drawText(renderer, TextColour, x0 + 20, y0 + 18, "PAUSED");
-        for (int k = 0; k < 4; ++k) {
-            if (k == hud.pauseSelection)
-                fill(renderer, AccentColour, x0 + 16, y0 + 56 + 34 * k, 328, 30);
-            drawText(renderer, TextColour, x0 + 28, y0 + 66 + 34 * k, MainRows[k]);
-        }
-        return;
+    for (size_t i = 0; i < text.lines.size(); ++i)
+        drawText(renderer, TextColour, x0 + text.x, y0 + text.y + int(i) * text.pitch, text.lines[i]);
+}
+
+void drawPausePanel(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlacement& p)
+{
+    fill(renderer, PanelColour, p.x, p.y, p.width, p.height);
+    const PanelLayout layout = pausePanelContents(hud, p.width, p.height);
+    drawTextBlock(renderer, p.x, p.y, layout.title);
+    for (const PanelEntry& entry : layout.entries) {
+        const bool selected = entry.item == (hud.pausePage == 0         ? hud.pauseSelection
+                                             : hud.pauseSelection == 10 ? BackItem
+                                                                        : FirstSlotCell + hud.pauseSelection);
+        // Back has no cell of its own: only its highlight is drawn.
+        if (selected)
+            fill(renderer, AccentColour, p.x + entry.box.x, p.y + entry.box.y, entry.box.width,
+                 entry.box.height);
+        else if (entry.item >= FirstSlotCell && entry.item < BackItem)
+            fill(renderer, CellColour, p.x + entry.box.x, p.y + entry.box.y, entry.box.width,
+                 entry.box.height);
+        drawTextBlock(renderer, p.x, p.y, entry.text);
     }
-    drawText(renderer, TextColour, x0 + 20, y0 + 18, hud.pausePage == 1 ? "SAVE STATE" : "LOAD STATE");
-    for (int i = 0; i < 10; ++i) {
-        const int c = i / 5, r = i % 5;
-        fill(renderer, i == hud.pauseSelection ? AccentColour : CellColour, x0 + 16 + 168 * c,
-             y0 + 50 + 34 * r, 156, 30);
-        drawText(renderer, TextColour, x0 + 24 + 168 * c, y0 + 61 + 34 * r, slotCellText(hud, i));
-    }
-    if (hud.pauseSelection == 10)
-        fill(renderer, AccentColour, x0 + 16, y0 + 230, 328, 30);
-    drawText(renderer, TextColour, x0 + 28, y0 + 240, "Back");
 }
 
 } // namespace
-
-int textCells(const std::string& text)
-{
-    int cells = 0;
-    for (unsigned char c : text)
-        cells += (c & 0xC0) != 0x80; // count code points, not bytes
-    return cells;
-}
 
 void fill(SDL_Renderer* renderer, Colour colour, int x, int y, int width, int height)
 {
@@ -81,30 +86,23 @@ void fill(SDL_Renderer* renderer, Colour colour, int x, int y, int width, int he
     SDL_RenderFillRect(renderer, &rect);
 }
 
-void drawText(SDL_Renderer* renderer, Colour colour, int x, int y, const std::string& text)
+int fittedSize(int room, int full)
 {
-    SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
-    static const std::string middleDot = "\xC2\xB7";
-    size_t from = 0;
-    while (from <= text.size()) {
-        const size_t dot = text.find(middleDot, from);
-        const std::string run = text.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
-        SDL_RenderDebugText(renderer, float(x), float(y), run.c_str());
-        if (dot == std::string::npos)
-            return;
-        x += 8 * textCells(run);
-        const SDL_FRect point{float(x + 3), float(y + 3), 2.0f, 2.0f};
-        SDL_RenderFillRect(renderer, &point);
-        x += 8;
-        from = dot + middleDot.size();
-    }
+    // Room kept between a piece that has to shrink and the window's edges.
+    constexpr int margin = 8;
+    return room >= full ? full : std::max(1, room - 2 * margin);
 }
 
-int volumeLevelWidth(float volume)
+int volumeLevelWidth(float volume, int trackWidth)
 {
     // NaN counts as silence rather than reaching the integer conversion.
     const float v = volume > 0.0f ? std::min(volume, 1.5f) : 0.0f;
-    return int(v * 256.0f / 1.5f);
+    return int(v * float(trackWidth) / 1.5f);
+}
+
+std::vector<std::string> messageLines(const PlayHud& hud, int width)
+{
+    return fitLines(hud.message, (width - 2 * MessageInset) / CellWidth, MessageMaxLines);
 }
 
 std::string slotCellText(const PlayHud& hud, int index)
@@ -113,17 +111,42 @@ std::string slotCellText(const PlayHud& hud, int index)
     return std::to_string(index + 1) + "  " + (known ? hud.slotLabels[size_t(index)] : std::string("Empty"));
 }
 
+std::vector<std::string> slotCellLines(const PlayHud& hud, int index, int maxCells, int maxLines)
+{
+    const std::string whole = slotCellText(hud, index);
+    std::vector<std::string> plain = fitLines(whole, maxCells, maxLines);
+    const std::string number = std::to_string(index + 1) + "  ";
+    const int labelCells = maxCells - textCells(number);
+    // Less room than a short word beside the number: the cell's text is
+    // wrapped as a whole.
+    if (plain.size() == 1 || labelCells < 4)
+        return plain;
+    std::vector<std::string> hanging = fitLines(whole.substr(number.size()), labelCells, maxLines);
+    // The label under itself reads best, unless only the plain wrap keeps
+    // all of it.
+    if (isCut(hanging) && !isCut(plain))
+        return plain;
+    for (size_t i = 0; i < hanging.size(); ++i)
+        hanging[i] = (i == 0 ? number : std::string(number.size(), ' ')) + hanging[i];
+    return hanging;
+}
+
 std::vector<PiecePlacement> duePieces(const PlayHud& hud, int width, int height)
 {
     std::vector<PiecePlacement> pieces;
-    if (hud.showMessage && !hud.message.empty() && !hud.paused)
-        pieces.push_back({Piece::MessageBar, 0, 0, width, MessageBarHeight});
-    if (hud.showVolume)
+    if (hud.showMessage && !hud.message.empty() && !hud.paused) {
+        const int lines = std::max(1, int(messageLines(hud, width).size()));
+        pieces.push_back({Piece::MessageBar, 0, 0, width, MessageBarHeight + LinePitch * (lines - 1)});
+    }
+    if (hud.showVolume) {
+        const int toastWidth = fittedSize(width, ToastWidth);
         pieces.push_back(
-            {Piece::VolumeToast, (width - ToastWidth) / 2, height - ToastBottomGap, ToastWidth, ToastHeight});
-    if (hud.paused)
-        pieces.push_back({Piece::PausePanel, (width - PanelWidth) / 2, (height - PanelHeight) / 2, PanelWidth,
-                          PanelHeight});
+            {Piece::VolumeToast, (width - toastWidth) / 2, height - ToastBottomGap, toastWidth, ToastHeight});
+    }
+    if (hud.paused) {
+        const Box panel = pausePanelBox(width, height);
+        pieces.push_back({Piece::PausePanel, panel.x, panel.y, panel.width, panel.height});
+    }
     return pieces;
 }
 
@@ -137,7 +160,7 @@ void drawPiece(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlacement&
         drawVolumeToast(renderer, hud, placement, translucent);
         break;
     case Piece::PausePanel:
-        drawPausePanel(renderer, hud, placement.x, placement.y);
+        drawPausePanel(renderer, hud, placement);
         break;
     }
 }
@@ -151,24 +174,11 @@ int hitTest(const PlayHud& hud, int width, int height, int x, int y)
 {
     if (!hud.paused)
         return NoItem;
-    const int x0 = (width - PanelWidth) / 2;
-    const int y0 = (height - PanelHeight) / 2;
-    if (hud.pausePage != 0) {
-        for (int r = 0; r < 5; ++r) {
-            if (!within(y, y0 + 50 + 34 * r, y0 + 80 + 34 * r))
-                continue;
-            if (within(x, x0 + 16, x0 + 172))
-                return FirstSlotCell + r;
-            if (within(x, x0 + 184, x0 + 340))
-                return FirstSlotCell + 5 + r;
-        }
-        if (within(x, x0 + 16, x0 + 344) && within(y, y0 + 230, y0 + 260))
-            return BackItem;
-        return NoItem;
-    }
-    for (int k = 0; k < 4; ++k) {
-        if (within(x, x0 + 16, x0 + 344) && within(y, y0 + 56 + 34 * k, y0 + 86 + 34 * k))
-            return k;
+    const PanelLayout layout = pausePanelLayout(hud, width, height);
+    for (const PanelEntry& entry : layout.entries) {
+        const int left = layout.panel.x + entry.box.x, top = layout.panel.y + entry.box.y;
+        if (within(x, left, left + entry.box.width) && within(y, top, top + entry.box.height))
+            return entry.item;
     }
     return NoItem;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "host/host_export.h"
+#include "host/hudtext.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,11 +58,23 @@ inline constexpr int BackItem = 20;
 
 VESMIRA_HOST_EXPORT int hitTest(const PlayHud& hud, int width, int height, int x, int y);
 
-// Width in pixels of the toast's level bar for a volume (clamped to 0..1.5).
-VESMIRA_HOST_EXPORT int volumeLevelWidth(float volume);
+// The size of a piece drawn `full` wide (or high) in a window with `room`:
+// its own size where that fits, else the room less a margin on either side.
+int fittedSize(int room, int full);
+
+// Width in pixels of the toast's level bar for a volume (clamped to 0..1.5)
+// on a track of the given width.
+VESMIRA_HOST_EXPORT int volumeLevelWidth(float volume, int trackWidth = 256);
+
+// The lines of the message bar in an area of the given width: one while the
+// message fits, more (the bar grows) in a narrow window.
+VESMIRA_HOST_EXPORT std::vector<std::string> messageLines(const PlayHud& hud, int width);
 
 // "N  label" of slot cell i (0-based), "Empty" when the hud has no label.
 VESMIRA_HOST_EXPORT std::string slotCellText(const PlayHud& hud, int index);
+// The same on at most maxLines lines of maxCells cells; a label that has to
+// wrap goes on under itself, clear of the number.
+std::vector<std::string> slotCellLines(const PlayHud& hud, int index, int maxCells, int maxLines);
 
 enum class Piece { MessageBar, VolumeToast, PausePanel };
 
@@ -79,19 +91,8 @@ VESMIRA_HOST_EXPORT std::vector<PiecePlacement> duePieces(const PlayHud& hud, in
 // the game through them; the OpenGL path draws them opaque.
 void drawPiece(SDL_Renderer* renderer, const PlayHud& hud, const PiecePlacement& placement, bool translucent);
 
-// Drawing helpers of the overlay and the in-window menu.
-struct Colour
-{
-    std::uint8_t r, g, b, a = 255;
-};
-
+// Drawing helper of the overlay and the in-window menu.
 void fill(SDL_Renderer* renderer, Colour colour, int x, int y, int width, int height);
-
-// Text in the built-in 8x8 font; the middle dot the overlay and menu texts
-// use as a separator is drawn as a dot (the font itself is ASCII only).
-void drawText(SDL_Renderer* renderer, Colour colour, int x, int y, const std::string& text);
-// Number of 8-pixel cells a UTF-8 text takes in that font.
-int textCells(const std::string& text);
 
 // The software path's dimming behind the pause panel.
 void drawDimming(SDL_Renderer* renderer, int x, int y, int width, int height);

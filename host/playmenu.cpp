@@ -139,6 +139,7 @@ constexpr int TitlePadding = 8;
 constexpr int CheckColumn = 20; // room for the check mark left of the label
 constexpr int ArrowColumn = 20; // room for the submenu arrow
 constexpr int ShortcutGap = 24;
+constexpr int LeastShortcutGap = 8; // in a column narrowed to its window
 constexpr int WheelItems = 3;
 
 constexpr hud::Colour BarColour{32, 32, 36};
@@ -156,6 +157,38 @@ int itemHeight(const MenuItem& item)
 bool selectable(const MenuItem& item)
 {
     return item.enabled && !item.separator;
+}
+
+// Cells before the first middle dot of a label; -1 without one.
+int cellsBeforeDot(const std::string& label)
+{
+    const size_t dot = label.find(hud::MiddleDot);
+    return dot == std::string::npos ? -1 : hud::textCells(label.substr(0, dot));
+}
+
+// Where the labels of a column put their separator: the slot entries
+// ("Slot 9", "Slot 10") line up after it, as a native menu's tab stop would
+// line them up.
+int separatorColumn(const std::vector<MenuItem>& items)
+{
+    int column = -1;
+    for (const MenuItem& item : items)
+        column = std::max(column, cellsBeforeDot(item.label));
+    return column;
+}
+
+// A label on one line of at most `cells` cells, shortened when longer.
+std::string firstLine(const std::string& label, int cells)
+{
+    const std::vector<std::string> lines = hud::fitLines(label, cells, 1);
+    return lines.empty() ? std::string() : lines.front();
+}
+
+// Cells a label takes once its separator stands at the column's.
+int alignedCells(const std::string& label, int column)
+{
+    const int before = cellsBeforeDot(label);
+    return hud::textCells(label) + (before < 0 ? 0 : column - before);
 }
 
 } // namespace
@@ -201,16 +234,18 @@ int PlayMenu::contentHeight(const std::vector<MenuItem>& items) const
     return height + 4;
 }
 
-int PlayMenu::columnWidth(const std::vector<MenuItem>& items) const
+int PlayMenu::columnWidth(const std::vector<MenuItem>& items, int windowWidth) const
 {
     int widest = 0;
+    const int column = separatorColumn(items);
     for (const MenuItem& item : items) {
-        int cells = hud::textCells(item.label) * 8;
+        int cells = alignedCells(item.label, column) * 8;
         if (!item.shortcut.empty())
             cells += ShortcutGap + hud::textCells(item.shortcut) * 8;
         widest = std::max(widest, cells);
     }
-    return CheckColumn + widest + ArrowColumn;
+    // Never wider than the window: labels that do not fit are shortened.
+    return std::max(0, std::min(CheckColumn + widest + ArrowColumn, windowWidth));
 }
 
 MenuRect PlayMenu::titleRect() const
@@ -219,10 +254,11 @@ MenuRect PlayMenu::titleRect() const
             BarHeight};
 }
 
-MenuRect PlayMenu::dropdownRect(int windowHeight) const
+MenuRect PlayMenu::dropdownRect(int windowWidth, int windowHeight) const
 {
     const int top = BarHeight;
-    return {TitleX, top, columnWidth(m_game.submenu),
+    const int width = columnWidth(m_game.submenu, windowWidth);
+    return {std::max(0, std::min(TitleX, windowWidth - width)), top, width,
             std::max(0, std::min(contentHeight(m_game.submenu), windowHeight - top))};
 }
 
@@ -231,9 +267,9 @@ MenuRect PlayMenu::submenuRect(int windowWidth, int windowHeight) const
     const std::vector<MenuItem>* items = levelItems(1);
     if (!items)
         return {};
-    const MenuRect drop = dropdownRect(windowHeight);
+    const MenuRect drop = dropdownRect(windowWidth, windowHeight);
     const MenuRect parent = itemRect(0, m_subIndex, windowWidth, windowHeight);
-    const int width = columnWidth(*items);
+    const int width = columnWidth(*items, windowWidth);
     const int content = contentHeight(*items);
     // Beside its parent entry, moved up when it would run off the bottom and
     // cut to the window's height (then scrolled) when taller than it.
@@ -247,7 +283,8 @@ MenuRect PlayMenu::itemRect(int level, int index, int windowWidth, int windowHei
     const std::vector<MenuItem>* items = levelItems(level);
     if (!items || index < 0 || size_t(index) >= items->size())
         return {};
-    const MenuRect column = level == 0 ? dropdownRect(windowHeight) : submenuRect(windowWidth, windowHeight);
+    const MenuRect column =
+        level == 0 ? dropdownRect(windowWidth, windowHeight) : submenuRect(windowWidth, windowHeight);
     int y = column.y + 2 - (level == 0 ? m_dropScroll : m_subScroll);
     for (int i = 0; i < index; ++i)
         y += itemHeight((*items)[size_t(i)]);
@@ -263,7 +300,7 @@ PlayMenu::Hit PlayMenu::hitAt(int x, int y, int windowWidth, int windowHeight) c
     for (int level : {1, 0}) {
         const std::vector<MenuItem>* items = levelItems(level);
         const MenuRect column =
-            level == 0 ? dropdownRect(windowHeight) : submenuRect(windowWidth, windowHeight);
+            level == 0 ? dropdownRect(windowWidth, windowHeight) : submenuRect(windowWidth, windowHeight);
         if (!items || !column.contains(x, y))
             continue;
         for (size_t i = 0; i < items->size(); ++i) {
@@ -280,7 +317,8 @@ void PlayMenu::scroll(int level, int steps, int windowWidth, int windowHeight)
     const std::vector<MenuItem>* items = levelItems(level);
     if (!items)
         return;
-    const MenuRect column = level == 0 ? dropdownRect(windowHeight) : submenuRect(windowWidth, windowHeight);
+    const MenuRect column =
+        level == 0 ? dropdownRect(windowWidth, windowHeight) : submenuRect(windowWidth, windowHeight);
     const int maxScroll = std::max(0, contentHeight(*items) - column.height);
     int& offset = scrollOf(level);
     offset = std::clamp(offset + steps * WheelItems * ItemHeight, 0, maxScroll);
@@ -367,7 +405,7 @@ std::vector<PlayMenu::PartPlacement> PlayMenu::visibleParts(int windowWidth, int
 {
     std::vector<PartPlacement> parts{{Part::Bar, {0, 0, windowWidth, BarHeight}}};
     if (m_open) {
-        parts.push_back({Part::Dropdown, dropdownRect(windowHeight)});
+        parts.push_back({Part::Dropdown, dropdownRect(windowWidth, windowHeight)});
         if (levelItems(1))
             parts.push_back({Part::Submenu, submenuRect(windowWidth, windowHeight)});
     }
@@ -378,13 +416,15 @@ void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, in
                           int originY) const
 {
     const std::vector<MenuItem>* items = levelItems(level);
-    const MenuRect column = level == 0 ? dropdownRect(windowHeight) : submenuRect(windowWidth, windowHeight);
+    const MenuRect column =
+        level == 0 ? dropdownRect(windowWidth, windowHeight) : submenuRect(windowWidth, windowHeight);
     if (!items || column.height <= 0)
         return;
     hud::fill(renderer, EdgeColour, originX + column.x, originY + column.y, column.width, column.height);
     hud::fill(renderer, ColumnColour, originX + column.x + 1, originY + column.y + 1, column.width - 2,
               column.height - 2);
     const int shortcutRight = column.x + column.width - ArrowColumn;
+    const int dotColumn = separatorColumn(*items);
     for (size_t i = 0; i < items->size(); ++i) {
         const MenuRect r = itemRect(level, int(i), windowWidth, windowHeight);
         // Entries scrolled partly out of the column are left out.
@@ -403,7 +443,19 @@ void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, in
         const hud::Colour ink = item.enabled ? TextColour : GreyTextColour;
         if (item.checked)
             hud::fill(renderer, ink, x + 6, y + 6, 6, 6);
-        hud::drawText(renderer, ink, x + CheckColumn - 2, y + 5, item.label);
+        const int labelX = x + CheckColumn - 2;
+        int labelEnd = originX + shortcutRight;
+        if (!item.shortcut.empty())
+            labelEnd -= hud::textCells(item.shortcut) * 8 + LeastShortcutGap;
+        const int room = (labelEnd - labelX) / 8;
+        const size_t dot = item.label.find(hud::MiddleDot);
+        if (dot == std::string::npos || room - dotColumn < 2) {
+            hud::drawText(renderer, ink, labelX, y + 5, firstLine(item.label, room));
+        } else {
+            hud::drawText(renderer, ink, labelX, y + 5, item.label.substr(0, dot));
+            hud::drawText(renderer, ink, labelX + dotColumn * 8, y + 5,
+                          firstLine(item.label.substr(dot), room - dotColumn));
+        }
         if (!item.shortcut.empty())
             hud::drawText(renderer, ink, originX + shortcutRight - hud::textCells(item.shortcut) * 8, y + 5,
                           item.shortcut);

@@ -101,7 +101,7 @@ public:
 
     // Layout, public for drawing on the OpenGL path and for tests.
     MenuRect titleRect() const;
-    MenuRect dropdownRect(int windowHeight) const;
+    MenuRect dropdownRect(int windowWidth, int windowHeight) const;
     MenuRect submenuRect(int windowWidth, int windowHeight) const;
     // Rect of entry `index` of the dropdown (level 0) or the open submenu
     // (level 1), after scrolling; empty width when there is none.
@@ -117,7 +117,7 @@ private:
     Hit hitAt(int x, int y, int windowWidth, int windowHeight) const;
     const std::vector<MenuItem>* levelItems(int level) const;
     int contentHeight(const std::vector<MenuItem>& items) const;
-    int columnWidth(const std::vector<MenuItem>& items) const;
+    int columnWidth(const std::vector<MenuItem>& items, int windowWidth) const;
     int& scrollOf(int level) { return level == 0 ? m_dropScroll : m_subScroll; }
     void scroll(int level, int steps, int windowWidth, int windowHeight);
     void choose(const Hit& hit);

@@ -80,8 +80,8 @@ bool SdlVideo::create(const std::string& title, int width, int height)
         return true;
     }
     destroy();
-    width = std::max(width, 160);
-    height = std::max(height, 144);
+    width = std::max(width, LeastPicture.width);
+    height = std::max(height, LeastPicture.height);
     // A tall picture (two handheld screens) at three times its size would
     // run off a 1080-line display, menu strip and all.
     SDL_Rect usable{};
@@ -93,6 +93,7 @@ bool SdlVideo::create(const std::string& title, int width, int height)
     if (!m_window)
         return false;
     SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    setLeastSize();
     for (const char* driver : {"direct3d11", "direct3d", "opengl", "software"}) {
         m_renderer = SDL_CreateRenderer(m_window, driver);
         if (m_renderer)
@@ -449,6 +450,11 @@ int SdlVideo::menuBarPixels(int pixelHeight) const
     if (m_window)
         SDL_GetWindowSize(m_window, nullptr, &height);
     return height > 0 ? (menuBarHeight() * pixelHeight + height / 2) / height : 0;
+}
+
+void SdlVideo::setLeastSize()
+{
+    SDL_SetWindowMinimumSize(m_window, LeastPicture.width, LeastPicture.height + PlayMenu::BarHeight);
 }
 
 void SdlVideo::attachMenu()

@@ -33,6 +33,9 @@ struct WindowSize
 {
     int width = 0, height = 0;
 };
+// The smallest picture a play window is opened for; with the menu strip
+// above it, also the least size the user can make the window.
+inline constexpr WindowSize LeastPicture{160, 144};
 VESMIRA_HOST_EXPORT WindowSize firstWindowSize(int baseWidth, int baseHeight, int usableWidth,
                                                int usableHeight);
 
@@ -156,6 +159,8 @@ private:
     bool makeCurrent() const;
     int menuBarPixels(int pixelHeight) const; // the strip's height in drawing pixels
     void attachMenu();
+    // Keeps the user from making the window smaller than the overlay's least room.
+    void setLeastSize();
     void closeMenu();
 
     SDL_Window* m_window = nullptr;

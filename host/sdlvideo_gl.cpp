@@ -71,6 +71,7 @@ bool SdlVideo::createGlWindow(const std::string& title, int width, int height)
     if (!m_window)
         return false;
     SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    setLeastSize();
     m_glContext = SDL_GL_CreateContext(m_window);
     if (!m_glContext)
         return false;

@@ -24,8 +24,9 @@ ApplicationWindow {
 
     function showError(message) {
         toast = message
-        // The splash screen covers the toast: a message raised under it (a
-        // ROM from the command line failing to launch) waits for it to close.
+        // A message raised while the splash screen plays (a ROM from the
+        // command line that cannot be played) shows over it, and its time
+        // runs only once the splash has gone, while the window is in view.
         if (splash.visible)
             toastTimer.stop()
         else
@@ -418,27 +419,43 @@ ApplicationWindow {
             }
         }
 
-        Rectangle {
+        // A popup of its own, stacked above every dialog and its dim layer:
+        // a dialog that reports through the toast (the update dialog's failed
+        // download) stays open while the message shows. It takes no focus,
+        // and neither keys nor Escape from the window or the dialog below.
+        Popup {
             id: toastBox
+            objectName: "toastPopup"
 
-            z: 10
+            z: 1000
             visible: root.toast.length > 0
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 44
+            modal: false
+            dim: false
+            focus: false
+            closePolicy: Popup.NoAutoClose
+            x: Math.round((content.width - width) / 2)
+            y: content.height - 44 - height
             width: Math.min(content.width - 48, toastText.implicitWidth + 28)
-            height: toastText.height + 16
-            radius: 8
-            color: "#1d1d1f"
+            height: toastText.contentHeight + 16
+            leftPadding: 11
+            rightPadding: 11
+            topPadding: 8
+            bottomPadding: 8
 
-            Text {
+            background: Rectangle {
+                objectName: "toast"
+                radius: 8
+                color: "#1d1d1f"
+            }
+
+            contentItem: Text {
                 id: toastText
-                anchors.centerIn: parent
-                width: toastBox.width - 22
+                objectName: "toastText"
                 text: root.toast
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 color: "#f5f5f7"
                 font.family: Theme.uiFont
                 font.pixelSize: 13

@@ -12,8 +12,6 @@ Item {
     property color hitFill: "#3a3a40"
     property color hitTextColor: "#eee"
     property real fontSize: 12
-    // Up and Down of the small handhelds are too close to the screen for a pill.
-    property bool verticalCaptions: true
     property color upFill: hitFill
     property color upTextColor: hitTextColor
     property int knobSize: 0
@@ -42,8 +40,7 @@ Item {
         fill: cluster.upFill
         textColor: cluster.upTextColor
         fontSize: cluster.fontSize
-        showCaption: cluster.verticalCaptions
-        captionSide: cluster.verticalCaptions ? "top" : "bottom"
+        captionSide: "top"
     }
     PadHit {
         buttonId: 5
@@ -55,7 +52,6 @@ Item {
         fill: cluster.hitFill
         textColor: cluster.hitTextColor
         fontSize: cluster.fontSize
-        showCaption: cluster.verticalCaptions
     }
     PadHit {
         buttonId: 6

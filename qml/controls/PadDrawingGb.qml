@@ -38,7 +38,6 @@ Item {
             margin: 0
             hitFill: "#2c2c32"
             fontSize: 10
-            verticalCaptions: false
         }
 
         // B sits low enough for the caption of Right to pass above it.

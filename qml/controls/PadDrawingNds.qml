@@ -37,7 +37,6 @@ Item {
             hitSize: 28
             margin: 0
             hitFill: "#3a3a42"
-            verticalCaptions: false
         }
 
         PadHit {

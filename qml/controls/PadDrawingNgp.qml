@@ -35,7 +35,6 @@ Item {
             hitSize: 28
             margin: 0
             hitFill: "#3a3a40"
-            verticalCaptions: false
         }
 
         // B sits low enough for the caption of Right to pass above it.

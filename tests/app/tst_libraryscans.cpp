@@ -18,6 +18,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 using namespace vesmira;
 using namespace vesmira::test;
 
@@ -370,21 +372,60 @@ private slots:
         QCOMPARE(controller.games()->count(), 3);
     }
 
-    // Under the first scan of the run (the splash screen's), the scan's own
-    // result would replace the word at once: it is said again at its end.
-    void openRomOfNoCoreDuringAScan()
+    // What the user opened and no core can play is refused with a message
+    // that reaches the toast, also under the first scan of the run, whose
+    // own texts take the status line; nothing is copied or launched.
+    void openRomRefusesWhatItCannotPlay_data()
     {
-        const QString source = makeFile(m_outside.filePath("notes.txt"));
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no core plays it") << "notes.xyz"
+                                          << "file"
+                                          << "No core plays notes.xyz.";
+        QTest::newRow("an archive") << "Collection.zip"
+                                    << "file"
+                                    << "No core plays Collection.zip.";
+        QTest::newRow("a folder named like a game")
+            << "Some Game.gba"
+            << "folder"
+            << "Some Game.gba is a folder, not a game file. To add its games, import the folder from the "
+               "File menu.";
+        QTest::newRow("a FIFO named like a game")
+            << "Piped Game.gba"
+            << "fifo"
+            << "Piped Game.gba is not a regular file, so it cannot be opened as a game.";
+    }
+
+    void openRomRefusesWhatItCannotPlay()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString source = m_outside.filePath(name);
+        if (kind == "file")
+            makeFile(source);
+        else if (kind == "folder")
+            makeFile(source + "/inside.gba");
+        else if (kind == "fifo")
+            QVERIFY(mkfifo(QFile::encodeName(source).constData(), 0600) == 0);
         LibraryController controller(nullptr);
+        RecordingLaunch launch;
+        controller.attachLaunch(&launch);
+        launch.calls.clear();
         controller.rescan();
-        QVERIFY(controller.scanning());
-        QVERIFY(controller.openRom(source));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.scanning(), 20000);
-        QCOMPARE(controller.status(), QString("No core plays notes.txt."));
-        // Only once: a later scan reports as usual.
-        controller.rescan();
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.scanning(), 20000);
-        QVERIFY(controller.status().startsWith("Library scan complete"));
+        QSignalSpy status(&controller, &LibraryController::statusChanged);
+        QSignalSpy errors(&controller, &LibraryController::errorOccurred);
+
+        QVERIFY(controller.openRom(QUrl::fromLocalFile(source).toString()));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(), message);
+        QCOMPARE(status.count(), 0);
+        QVERIFY(waitUntilIdle(controller));
+        QVERIFY(QDir(paths::romsDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        QCOMPARE(controller.games()->count(), 0);
+        QVERIFY(launch.calls.isEmpty());
+        QCOMPARE(errors.count(), 1);
     }
 
     // A ROM named on the command line that cannot be opened by the name the
@@ -425,19 +466,9 @@ private slots:
         QVERIFY(launch.calls.isEmpty());
     }
 
-    void openRomImportsAndLaunches_data()
-    {
-        QTest::addColumn<QString>("fileName");
-        QTest::addColumn<bool>("known");
-        QTest::newRow("known") << "Metroid Fusion.gba" << true;
-        QTest::newRow("unknown") << "notes.txt" << false;
-        QTest::newRow("archive") << "Collection.zip" << false;
-    }
-
     void openRomImportsAndLaunches()
     {
-        QFETCH(QString, fileName);
-        QFETCH(bool, known);
+        const QString fileName = "Metroid Fusion.gba";
         const QString source = makeFile(m_outside.filePath(fileName));
         LibraryController controller(nullptr);
         RecordingLaunch launch;
@@ -450,16 +481,6 @@ private slots:
         QVERIFY(!controller.openRom(""));
         QVERIFY(controller.openRom(QUrl::fromLocalFile(source).toString()));
         QVERIFY(!controller.scanning());
-        if (!known) {
-            // Said in the status line; nothing else changes.
-            QCOMPARE(status.count(), 1);
-            QCOMPARE(controller.status(), "No core plays " + fileName + ".");
-            QVERIFY(QDir(paths::romsDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-            QCOMPARE(controller.games()->count(), 0);
-            QVERIFY(launch.calls.isEmpty());
-            QVERIFY(covers.calls.isEmpty());
-            return;
-        }
         QCOMPARE(status.count(), 0);
         const QString copied = paths::romsDir() + "/gba/" + fileName;
         QVERIFY(QFileInfo::exists(copied));

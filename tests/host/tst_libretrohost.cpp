@@ -14,6 +14,7 @@
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_init.h>
 
+#include <clocale>
 #include <sys/stat.h>
 
 using vesmira::LibretroHost;
@@ -40,26 +41,36 @@ class LibretroHostTest : public QObject
     }
 
 private slots:
+    // The loader's reasons are compared as they read untranslated.
+    void initTestCase() { setlocale(LC_MESSAGES, "C"); }
+
     void loadCoreFailures_data()
     {
         QTest::addColumn<QString>("core");
         QTest::addColumn<QString>("error");
+        // The loader's own reason, without the path it repeats.
         const QString missing = dir.path() + "/absent_libretro.so";
-        QTest::newRow("no such file")
-            << missing << "Could not load core: " + missing + " (LoadLibrary/GetProcAddress failed)";
+        QTest::newRow("no such file") << missing
+                                      << "Could not load core: " + missing +
+                                             " (cannot open shared object file: No such file or directory)";
         const QString text = script("not a library", "text_libretro.so");
-        QTest::newRow("not a library")
-            << text << "Could not load core: " + text + " (LoadLibrary/GetProcAddress failed)";
+        QTest::newRow("not a library") << text << "Could not load core: " + text + " (file too short)";
+        // The library a core needs is what the user has to install.
+        const QString needy = testCorePath("vesmira_testcore_missingdep");
+        QTest::newRow("a library it needs is missing")
+            << needy
+            << "Could not load core: " + needy +
+                   " (libvesmira_testcore_dependency.so: cannot open shared object file: No such file or "
+                   "directory)";
         QTest::newRow("required export missing")
             << testCorePath("vesmira_testcore_nomemorysize") << "Missing symbol: retro_get_memory_size";
         QTest::newRow("API version 2")
             << testCorePath("vesmira_testcore_api2") << "Unsupported libretro API version";
         // Refused with a reason, never thrown at the caller.
-        QTest::newRow("empty path") << QString()
-                                    << "Could not load core:  (LoadLibrary/GetProcAddress failed)";
+        QTest::newRow("empty path") << QString() << "Could not load core:  (no core file was given)";
         QTest::newRow("a folder") << dir.path()
                                   << "Could not load core: " + dir.path() +
-                                         " (LoadLibrary/GetProcAddress failed)";
+                                         " (cannot read file data: Is a directory)";
     }
 
     void loadCoreFailures()

@@ -153,6 +153,89 @@ private slots:
         QVERIFY(!menu::loadSlotItems(hud)[1].enabled);
     }
 
+    // Slot entries line up at their separator whatever the width of their
+    // number: under the same label, slots 1 and 10 end in the same column.
+    void slotEntriesLineUp()
+    {
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        std::vector<uint32_t> frame(256 * 224, 0);
+        video.setPixelFormat(RETRO_PIXEL_FORMAT_XRGB8888);
+        video.upload(frame.data(), 256, 224, 256 * 4);
+        video.setPlayHud(PlayHud());
+        openSubmenu(video, SaveStateEntry);
+        video.present();
+        SDL_Surface* picture = SDL_RenderReadPixels(video.sdlRenderer(), nullptr);
+        QVERIFY(picture);
+        const auto lastInk = [&](int entry) {
+            const MenuRect r = video.gameMenu().itemRect(1, entry, WindowWidth, WindowHeight);
+            int last = -1;
+            for (int y = r.y; y < r.y + r.height; ++y) {
+                for (int x = r.x; x < r.x + r.width; ++x) {
+                    if (test::surfacePixel(picture, x, y) == test::rgb(245, 245, 247))
+                        last = std::max(last, x);
+                }
+            }
+            return last;
+        };
+        QVERIFY(lastInk(0) > 0);
+        QCOMPARE(lastInk(9), lastInk(0));
+        SDL_DestroySurface(picture);
+    }
+
+    // In a narrow play window the Game menu and its slot list stay inside
+    // the window, long labels shortened: a window for two stacked screens,
+    // and the least window.
+    void menuFitsANarrowWindow_data()
+    {
+        QTest::addColumn<int>("baseWidth");
+        QTest::addColumn<int>("baseHeight");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("two screens at 256 x 384") << 256 << 384 << QSize();
+        QTest::newRow("least window")
+            << 160 << 144 << QSize(LeastPicture.width, LeastPicture.height + PlayMenu::BarHeight);
+    }
+    void menuFitsANarrowWindow()
+    {
+        QFETCH(int, baseWidth);
+        QFETCH(int, baseHeight);
+        QFETCH(QSize, size);
+        SdlVideo video;
+        QVERIFY(video.create("menu", baseWidth, baseHeight));
+        if (!size.isEmpty()) {
+            SDL_SetWindowSize(video.sdlWindow(), size.width(), size.height());
+            SDL_SyncWindow(video.sdlWindow());
+        }
+        int width = 0, height = 0;
+        SDL_GetWindowSize(video.sdlWindow(), &width, &height);
+        std::vector<uint32_t> frame(size_t(baseWidth) * size_t(baseHeight), 0);
+        video.setPixelFormat(RETRO_PIXEL_FORMAT_XRGB8888);
+        video.upload(frame.data(), unsigned(baseWidth), unsigned(baseHeight), size_t(baseWidth) * 4);
+        PlayHud hud;
+        hud.slotLabels = {"17 Dec 2026 21:51:21", "8 Jan 2027 07:05:09"};
+        video.setPlayHud(hud);
+        const PlayMenu& menu = video.gameMenu();
+        click(video, centre(menu.titleRect()));
+        hover(video, centre(menu.itemRect(0, SaveStateEntry, width, height)));
+        QCOMPARE(menu.openSubmenu(), SaveStateEntry);
+        video.present();
+        SDL_Surface* picture = SDL_RenderReadPixels(video.sdlRenderer(), nullptr);
+        QVERIFY(picture);
+        for (const PlayMenu::PartPlacement& part : menu.visibleParts(width, height)) {
+            const MenuRect r = part.rect;
+            QVERIFY2(r.x >= 0 && r.x + r.width <= width,
+                     qPrintable(QString::asprintf("part %d at %d, %d wide", int(part.part), r.x, r.width)));
+            if (part.part != PlayMenu::Part::Submenu)
+                continue;
+            // The slot list's text stays clear of its edge.
+            for (int y = r.y; y < r.y + r.height; ++y) {
+                for (int x = r.x + r.width - 4; x < width; ++x)
+                    QVERIFY(test::surfacePixel(picture, x, y) != test::rgb(245, 245, 247));
+            }
+        }
+        SDL_DestroySurface(picture);
+    }
+
     void choiceIsTakenOnce()
     {
         SdlVideo video;

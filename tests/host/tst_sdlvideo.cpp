@@ -76,6 +76,12 @@ private slots:
         QTEST(h, "height");
         QCOMPARE(QString::fromUtf8(SDL_GetWindowTitle(video.sdlWindow())), QString("Vesmira \u2014 game"));
         QVERIFY(!video.hardware());
+        // The user cannot make it smaller than the smallest picture with
+        // the menu strip, the least room the overlay is laid out for.
+        SDL_SetWindowSize(video.sdlWindow(), 40, 30);
+        SDL_SyncWindow(video.sdlWindow());
+        SDL_GetWindowSize(video.sdlWindow(), &w, &h);
+        QCOMPARE(QSize(w, h), QSize(LeastPicture.width, LeastPicture.height + PlayMenu::BarHeight));
         video.destroy();
         QVERIFY(!video.sdlWindow());
         video.destroy(); // harmless twice

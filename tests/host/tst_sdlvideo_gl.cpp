@@ -212,6 +212,9 @@ private slots:
         int w = 0, h = 0;
         SDL_GetWindowSize(video.sdlWindow(), &w, &h);
         QCOMPARE(QSize(w, h), QSize(640, 480));
+        int leastW = 0, leastH = 0;
+        SDL_GetWindowMinimumSize(video.sdlWindow(), &leastW, &leastH);
+        QCOMPARE(QSize(leastW, leastH), QSize(LeastPicture.width, LeastPicture.height + PlayMenu::BarHeight));
         QCOMPARE(QSize(video.framebufferWidth(), video.framebufferHeight()), QSize(640, 480));
         QVERIFY(video.currentFramebuffer() != 0);
         QCOMPARE(SdlVideo::framebufferThunk(), uintptr_t(video.currentFramebuffer()));
@@ -309,7 +312,7 @@ private slots:
         video.pumpEvents(quit);
         QVERIFY(video.menuActive());
         video.present();
-        const MenuRect drop = video.gameMenu().dropdownRect(480);
+        const MenuRect drop = video.gameMenu().dropdownRect(640, 480);
         QCOMPARE(screenPixel(video, gl, drop.x + 1, drop.y + drop.height / 2), rgb(40, 40, 44));
         QCOMPARE(screenPixel(video, gl, title.x + 2, title.y + 2), rgb(10, 132, 255));
     }

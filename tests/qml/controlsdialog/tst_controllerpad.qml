@@ -96,23 +96,6 @@ Item {
             compare(loader.item.objectName, "snesPad")
         }
 
-        function test_verticalCaptionsOfHandhelds_data() {
-            return [{ tag: "gb", style: "gb" }, { tag: "ngp", style: "ngp" }, { tag: "nds", style: "nds" }]
-        }
-
-        // Up and Down sit against the screen: they never show a caption,
-        // though the keyboard has a default for them; Left and Right do.
-        function test_verticalCaptionsOfHandhelds(data) {
-            pad.styleName = data.style
-            for (const id of [4, 5]) {
-                const hit = Helpers.hitOf(loader.item, id)
-                verify(hit.bindingText.length > 0)
-                verify(!Helpers.findChild(hit, "caption").visible, "no caption on " + id)
-            }
-            for (const id of [6, 7])
-                verify(Helpers.findChild(Helpers.hitOf(loader.item, id), "caption").visible, "caption on " + id)
-        }
-
         function test_buttonsBeyondTheJoypadAreNeverDrawn() {
             for (const style of ["snes", "nes", "gb", "genesis", "gba", "n64", "psx", "sms", "gg", "lynx", "ngp",
                                  "pce", "atari", "stick", "nds", "psp", "gc", "vb", "wswan"]) {

@@ -58,9 +58,10 @@ Rectangle {
             ]
         }
 
-        // Every drawing on either device: each caption shows its whole text,
-        // leaves the printed label free, and a caption placed beside its
-        // button covers no other button or caption and stays on the pad.
+        // Every drawing on either device: every bound button shows its
+        // caption, drawn where it can be seen; each caption shows its whole
+        // text, leaves the printed label free, and a caption placed beside
+        // its button covers no other button or caption and stays on the pad.
         function test_captionsOfEveryDrawing_data() {
             const rows = []
             for (const style of ["snes", "nes", "gb", "gba", "genesis", "n64", "psx", "sms", "gg", "lynx", "ngp",
@@ -93,16 +94,24 @@ Rectangle {
             controls.device = data.device
             pad.styleName = data.style
             waitForRendering(pad)
-            grabImage(root).save(fixture.artefactDir + "/captions-" + data.style + "-" + data.device + ".png")
+            const image = grabImage(root)
+            image.save(fixture.artefactDir + "/captions-" + data.style + "-" + data.device + ".png")
             const hits = Helpers.hitsUnder(pad)
             const prints = printsUnder(pad)
             for (const hit of hits) {
                 const caption = Helpers.findChild(hit, "caption")
+                const what = hit.label + " (" + hit.bindingText + ")"
+                verify(caption.visible === hit.bindingText.length > 0, what + " caption shown: " + caption.visible)
                 if (!caption.visible)
                     continue
-                const what = hit.label + " (" + hit.bindingText + ")"
                 verify(!Helpers.findChild(hit, "captionText").truncated, what + " caption cut")
                 const pill = rectOf(caption)
+                // The pill's own light fill, beside its text: nothing covers it.
+                const inside = caption.mapToItem(pad, 3, caption.height / 2)
+                const side = Qt.point(Math.round(inside.x), Math.round(inside.y))
+                verify(image.red(side.x, side.y) >= 225 && image.green(side.x, side.y) >= 225
+                       && image.blue(side.x, side.y) >= 225,
+                       what + " caption not drawn at " + side.x + "," + side.y + ": " + image.pixel(side.x, side.y))
                 verify(pill.x >= 0 && pill.y >= 0 && pill.x + pill.width <= pad.width
                        && pill.y + pill.height <= pad.height, what + " caption off the pad")
                 const label = Helpers.findChild(hit, "faceLabel")

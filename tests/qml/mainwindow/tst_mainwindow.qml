@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Vesmira 1.0
+import "../libraryview/helpers.js" as Common
 
 // The main window against the real library controller: the first scan from
 // the start-up chain, drop import, search and Escape, the toast, the menus.
@@ -150,6 +151,42 @@ TestCase {
         tryCompare(main, "toast", "", 9000)
         const elapsed = Date.now() - shown
         verify(elapsed >= 5900, "hidden after " + elapsed + " ms")
+    }
+
+    // An error raised while a dialog is open is drawn above the dialog's dim
+    // layer in its own colours, as it is over the bare window.
+    function test_4_toastIsReadableOverAnOpenDialog_data() {
+        return [
+            { tag: "update dialog", dialog: "updateDialog", message: "Update file failed the checksum check." },
+            { tag: "setup wizard", dialog: "setupWizard", message: "No core plays notes.xyz." },
+        ]
+    }
+    function test_4_toastIsReadableOverAnOpenDialog(data) {
+        const dialog = child(data.dialog)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        library.errorOccurred(data.message)
+        compare(main.toast, data.message)
+        const box = child("toast")
+        tryCompare(box, "visible", true)
+        const text = child("toastText")
+        waitForRendering(main.contentItem)
+        const image = grabImage(main.contentItem)
+        const corner = box.mapToItem(main.contentItem, 3, box.height / 2)
+        const fill = image.pixel(corner.x, corner.y)
+        const undimmed = Common.near(image, corner, "#1d1d1f", 3)
+        // The lettering keeps its own light colour somewhere in the line.
+        const area = text.mapToItem(main.contentItem, 0, 0, text.width, text.height)
+        let brightest = 0
+        for (let y = Math.ceil(area.y); y < area.y + area.height; ++y) {
+            for (let x = Math.ceil(area.x); x < area.x + area.width; ++x)
+                brightest = Math.max(brightest, image.red(x, y))
+        }
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+        main.toast = ""
+        verify(undimmed, "toast drawn in " + fill + ", not #1d1d1f")
+        verify(brightest >= 0xe8, "brightest text pixel " + brightest)
     }
 
     function test_5_menuActions() {

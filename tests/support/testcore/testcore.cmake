@@ -33,6 +33,15 @@ vesmira_test_core(vesmira_testcore_api2 SOURCES ${VESMIRA_TESTCORE_SOURCE_DIR}/t
     DEFINES TESTCORE_API_VERSION=2)
 vesmira_test_core(vesmira_testcore_fullpath SOURCES ${VESMIRA_TESTCORE_SOURCE_DIR}/testcore.cpp
     DEFINES TESTCORE_NEED_FULLPATH)
+# A core whose library needs another that the loader cannot find: the
+# dependency lies in a folder of its own and the core carries no search path.
+add_library(vesmira_testcore_dependency SHARED ${VESMIRA_TESTCORE_SOURCE_DIR}/testcore_dependency.cpp)
+set_target_properties(vesmira_testcore_dependency PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${VESMIRA_TESTCORE_DIR}/unreachable)
+vesmira_test_core(vesmira_testcore_missingdep SOURCES ${VESMIRA_TESTCORE_SOURCE_DIR}/testcore.cpp
+    DEFINES TESTCORE_NEEDS_DEPENDENCY LIBS vesmira_testcore_dependency)
+set_target_properties(vesmira_testcore_missingdep PROPERTIES SKIP_BUILD_RPATH TRUE)
 add_custom_target(vesmira_testcores DEPENDS
     vesmira_testcore vesmira_testcore_nostates vesmira_testcore_noserializesize
-    vesmira_testcore_nomemorysize vesmira_testcore_api2 vesmira_testcore_fullpath)
+    vesmira_testcore_nomemorysize vesmira_testcore_api2 vesmira_testcore_fullpath
+    vesmira_testcore_missingdep)

@@ -14,6 +14,11 @@
 #define TESTCORE_API_VERSION RETRO_API_VERSION
 #endif
 
+#ifdef TESTCORE_NEEDS_DEPENDENCY
+// A call into the dependency, so the linker keeps it among the core's needs.
+extern "C" int testcoreDependencyAnswer();
+#endif
+
 namespace testcore {
 
 Callbacks callbacks;
@@ -275,6 +280,10 @@ TESTCORE_EXPORT void retro_deinit()
 
 TESTCORE_EXPORT unsigned retro_api_version()
 {
+#ifdef TESTCORE_NEEDS_DEPENDENCY
+    if (testcoreDependencyAnswer() != 42)
+        return 0;
+#endif
     return TESTCORE_API_VERSION;
 }
 
