@@ -61,6 +61,13 @@ ApplicationWindow {
         highlightedText: Theme.selectedText
         mid: Theme.hairline
         placeholderText: Theme.faint
+        // Qt's own dialogs (the folder chooser where the desktop has none)
+        // draw their bands and rows in these; their light defaults would put
+        // the dark mode's light text on white. Unset, the light mode keeps
+        // Qt's own.
+        light: Theme.dark ? Theme.content : undefined
+        midlight: Theme.dark ? Theme.menuHover : undefined
+        dark: Theme.dark ? Theme.menuBorder : undefined
     }
 
     Binding {
@@ -601,6 +608,7 @@ ApplicationWindow {
 
     FolderChooser {
         id: importDialog
+        objectName: "importDialog"
         title: qsTr("Import ROMs")
         onAccepted: library.importRoms(selectedFolder)
     }

@@ -93,6 +93,9 @@ public:
         emit launchesChanged();
     }
 
+    // The run's temporary root, a folder of folders.
+    Q_INVOKABLE QUrl testFolder() const { return QUrl::fromLocalFile(test::testRoot()); }
+
     // Plays a generated NES game on the real core; false without the test cores.
     Q_INVOKABLE bool startGame() { return test::playGeneratedNesGame(m_emu); }
 

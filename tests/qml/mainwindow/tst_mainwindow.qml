@@ -189,6 +189,45 @@ TestCase {
         verify(brightest >= 0xe8, "brightest text pixel " + brightest)
     }
 
+    // Qt's own folder dialog (Import ROMs where the desktop offers none)
+    // draws its title band and rows in the window's palette: in either theme
+    // its title and its folders read against them.
+    function test_4_folderChooserReadsInEitherTheme_data() {
+        return [{ tag: "light", theme: "light" }, { tag: "dark", theme: "dark" }]
+    }
+    function test_4_folderChooserReadsInEitherTheme(data) {
+        const before = library.theme
+        library.theme = data.theme
+        const dialog = child("importDialog")
+        dialog.currentFolder = fixture.testFolder()
+        dialog.open()
+        const overlay = main.Overlay.overlay
+        let title = null
+        tryVerify(() => (title = Common.findChild(overlay, "dialogTitleBarLabel")) !== null && title.visible)
+        const list = Common.findChild(overlay, "folderDialogListView")
+        tryVerify(() => list.count > 0)
+        waitForRendering(main.contentItem)
+        const image = grabImage(main.contentItem)
+        const contrast = (item) => {
+            const area = item.mapToItem(main.contentItem, 0, 0, item.width, item.height)
+            let low = 255, high = 0
+            for (let y = Math.ceil(area.y); y < area.y + area.height; ++y) {
+                for (let x = Math.ceil(area.x); x < area.x + area.width; ++x) {
+                    low = Math.min(low, image.red(x, y))
+                    high = Math.max(high, image.red(x, y))
+                }
+            }
+            return high - low
+        }
+        const titleContrast = contrast(title)
+        const rowContrast = contrast(list.itemAtIndex(list.count > 1 ? 1 : 0))
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+        library.theme = before
+        verify(titleContrast >= 128, "title drawn with a contrast of " + titleContrast)
+        verify(rowContrast >= 128, "folder row drawn with a contrast of " + rowContrast)
+    }
+
     function test_5_menuActions() {
         const bar = child("menus")
         compare(bar.count, 3)
