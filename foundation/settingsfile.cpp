@@ -14,24 +14,15 @@ namespace vesmira::settingsfile {
 
 namespace {
 
-// Numbers and truth values are stored as their text, and read back as it.
-bool readsBackAs(const QVariant& stored, const QVariant& expected)
+// A write cut short by a full disk or a file-size limit ends inside a line or
+// loses whole lines; QSettings still reports no error and keeps the cut file.
+// Every line it writes ends with a line break, one key to a line, so a whole
+// copy ends with one and holds every key. Names and values are not compared:
+// a file edited by hand may hold a key QSettings reads one way and writes
+// another, and that must not stop every later change from being saved.
+bool isWhole(const QByteArray& text, const QSettings& file, const Content& content)
 {
-    return stored == expected ||
-           (stored.typeId() == QMetaType::QString && stored.toString() == expected.toString());
-}
-
-bool holdsExactly(const QSettings& file, const Content& content)
-{
-    const QStringList keys = file.allKeys();
-    if (keys.size() != content.size())
-        return false;
-    for (const QString& key : keys) {
-        const auto expected = content.constFind(key);
-        if (expected == content.cend() || !readsBackAs(file.value(key), *expected))
-            return false;
-    }
-    return true;
+    return text.endsWith('\n') && file.allKeys().size() == content.size();
 }
 
 qint64 msecsOf(const timespec& time)
@@ -91,13 +82,14 @@ bool serialise(const Content& content, QByteArray* text, QString* error)
                      .arg(dir.path(), file.errorString());
         return false;
     }
+    *text = file.readAll();
     const QSettings readBack(check, QSettings::IniFormat);
-    if (readBack.status() != QSettings::NoError || !holdsExactly(readBack, content)) {
+    if (readBack.status() != QSettings::NoError || !isWhole(*text, readBack, content)) {
         *error = QStringLiteral("The temporary copy in %1 came out incomplete (is the disk full?).")
                      .arg(dir.path());
+        text->clear();
         return false;
     }
-    *text = file.readAll();
     return true;
 }
 

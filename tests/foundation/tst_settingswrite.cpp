@@ -48,6 +48,8 @@ private slots:
     void valuesReadBackAsWritten_data();
     void valuesReadBackAsWritten();
     void everyStoreOfTheProcessSeesAWrite();
+    void fileEditedByHandStillTakesWrites_data();
+    void fileEditedByHandStillTakesWrites();
 };
 
 void TestSettingsWrite::init()
@@ -158,6 +160,31 @@ void TestSettingsWrite::everyStoreOfTheProcessSeesAWrite()
     QVERIFY(writeSettings({}, {"controls"}));
     QVERIFY(!kept.contains("controls/keyboard/system0/0"));
     QCOMPARE(kept.allKeys().size(), 3);
+}
+
+void TestSettingsWrite::fileEditedByHandStillTakesWrites_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("doubled backslashes in a key") << QByteArray("keyboard\\\\nes\\\\0=Z");
+    QTest::newRow("line without a value") << QByteArray("orphan");
+    QTest::newRow("unknown variant") << QByteArray("odd=@Variant(\\0\\0\\0\\x7f)");
+}
+
+// A settings file its user edited, or an older program wrote, may hold lines
+// that QSettings reads one way and writes another; they must not stop every
+// later change from being saved.
+void TestSettingsWrite::fileEditedByHandStillTakesWrites()
+{
+    QFETCH(QByteArray, line);
+    {
+        QFile file(storeFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\nsetupComplete=true\ntheme=light\n\n[controls]\n" + line + "\n");
+    }
+    QVERIFY(writeSettings({{"theme", "dark"}}));
+    const QSettings file(storeFile(), QSettings::IniFormat);
+    QCOMPARE(file.value("theme").toString(), QString("dark"));
+    QCOMPARE(file.value("setupComplete").toString(), QString("true"));
 }
 
 VESMIRA_TEST_MAIN(TestSettingsWrite)
