@@ -16,8 +16,9 @@ namespace vesmira::settingsfile {
 using Content = QMap<QString, QVariant>;
 
 // The text of a settings file holding content, as QSettings writes it: a
-// temporary copy written by QSettings, read back and compared with content
-// before it is trusted. False, with the reason in *error.
+// temporary copy written by QSettings, trusted only once it is read back
+// whole (its last line ended, every key there). False, with the reason in
+// *error.
 bool serialise(const Content& content, QByteArray* text, QString* error);
 
 // Replaces the file of store with text through the atomic writer, so any
