@@ -115,8 +115,8 @@ void LibraryScanWorker::scan(const QString& dbPath, const QStringList& folders)
             emit failed(scanStoppedText(scanner, total));
         else if (!m_cancel.load())
             scanner.removeVanished();
-        if (!scanner.problems().isEmpty())
-            emit problemsFound(scanner.problems());
+        if (const QStringList problems = scanner.problems(); !problems.isEmpty())
+            emit problemsFound(problems);
         // A scan that changed nothing leaves the list as the controller has it.
         changed = scanner.changedAnything();
     }
@@ -169,8 +169,8 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
         found = scanner.scanFolder(libraryRoot, true);
         if (scanner.failed())
             emit failed(scanStoppedText(scanner, found));
-        if (!scanner.problems().isEmpty())
-            emit problemsFound(scanner.problems());
+        if (const QStringList problems = scanner.problems(); !problems.isEmpty())
+            emit problemsFound(problems);
         changed = scanner.changedAnything();
     }
     if (changed && !m_cancel.load())
