@@ -19,9 +19,14 @@ namespace vesmira::crashreport {
 namespace {
 
 constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr char partialSuffix[] = ".part";
 
-// The report's path and fixed lines. Written only while disarmed.
+// The report's path and fixed lines. Written only while disarmed. The
+// report is written under a name of its own first and takes its real name
+// only when whole: the sender, which may be listing the folder at that very
+// moment, must never read a report half written.
 char reportPath[PATH_MAX];
+char partialPath[PATH_MAX];
 char reportHeader[4096];
 size_t reportHeaderLength = 0;
 std::atomic<bool> armed{false};
@@ -81,7 +86,7 @@ void writeNumber(int fd, long long value)
 
 void writeReport(int sig)
 {
-    const int fd = ::open(reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(partialPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     writeAll(fd, reportHeader, reportHeaderLength);
@@ -110,6 +115,7 @@ void writeReport(int sig)
     const int depth = backtrace(frames, 64);
     backtrace_symbols_fd(frames, depth, fd);
     ::close(fd);
+    ::rename(partialPath, reportPath);
 }
 
 void onFatalSignal(int sig, siginfo_t*, void*)
@@ -161,9 +167,12 @@ bool armFatalSignalCapture(const QString& path, const QByteArray& header)
 {
     armed.store(false);
     const QByteArray encodedPath = QFile::encodeName(path);
-    if (encodedPath.size() >= qsizetype(sizeof reportPath) || header.size() > qsizetype(sizeof reportHeader))
+    const QByteArray encodedPartial = encodedPath + partialSuffix;
+    if (encodedPartial.size() >= qsizetype(sizeof partialPath) ||
+        header.size() > qsizetype(sizeof reportHeader))
         return false;
     std::memcpy(reportPath, encodedPath.constData(), size_t(encodedPath.size()) + 1);
+    std::memcpy(partialPath, encodedPartial.constData(), size_t(encodedPartial.size()) + 1);
     std::memcpy(reportHeader, header.constData(), size_t(header.size()));
     reportHeaderLength = size_t(header.size());
     if (!installed) {
