@@ -369,6 +369,7 @@ bool LibretroHost::loadGame(const std::filesystem::path& romPath)
                 [this] { m_api.set_controller_port_device(0, RETRO_DEVICE_JOYPAD); }))
         return rejected();
     m_gameLoaded = true;
+    m_sramWritten = false;
     if (crashed("retro_get_memory_data", [this] { loadSram(); }))
         return rejected();
     return true;
@@ -381,6 +382,7 @@ bool LibretroHost::runFrame()
         return false;
     if (!m_gameLoaded)
         return true;
+    m_sramWritten = false;
     return survived(coreguard::run([this] { m_api.run(); }), "retro_run");
 }
 
@@ -391,6 +393,7 @@ bool LibretroHost::reset()
         return false;
     if (!m_gameLoaded)
         return true;
+    m_sramWritten = false;
     return survived(coreguard::run([this] { m_api.reset(); }), "retro_reset");
 }
 

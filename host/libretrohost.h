@@ -53,7 +53,9 @@ public:
     bool saveState(const std::filesystem::path& path);
     bool loadState(const std::filesystem::path& path);
     // Writes the battery save now. False only when there is save RAM that
-    // could not be written; the reason is then in saveError().
+    // could not be written; the reason is then in saveError(). A second call
+    // with no frame, reset or state load since the first writes nothing and
+    // answers as the first did.
     bool persistSram();
     // Why the last battery save or save state could not be written, in the
     // file system's words with the folder; empty when the last one written
@@ -127,6 +129,7 @@ private:
     void registerOptionDefinitionsV2(const retro_core_option_v2_definition* definitions);
 
     bool loadSram();
+    bool writeSram();
     // The running game's state in a new buffer; false with lastError set
     // (and the host faulted when the core crashed).
     bool serializeState(std::unique_ptr<unsigned char[]>& buffer, size_t& size);
@@ -147,6 +150,10 @@ private:
     bool m_shutdownRequested = false;
     bool m_faulted = false;
     bool m_closeFaulted = false;
+    // The battery save was written (or tried, with m_sramResult) since the
+    // game last ran.
+    bool m_sramWritten = false;
+    bool m_sramResult = true;
     uint32_t m_pixelFormat = RETRO_PIXEL_FORMAT_0RGB1555;
     double m_fps = 60.0;
     double m_sampleRate = 32768.0;

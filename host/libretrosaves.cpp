@@ -62,6 +62,15 @@ bool LibretroHost::persistSram()
 {
     if (!m_gameLoaded || m_faulted)
         return true;
+    if (m_sramWritten)
+        return m_sramResult;
+    m_sramWritten = true;
+    m_sramResult = writeSram();
+    return m_sramResult;
+}
+
+bool LibretroHost::writeSram()
+{
     // Taken out of the core's memory inside the guard: a core whose memory
     // calls crash, or hand out a bad address, ends only its game.
     bool present = false;
@@ -168,6 +177,7 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
     // The game as it runs now, put back when the core refuses the file: a
     // core may take in part of a state before it finds it wrong, and the
     // player's game must not pay for a file that was never loaded.
+    m_sramWritten = false;
     const std::string errorBefore = m_lastError;
     std::unique_ptr<unsigned char[]> before;
     size_t beforeSize = 0;

@@ -311,10 +311,17 @@ void PlaySession::end()
     const std::string game = romStemUtf8(m_romPath);
     auto note = [this](const std::string& text) { m_endReport += (m_endReport.empty() ? "" : "\n") + text; };
     // A core that faulted has no game loaded any more: no automatic state
-    // and no battery save come from its memory. A core without states has
-    // nothing to write, which is no loss to report.
+    // and no battery save come from its memory. The battery save comes
+    // first, so a core that crashes writing its state does not cost it.
+    bool batterySaved = true;
+    std::string batteryError;
+    if (m_host.gameLoaded()) {
+        batterySaved = m_host.persistSram();
+        batteryError = m_host.saveError();
+    }
     // Straight to the host: what goes wrong here is told once, in the end
-    // report, not also as the session's error.
+    // report, not also as the session's error. A core without states has
+    // nothing to write, which is no loss to report.
     if (m_host.gameLoaded() && m_autoSave && !m_host.saveState(stateFile("auto"))) {
         if (m_host.faulted())
             note(m_host.lastError());
@@ -326,8 +333,9 @@ void PlaySession::end()
     m_input.close();
     m_input.setWindow(nullptr);
     m_audio.close();
-    if (!m_host.unload())
-        note(batterySaveLostText(game, m_host.saveError()));
+    // Unloading writes the battery save only when nothing wrote it above.
+    if (!m_host.unload() || !batterySaved)
+        note(batterySaveLostText(game, batterySaved ? m_host.saveError() : batteryError));
     // The battery save was taken before the core's own teardown crashed.
     if (m_host.closeFaulted())
         note(m_host.lastError());

@@ -176,15 +176,15 @@ private slots:
     }
 
     // A core that crashes outside a frame (starting, telling its system or
-    // its timing, closing the game) costs only that game, with a message;
-    // the battery save taken before its teardown is kept, and the next game
-    // plays.
+    // its timing, writing the automatic state or closing the game) costs
+    // only that game, with a message; the battery save, written before, is
+    // kept; and the next game plays.
     void crashOutsideAFrameEndsOnlyTheGame_data()
     {
         QTest::addColumn<QByteArray>("startupFault"); // asked of the core through the environment
         QTest::addColumn<QByteArray>("startupKind");
-        QTest::addColumn<QByteArray>("script");
-        QTest::addColumn<QString>("message"); // %1: the ROM
+        QTest::addColumn<QByteArray>("script"); // a script with save RAM starts and is stopped
+        QTest::addColumn<QString>("message");   // %1: the ROM
         const QString starting = "The emulator core crashed while starting.";
         const QString rejected = "Core rejected ROM: %1";
         const QString closing = "The emulator core crashed while closing the game.";
@@ -195,6 +195,9 @@ private slots:
         QTest::newRow("system info") << QByteArray("system_info") << QByteArray("throw") << QByteArray()
                                      << rejected;
         QTest::newRow("AV info") << QByteArray() << QByteArray() << QByteArray("fault=av_info\n") << rejected;
+        QTest::newRow("automatic state")
+            << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=serialize\n")
+            << "The emulator core crashed while saving the state.";
         QTest::newRow("unload") << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=unload\n")
                                 << closing;
         QTest::newRow("deinit, abort") << QByteArray() << QByteArray()
@@ -213,7 +216,7 @@ private slots:
         EmulationController emu;
         emu.setCoresDir(testCores);
         SignalLog log(emu);
-        const bool closing = startupFault.isEmpty() && script.contains("sram");
+        const bool closing = script.contains("sram");
         QCOMPARE(emu.launch(rom), closing);
         if (closing)
             emu.stop();
