@@ -317,7 +317,10 @@ bool SdlVideo::pumpEvents(bool& quit)
             m_mouseY = int(event.motion.y);
             break;
         case SDL_EVENT_WINDOW_FOCUS_LOST:
-            m_menu.close(); // as a native menu closes when its window is left
+        case SDL_EVENT_WINDOW_RESIZED:
+            // As a native menu closes when its window is left or resized: in
+            // the new size a list could come to lie under the pointer.
+            m_menu.close();
             continue;
         default:
             break;

@@ -326,6 +326,22 @@ private slots:
         QCOMPARE(video.consumeMenuAction(), int(menu::Stop));
     }
 
+    // A list opened beside the menu would come to lie over it, under the
+    // pointer, if the window were made narrow while it is open: resizing
+    // closes the menu, as it closes a native one.
+    void resizingClosesTheMenu()
+    {
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        video.setPlayHud(PlayHud());
+        openSubmenu(video, SaveStateEntry);
+        SDL_SetWindowSize(video.sdlWindow(), 256, 384);
+        SDL_SyncWindow(video.sdlWindow());
+        pump(video);
+        QVERIFY(!video.menuActive());
+        QCOMPARE(video.consumeMenuAction(), -1);
+    }
+
     void choiceIsTakenOnce()
     {
         SdlVideo video;
