@@ -9,7 +9,11 @@ namespace vesmira::coreguard {
 
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// SIGABRT too: an assert, a failed heap check or std::terminate in a core
+// end in abort(), which raises it on the calling thread. glibc's abort()
+// holds none of its locks while the signal is delivered, so leaving its
+// frame from the handler is as safe as leaving a faulting instruction.
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 constexpr size_t kAltStackSize = 64 * 1024;
 

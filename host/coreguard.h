@@ -7,7 +7,7 @@ namespace vesmira::coreguard {
 // How a guarded call ended.
 enum class Outcome {
     Completed, // the function returned normally
-    Fault,     // a fault signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL) was raised inside it
+    Fault,     // a fault signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) was raised inside it
     Exception  // a C++ exception left it
 };
 

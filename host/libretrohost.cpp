@@ -42,10 +42,15 @@ const char* signalName(int sig)
         return "SIGFPE";
     case SIGILL:
         return "SIGILL";
+    case SIGABRT:
+        return "SIGABRT";
     default:
         return "signal";
     }
 }
+
+const char* const kStartCrashText = "The emulator core crashed while starting.";
+const char* const kCloseCrashText = "The emulator core crashed while closing the game.";
 
 // No cartridge or disc image that a core takes from memory comes near
 // this; a stray multi-gigabyte file must not take the machine's memory.
@@ -224,15 +229,40 @@ bool LibretroHost::loadCore(const std::filesystem::path& corePath)
         closeLibrary();
         return false;
     }
-    if (m_api.api_version() != RETRO_API_VERSION) {
+    // Every call into the core is guarded, its start-up too: a core that
+    // crashes there fails this start, the program goes on.
+    unsigned version = 0;
+    const bool started =
+        survived(coreguard::run([&] { version = m_api.api_version(); }), "retro_api_version") &&
+        (version != RETRO_API_VERSION ||
+         (survived(coreguard::run([this] { setCallbacks(); }), "retro_set_environment") &&
+          survived(coreguard::run([this] { m_api.init(); }), "retro_init")));
+    if (!started) {
+        m_lastError = kStartCrashText;
+        abandonCore();
+        return false;
+    }
+    if (version != RETRO_API_VERSION) {
         m_lastError = "Unsupported libretro API version";
         closeLibrary();
         return false;
     }
-    setCallbacks();
-    m_api.init();
     m_coreLoaded = true;
     return true;
+}
+
+void LibretroHost::abandonCore()
+{
+    // A crashed core's state cannot be trusted: nothing of it is called
+    // again, and its library stays mapped because code of it may still be
+    // referenced (its threads, its exit handlers).
+    m_module = nullptr;
+    m_api = {};
+    m_gameLoaded = false;
+    m_coreLoaded = false;
+    m_faulted = false;
+    if (active == this)
+        active = nullptr;
 }
 
 bool LibretroHost::survived(coreguard::Outcome outcome, const char* what)
@@ -256,11 +286,19 @@ bool LibretroHost::loadGame(const std::filesystem::path& romPath)
         return false;
     }
 
-    retro_system_info system{};
-    m_api.get_system_info(&system);
-
     m_romPath = romPath;
     const std::string pathText = utf8FromPath(romPath);
+    const auto rejected = [&] {
+        m_lastError = "Core rejected ROM: " + pathText;
+        m_romData.clear();
+        return false;
+    };
+    // Any fault from here on fails the load as the core's own refusal does.
+    const auto crashed = [&](const char* what, auto&& call) { return !survived(coreguard::run(call), what); };
+
+    retro_system_info system{};
+    if (crashed("retro_get_system_info", [&] { m_api.get_system_info(&system); }))
+        return rejected();
     retro_game_info info{};
     info.path = pathText.c_str();
     m_romData.clear();
@@ -296,16 +334,12 @@ bool LibretroHost::loadGame(const std::filesystem::path& romPath)
     }
 
     bool accepted = false;
-    const bool survivedLoad =
-        survived(coreguard::run([&] { accepted = m_api.load_game(&info); }), "retro_load_game");
-    if (!survivedLoad || !accepted) {
-        m_lastError = "Core rejected ROM: " + pathText;
-        m_romData.clear();
-        return false;
-    }
+    if (crashed("retro_load_game", [&] { accepted = m_api.load_game(&info); }) || !accepted)
+        return rejected();
 
     retro_system_av_info av{};
-    m_api.get_system_av_info(&av);
+    if (crashed("retro_get_system_av_info", [&] { m_api.get_system_av_info(&av); }))
+        return rejected();
     if (av.timing.fps > 1.0)
         m_fps = av.timing.fps;
     if (av.timing.sample_rate > 1.0)
@@ -320,22 +354,24 @@ bool LibretroHost::loadGame(const std::filesystem::path& romPath)
     if (m_video && m_video->hardware()) {
         m_video->setHardwareMaxGeometry(av.geometry.max_width, av.geometry.max_height);
         bool reset = false;
-        if (!survived(coreguard::run([&] { reset = m_video->resetHardwareContext(); }), "context_reset")) {
-            m_lastError = "Core rejected ROM: " + pathText;
-            m_romData.clear();
-            return false;
-        }
+        if (crashed("context_reset", [&] { reset = m_video->resetHardwareContext(); }))
+            return rejected();
         if (!reset) {
-            m_lastError = std::string("OpenGL context failed: ") + SDL_GetError();
-            m_api.unload_game();
+            const std::string reason = SDL_GetError();
+            crashed("retro_unload_game", [this] { m_api.unload_game(); });
+            m_lastError = "OpenGL context failed: " + reason;
             m_romData.clear();
             return false;
         }
     }
 
-    m_api.set_controller_port_device(0, RETRO_DEVICE_JOYPAD);
+    if (crashed("retro_set_controller_port_device",
+                [this] { m_api.set_controller_port_device(0, RETRO_DEVICE_JOYPAD); }))
+        return rejected();
     m_gameLoaded = true;
-    loadSram();
+    m_sramWritten = false;
+    if (crashed("retro_get_memory_data", [this] { loadSram(); }))
+        return rejected();
     return true;
 }
 
@@ -346,6 +382,7 @@ bool LibretroHost::runFrame()
         return false;
     if (!m_gameLoaded)
         return true;
+    m_sramWritten = false;
     return survived(coreguard::run([this] { m_api.run(); }), "retro_run");
 }
 
@@ -356,13 +393,16 @@ bool LibretroHost::reset()
         return false;
     if (!m_gameLoaded)
         return true;
+    m_sramWritten = false;
     return survived(coreguard::run([this] { m_api.reset(); }), "retro_reset");
 }
 
 bool LibretroHost::unload()
 {
+    m_closeFaulted = false;
     // The battery save first: it only reads the core's memory, and a core
     // that faults in its teardown below must not cost the player it.
+    const bool faultedBefore = m_faulted;
     const bool batterySaved = persistSram();
 
     // This is the one place an OpenGL core's context ends, on every path
@@ -377,22 +417,22 @@ bool LibretroHost::unload()
         if (destroyContext && m_coreLoaded && !m_faulted)
             survived(coreguard::run([destroyContext] { destroyContext(); }), "context_destroy");
     }
+    if (m_gameLoaded && !m_faulted && m_api.unload_game) {
+        survived(coreguard::run([this] { m_api.unload_game(); }), "retro_unload_game");
+        m_gameLoaded = false;
+    }
+    if (m_coreLoaded && !m_faulted && m_api.deinit) {
+        survived(coreguard::run([this] { m_api.deinit(); }), "retro_deinit");
+        m_coreLoaded = false;
+    }
     if (m_faulted) {
-        // The crashed core's state cannot be trusted: no call into it, and
-        // its library stays mapped because code of it may still be
-        // referenced (its threads, its exit handlers).
-        m_module = nullptr;
-        m_gameLoaded = false;
-        m_coreLoaded = false;
-        m_faulted = false;
-    }
-    if (m_gameLoaded && m_api.unload_game) {
-        m_api.unload_game();
-        m_gameLoaded = false;
-    }
-    if (m_coreLoaded && m_api.deinit) {
-        m_api.deinit();
-        m_coreLoaded = false;
+        // A fault here, not one the caller already knows of, is this call's
+        // to tell.
+        if (!faultedBefore) {
+            m_closeFaulted = true;
+            m_lastError = kCloseCrashText;
+        }
+        abandonCore();
     }
     closeLibrary();
     if (glWindow)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -22,11 +23,12 @@ class SdlInput;
 // callbacks carry no context, so one host is active per process (`active`)
 // and every callback reaches it through that pointer.
 //
-// The calls into the core's code that run the game (load, run, reset,
-// serialize, unserialize) are guarded: a fault or a C++ exception inside the
-// core ends that call with false, the host is marked faulted, and from then
-// on nothing calls into that core again (no battery save, no unload, no
-// deinit, no library close) until the next loadCore.
+// Every call into the core's code is guarded (start-up, system and AV info,
+// load, run, reset, serialize, unserialize, memory, unload, deinit): a fault
+// (SIGABRT included) or a C++ exception inside the core ends that call with
+// false, the host is marked faulted, and from then on nothing calls into
+// that core again (no battery save, no unload, no deinit, no library close)
+// until the next loadCore.
 class VESMIRA_HOST_EXPORT LibretroHost
 {
 public:
@@ -51,7 +53,9 @@ public:
     bool saveState(const std::filesystem::path& path);
     bool loadState(const std::filesystem::path& path);
     // Writes the battery save now. False only when there is save RAM that
-    // could not be written; the reason is then in saveError().
+    // could not be written; the reason is then in saveError(). A second call
+    // with no frame, reset or state load since the first writes nothing and
+    // answers as the first did.
     bool persistSram();
     // Why the last battery save or save state could not be written, in the
     // file system's words with the folder; empty when the last one written
@@ -70,6 +74,10 @@ public:
     // The core raised a fault or threw inside a guarded call; it is not
     // called again. Cleared by unload (the crashed library stays mapped).
     bool faulted() const { return m_faulted; }
+    // The last unload met a fault in the core's own teardown (its memory
+    // calls for the battery save, retro_unload_game, retro_deinit); lastError
+    // then says so.
+    bool closeFaulted() const { return m_closeFaulted; }
     void setVideo(SdlVideo* video) { m_video = video; }
     void setAudio(SdlAudio* audio) { m_audio = audio; }
     void setInput(SdlInput* input) { m_input = input; }
@@ -106,6 +114,8 @@ private:
     bool loadSymbols();
     void setCallbacks();
     void closeLibrary();
+    // Forgets a core that faulted without calling or closing it.
+    void abandonCore();
     // Takes the outcome of one guarded call into the core; after a fault or
     // a throw marks the host faulted, logs it and answers false.
     bool survived(coreguard::Outcome outcome, const char* what);
@@ -119,6 +129,10 @@ private:
     void registerOptionDefinitionsV2(const retro_core_option_v2_definition* definitions);
 
     bool loadSram();
+    bool writeSram();
+    // The running game's state in a new buffer; false with lastError set
+    // (and the host faulted when the core crashed).
+    bool serializeState(std::unique_ptr<unsigned char[]>& buffer, size_t& size);
     std::filesystem::path sramPath() const;
     bool hasSaveRam() const;
 
@@ -135,6 +149,11 @@ private:
     bool m_gameLoaded = false;
     bool m_shutdownRequested = false;
     bool m_faulted = false;
+    bool m_closeFaulted = false;
+    // The battery save was written (or tried, with m_sramResult) since the
+    // game last ran.
+    bool m_sramWritten = false;
+    bool m_sramResult = true;
     uint32_t m_pixelFormat = RETRO_PIXEL_FORMAT_0RGB1555;
     double m_fps = 60.0;
     double m_sampleRate = 32768.0;

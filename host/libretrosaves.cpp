@@ -23,6 +23,8 @@ namespace vesmira {
 namespace {
 
 const char* const kStateTooLarge = "Not enough memory for this core's save state.";
+const char* const kSaveCrash = "The emulator core crashed while saving the state.";
+const char* const kLoadCrash = "The emulator core crashed while loading the state.";
 
 } // namespace
 
@@ -58,14 +60,34 @@ bool LibretroHost::loadSram()
 
 bool LibretroHost::persistSram()
 {
-    if (!m_gameLoaded || m_faulted || !hasSaveRam())
+    if (!m_gameLoaded || m_faulted)
+        return true;
+    if (m_sramWritten)
+        return m_sramResult;
+    m_sramWritten = true;
+    m_sramResult = writeSram();
+    return m_sramResult;
+}
+
+bool LibretroHost::writeSram()
+{
+    // Taken out of the core's memory inside the guard: a core whose memory
+    // calls crash, or hand out a bad address, ends only its game.
+    bool present = false;
+    QByteArray bytes;
+    if (!survived(coreguard::run([&] {
+                      present = hasSaveRam();
+                      if (present)
+                          bytes = QByteArray(
+                              static_cast<const char*>(m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM)),
+                              qsizetype(m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM)));
+                  }),
+                  "retro_get_memory_data") ||
+        !present)
         return true;
     m_saveError.clear();
     const QString path = paths::fromFs(sramPath());
     QString error;
-    const QByteArray bytes =
-        QByteArray::fromRawData(static_cast<const char*>(m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM)),
-                                qsizetype(m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM)));
     if (writeFileAtomically(path, bytes, &error))
         return true;
     qWarning() << "Battery save write failed" << path << error;
@@ -73,22 +95,24 @@ bool LibretroHost::persistSram()
     return false;
 }
 
-bool LibretroHost::saveState(const std::filesystem::path& path)
+bool LibretroHost::serializeState(std::unique_ptr<unsigned char[]>& buffer, size_t& size)
 {
-    std::lock_guard lock(m_mutex);
-    m_saveError.clear();
     if (!m_gameLoaded || !m_api.serialize || !m_api.serialize_size) {
         m_lastError = "This core does not support save states.";
         return false;
     }
-    const size_t size = m_api.serialize_size();
+    size = 0;
+    if (!survived(coreguard::run([&] { size = m_api.serialize_size(); }), "retro_serialize_size")) {
+        m_lastError = kSaveCrash;
+        return false;
+    }
     if (size == 0) {
         m_lastError = "Save state size is zero.";
         return false;
     }
     // The size is the core's word: one far beyond memory is refused, never
     // thrown at the caller (nor, under AddressSanitizer, fatal).
-    const std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]());
+    buffer.reset(new (std::nothrow) unsigned char[size]());
     if (!buffer) {
         m_lastError = kStateTooLarge;
         return false;
@@ -96,13 +120,24 @@ bool LibretroHost::saveState(const std::filesystem::path& path)
     bool serialized = false;
     if (!survived(coreguard::run([&] { serialized = m_api.serialize(buffer.get(), size); }),
                   "retro_serialize")) {
-        m_lastError = "The emulator core crashed while saving the state.";
+        m_lastError = kSaveCrash;
         return false;
     }
     if (!serialized) {
         m_lastError = "Core refused to serialize state.";
         return false;
     }
+    return true;
+}
+
+bool LibretroHost::saveState(const std::filesystem::path& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_saveError.clear();
+    std::unique_ptr<unsigned char[]> buffer;
+    size_t size = 0;
+    if (!serializeState(buffer, size))
+        return false;
     const QString target = paths::fromFs(path);
     QString error;
     if (!writeFileAtomically(
@@ -139,8 +174,27 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
         return false;
     }
 
+    // The game as it runs now, put back when the core refuses the file: a
+    // core may take in part of a state before it finds it wrong, and the
+    // player's game must not pay for a file that was never loaded.
+    m_sramWritten = false;
+    const std::string errorBefore = m_lastError;
+    std::unique_ptr<unsigned char[]> before;
+    size_t beforeSize = 0;
+    const bool haveBefore = serializeState(before, beforeSize);
+    m_lastError = errorBefore;
+    if (m_faulted) {
+        m_lastError = kLoadCrash;
+        return false;
+    }
+
     const size_t fileSize = size_t(data.size());
-    const size_t coreSize = m_api.serialize_size ? m_api.serialize_size() : fileSize;
+    size_t coreSize = fileSize;
+    if (m_api.serialize_size &&
+        !survived(coreguard::run([&] { coreSize = m_api.serialize_size(); }), "retro_serialize_size")) {
+        m_lastError = kLoadCrash;
+        return false;
+    }
     bool accepted = false;
     auto tryUnserialize = [&](const void* bytes, size_t size) {
         return survived(coreguard::run([&] { accepted = m_api.unserialize(bytes, size); }),
@@ -166,12 +220,22 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
         alive = tryUnserialize(data.constData(), coreSize);
     }
     if (!alive) {
-        m_lastError = "The emulator core crashed while loading the state.";
+        m_lastError = kLoadCrash;
         return false;
     }
     if (!accepted) {
         m_lastError = "Core refused to load this save state.";
         qWarning() << "Save state rejected" << source << "file" << fileSize << "core" << coreSize;
+        if (haveBefore) {
+            bool restored = false;
+            if (!survived(coreguard::run([&] { restored = m_api.unserialize(before.get(), beforeSize); }),
+                          "retro_unserialize")) {
+                m_lastError = kLoadCrash;
+                return false;
+            }
+            if (!restored)
+                qWarning() << "The game's state from before the load could not be put back";
+        }
         return false;
     }
     qInfo() << "Loaded state" << source << "bytes" << fileSize;

@@ -141,6 +141,9 @@ constexpr int ArrowColumn = 20; // room for the submenu arrow
 constexpr int ShortcutGap = 24;
 constexpr int LeastShortcutGap = 8; // in a column narrowed to its window
 constexpr int WheelItems = 3;
+constexpr int ColumnPadding = 4; // the column's edge above and below its rows
+constexpr int BesideOverlap = 2; // a list beside the dropdown shares its edge
+constexpr const char* BackMark = "< ";
 
 constexpr hud::Colour BarColour{32, 32, 36};
 constexpr hud::Colour ColumnColour{40, 40, 44};
@@ -148,11 +151,6 @@ constexpr hud::Colour EdgeColour{70, 70, 74};
 constexpr hud::Colour HighlightColour{10, 132, 255};
 constexpr hud::Colour TextColour{245, 245, 247};
 constexpr hud::Colour GreyTextColour{120, 120, 126};
-
-int itemHeight(const MenuItem& item)
-{
-    return item.separator ? PlayMenu::SeparatorHeight : PlayMenu::ItemHeight;
-}
 
 bool selectable(const MenuItem& item)
 {
@@ -226,15 +224,44 @@ const std::vector<MenuItem>* PlayMenu::levelItems(int level) const
     return nullptr;
 }
 
-int PlayMenu::contentHeight(const std::vector<MenuItem>& items) const
+PlayMenu::Rows PlayMenu::rowsFor(const std::vector<MenuItem>& items, int extraRows, int room) const
+{
+    int separators = 0;
+    for (const MenuItem& item : items)
+        separators += item.separator ? 1 : 0;
+    const int entries = int(items.size()) - separators + extraRows;
+    const Rows full;
+    if (entries <= 0 || entries * full.item + separators * full.separator + ColumnPadding <= room)
+        return full;
+    // Closer rows when that makes the whole column fit; a list longer than
+    // that keeps its rows and scrolls.
+    const int item = (room - ColumnPadding - separators * LeastSeparatorHeight) / entries;
+    if (item < LeastItemHeight)
+        return full;
+    return {std::min(item, int(ItemHeight)), LeastSeparatorHeight};
+}
+
+PlayMenu::Rows PlayMenu::levelRows(int level, int windowWidth, int windowHeight) const
+{
+    const std::vector<MenuItem>* items = levelItems(level);
+    if (!items)
+        return {};
+    if (level == 0)
+        return rowsFor(*items, 0, windowHeight - BarHeight);
+    if (inPlace(windowWidth))
+        return rowsFor(*items, 1, windowHeight - BarHeight);
+    return rowsFor(*items, 0, windowHeight);
+}
+
+int PlayMenu::contentHeight(const std::vector<MenuItem>& items, const Rows& rows) const
 {
     int height = 0;
     for (const MenuItem& item : items)
-        height += itemHeight(item);
-    return height + 4;
+        height += rows.height(item);
+    return height + ColumnPadding;
 }
 
-int PlayMenu::columnWidth(const std::vector<MenuItem>& items, int windowWidth) const
+int PlayMenu::naturalWidth(const std::vector<MenuItem>& items) const
 {
     int widest = 0;
     const int column = separatorColumn(items);
@@ -244,8 +271,22 @@ int PlayMenu::columnWidth(const std::vector<MenuItem>& items, int windowWidth) c
             cells += ShortcutGap + hud::textCells(item.shortcut) * 8;
         widest = std::max(widest, cells);
     }
+    return CheckColumn + widest + ArrowColumn;
+}
+
+int PlayMenu::columnWidth(const std::vector<MenuItem>& items, int windowWidth) const
+{
     // Never wider than the window: labels that do not fit are shortened.
-    return std::max(0, std::min(CheckColumn + widest + ArrowColumn, windowWidth));
+    return std::max(0, std::min(naturalWidth(items), windowWidth));
+}
+
+bool PlayMenu::submenuInPlace(int index, int windowWidth) const
+{
+    if (index < 0 || size_t(index) >= m_game.submenu.size())
+        return false;
+    const MenuRect drop = dropdownRect(windowWidth, 0);
+    const int besideX = drop.x + drop.width - BesideOverlap;
+    return besideX + naturalWidth(m_game.submenu[size_t(index)].submenu) > windowWidth;
 }
 
 MenuRect PlayMenu::titleRect() const
@@ -258,8 +299,9 @@ MenuRect PlayMenu::dropdownRect(int windowWidth, int windowHeight) const
 {
     const int top = BarHeight;
     const int width = columnWidth(m_game.submenu, windowWidth);
+    const Rows rows = rowsFor(m_game.submenu, 0, windowHeight - top);
     return {std::max(0, std::min(TitleX, windowWidth - width)), top, width,
-            std::max(0, std::min(contentHeight(m_game.submenu), windowHeight - top))};
+            std::max(0, std::min(contentHeight(m_game.submenu, rows), windowHeight - top))};
 }
 
 MenuRect PlayMenu::submenuRect(int windowWidth, int windowHeight) const
@@ -267,15 +309,30 @@ MenuRect PlayMenu::submenuRect(int windowWidth, int windowHeight) const
     const std::vector<MenuItem>* items = levelItems(1);
     if (!items)
         return {};
+    const Rows rows = levelRows(1, windowWidth, windowHeight);
+    const int width = columnWidth(*items, windowWidth);
+    if (inPlace(windowWidth)) {
+        // Where the dropdown was, with the back row above its entries.
+        const int content = contentHeight(*items, rows) + rows.item;
+        return {std::max(0, std::min(TitleX, windowWidth - width)), BarHeight, width,
+                std::max(0, std::min(content, windowHeight - BarHeight))};
+    }
     const MenuRect drop = dropdownRect(windowWidth, windowHeight);
     const MenuRect parent = itemRect(0, m_subIndex, windowWidth, windowHeight);
-    const int width = columnWidth(*items, windowWidth);
-    const int content = contentHeight(*items);
+    const int content = contentHeight(*items, rows);
     // Beside its parent entry, moved up when it would run off the bottom and
     // cut to the window's height (then scrolled) when taller than it.
     const int y = std::max(0, std::min(parent.y - 2, windowHeight - content));
-    const int x = std::max(0, std::min(drop.x + drop.width - 2, windowWidth - width));
-    return {x, y, width, std::min(content, windowHeight - y)};
+    return {drop.x + drop.width - BesideOverlap, y, width, std::min(content, windowHeight - y)};
+}
+
+MenuRect PlayMenu::backRect(int windowWidth, int windowHeight) const
+{
+    if (!inPlace(windowWidth))
+        return {};
+    const MenuRect column = submenuRect(windowWidth, windowHeight);
+    const Rows rows = levelRows(1, windowWidth, windowHeight);
+    return {column.x + 2, column.y + 2 - m_subScroll, column.width - 4, rows.item};
 }
 
 MenuRect PlayMenu::itemRect(int level, int index, int windowWidth, int windowHeight) const
@@ -283,12 +340,15 @@ MenuRect PlayMenu::itemRect(int level, int index, int windowWidth, int windowHei
     const std::vector<MenuItem>* items = levelItems(level);
     if (!items || index < 0 || size_t(index) >= items->size())
         return {};
+    const Rows rows = levelRows(level, windowWidth, windowHeight);
     const MenuRect column =
         level == 0 ? dropdownRect(windowWidth, windowHeight) : submenuRect(windowWidth, windowHeight);
     int y = column.y + 2 - (level == 0 ? m_dropScroll : m_subScroll);
+    if (level == 1 && inPlace(windowWidth))
+        y += rows.item; // below the back row
     for (int i = 0; i < index; ++i)
-        y += itemHeight((*items)[size_t(i)]);
-    return {column.x + 2, y, column.width - 4, itemHeight((*items)[size_t(index)])};
+        y += rows.height((*items)[size_t(i)]);
+    return {column.x + 2, y, column.width - 4, rows.height((*items)[size_t(index)])};
 }
 
 PlayMenu::Hit PlayMenu::hitAt(int x, int y, int windowWidth, int windowHeight) const
@@ -297,12 +357,18 @@ PlayMenu::Hit PlayMenu::hitAt(int x, int y, int windowWidth, int windowHeight) c
         return {2, 0};
     if (!m_open)
         return {};
+    const bool listInPlace = inPlace(windowWidth);
     for (int level : {1, 0}) {
+        // A list in the dropdown's place hides it: nothing of it is hit.
+        if (level == 0 && listInPlace)
+            break;
         const std::vector<MenuItem>* items = levelItems(level);
         const MenuRect column =
             level == 0 ? dropdownRect(windowWidth, windowHeight) : submenuRect(windowWidth, windowHeight);
         if (!items || !column.contains(x, y))
             continue;
+        if (level == 1 && listInPlace && backRect(windowWidth, windowHeight).contains(x, y))
+            return {3, 0};
         for (size_t i = 0; i < items->size(); ++i) {
             if (itemRect(level, int(i), windowWidth, windowHeight).contains(x, y))
                 return {level, int(i)};
@@ -317,15 +383,34 @@ void PlayMenu::scroll(int level, int steps, int windowWidth, int windowHeight)
     const std::vector<MenuItem>* items = levelItems(level);
     if (!items)
         return;
+    const Rows rows = levelRows(level, windowWidth, windowHeight);
     const MenuRect column =
         level == 0 ? dropdownRect(windowWidth, windowHeight) : submenuRect(windowWidth, windowHeight);
-    const int maxScroll = std::max(0, contentHeight(*items) - column.height);
+    int content = contentHeight(*items, rows);
+    if (level == 1 && inPlace(windowWidth))
+        content += rows.item;
+    const int maxScroll = std::max(0, content - column.height);
     int& offset = scrollOf(level);
-    offset = std::clamp(offset + steps * WheelItems * ItemHeight, 0, maxScroll);
+    offset = std::clamp(offset + steps * WheelItems * rows.item, 0, maxScroll);
 }
 
-void PlayMenu::choose(const Hit& hit)
+void PlayMenu::openList(int index)
 {
+    if (m_subIndex != index)
+        m_subScroll = 0;
+    m_subIndex = index;
+}
+
+void PlayMenu::choose(const Hit& hit, int windowWidth)
+{
+    if (hit.level == 3) {
+        // Back to the Game menu, its entry of this list lit.
+        m_hover = {0, m_subIndex};
+        m_subIndex = -1;
+        m_subScroll = 0;
+        m_columnSwapped = true;
+        return;
+    }
     const std::vector<MenuItem>* items = levelItems(hit.level);
     if (!items || hit.index < 0)
         return;
@@ -333,8 +418,9 @@ void PlayMenu::choose(const Hit& hit)
     if (!selectable(item))
         return;
     if (!item.submenu.empty()) {
-        m_subIndex = hit.index;
-        m_subScroll = 0;
+        m_columnSwapped = submenuInPlace(hit.index, windowWidth);
+        openList(hit.index);
+        m_hover = {};
         return;
     }
     // A later choice not yet taken replaces the earlier one.
@@ -351,10 +437,11 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         m_hover = hitAt(int(event.motion.x), int(event.motion.y), windowWidth, windowHeight);
         if (m_hover.level == 0 && m_hover.index >= 0) {
             const MenuItem& item = m_game.submenu[size_t(m_hover.index)];
+            // A list that would take the dropdown's place waits for a click:
+            // opened by the hover, it would lie under the pointer.
             if (!item.submenu.empty() && item.enabled) {
-                if (m_subIndex != m_hover.index)
-                    m_subScroll = 0;
-                m_subIndex = m_hover.index;
+                if (!submenuInPlace(m_hover.index, windowWidth))
+                    openList(m_hover.index);
             } else if (!item.separator) {
                 m_subIndex = -1;
             }
@@ -363,6 +450,8 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
     }
     case SDL_EVENT_MOUSE_BUTTON_DOWN: {
         const int x = int(event.button.x), y = int(event.button.y);
+        const bool secondOfSwap = m_columnSwapped && event.button.clicks >= 2;
+        m_columnSwapped = false;
         const Hit hit = hitAt(x, y, windowWidth, windowHeight);
         if (!m_open) {
             if (hit.level == 2 && event.button.button == SDL_BUTTON_LEFT) {
@@ -377,8 +466,8 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
             close(); // like a click outside a native menu, the click ends there
             return true;
         }
-        if (event.button.button == SDL_BUTTON_LEFT)
-            choose(hit);
+        if (event.button.button == SDL_BUTTON_LEFT && !secondOfSwap)
+            choose(hit, windowWidth);
         return true;
     }
     case SDL_EVENT_MOUSE_WHEEL: {
@@ -386,8 +475,9 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
             return false;
         const Hit hit = hitAt(int(event.wheel.mouse_x), int(event.wheel.mouse_y), windowWidth, windowHeight);
         const float dy = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        if (hit.level == 0 || hit.level == 1)
-            scroll(hit.level, dy > 0 ? -1 : dy < 0 ? 1 : 0, windowWidth, windowHeight);
+        const int level = hit.level == 3 ? 1 : hit.level;
+        if (level == 0 || level == 1)
+            scroll(level, dy > 0 ? -1 : dy < 0 ? 1 : 0, windowWidth, windowHeight);
         return true;
     }
     case SDL_EVENT_KEY_DOWN:
@@ -405,7 +495,8 @@ std::vector<PlayMenu::PartPlacement> PlayMenu::visibleParts(int windowWidth, int
 {
     std::vector<PartPlacement> parts{{Part::Bar, {0, 0, windowWidth, BarHeight}}};
     if (m_open) {
-        parts.push_back({Part::Dropdown, dropdownRect(windowWidth, windowHeight)});
+        if (!inPlace(windowWidth))
+            parts.push_back({Part::Dropdown, dropdownRect(windowWidth, windowHeight)});
         if (levelItems(1))
             parts.push_back({Part::Submenu, submenuRect(windowWidth, windowHeight)});
     }
@@ -423,12 +514,27 @@ void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, in
     hud::fill(renderer, EdgeColour, originX + column.x, originY + column.y, column.width, column.height);
     hud::fill(renderer, ColumnColour, originX + column.x + 1, originY + column.y + 1, column.width - 2,
               column.height - 2);
+    const auto shown = [&](const MenuRect& r) {
+        // Rows scrolled partly out of the column are left out.
+        return r.y >= column.y && r.y + r.height <= column.y + column.height;
+    };
+    const auto textY = [](const MenuRect& r) { return r.y + (r.height - hud::CellHeight + 1) / 2; };
     const int shortcutRight = column.x + column.width - ArrowColumn;
     const int dotColumn = separatorColumn(*items);
+    if (level == 1) {
+        const MenuRect back = backRect(windowWidth, windowHeight);
+        if (back.width > 0 && shown(back)) {
+            const int x = originX + back.x, y = originY + back.y;
+            if (m_hover.level == 3)
+                hud::fill(renderer, HighlightColour, x, y, back.width, back.height);
+            const std::string label = BackMark + m_game.submenu[size_t(m_subIndex)].label;
+            hud::drawText(renderer, TextColour, x + CheckColumn - 2, originY + textY(back),
+                          firstLine(label, (back.width - CheckColumn) / 8));
+        }
+    }
     for (size_t i = 0; i < items->size(); ++i) {
         const MenuRect r = itemRect(level, int(i), windowWidth, windowHeight);
-        // Entries scrolled partly out of the column are left out.
-        if (r.y < column.y || r.y + r.height > column.y + column.height)
+        if (!shown(r))
             continue;
         const MenuItem& item = (*items)[i];
         const int x = originX + r.x, y = originY + r.y;
@@ -441,8 +547,9 @@ void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, in
         if (lit)
             hud::fill(renderer, HighlightColour, x, y, r.width, r.height);
         const hud::Colour ink = item.enabled ? TextColour : GreyTextColour;
+        const int ty = originY + textY(r);
         if (item.checked)
-            hud::fill(renderer, ink, x + 6, y + 6, 6, 6);
+            hud::fill(renderer, ink, x + 6, ty + 1, 6, 6);
         const int labelX = x + CheckColumn - 2;
         int labelEnd = originX + shortcutRight;
         if (!item.shortcut.empty())
@@ -450,17 +557,17 @@ void PlayMenu::drawColumn(SDL_Renderer* renderer, int level, int windowWidth, in
         const int room = (labelEnd - labelX) / 8;
         const size_t dot = item.label.find(hud::MiddleDot);
         if (dot == std::string::npos || room - dotColumn < 2) {
-            hud::drawText(renderer, ink, labelX, y + 5, firstLine(item.label, room));
+            hud::drawText(renderer, ink, labelX, ty, firstLine(item.label, room));
         } else {
-            hud::drawText(renderer, ink, labelX, y + 5, item.label.substr(0, dot));
-            hud::drawText(renderer, ink, labelX + dotColumn * 8, y + 5,
+            hud::drawText(renderer, ink, labelX, ty, item.label.substr(0, dot));
+            hud::drawText(renderer, ink, labelX + dotColumn * 8, ty,
                           firstLine(item.label.substr(dot), room - dotColumn));
         }
         if (!item.shortcut.empty())
-            hud::drawText(renderer, ink, originX + shortcutRight - hud::textCells(item.shortcut) * 8, y + 5,
+            hud::drawText(renderer, ink, originX + shortcutRight - hud::textCells(item.shortcut) * 8, ty,
                           item.shortcut);
         if (!item.submenu.empty())
-            hud::drawText(renderer, ink, x + r.width - 12, y + 5, ">");
+            hud::drawText(renderer, ink, x + r.width - 12, ty, ">");
     }
 }
 

@@ -60,14 +60,24 @@ struct MenuRect
 };
 
 // The menu bar drawn inside the play window: a strip with "Game" at the
-// top, its dropdown and one open submenu. It never acts by itself: a choice
+// top, its dropdown and one open slot list. It never acts by itself: a choice
 // is recorded and taken once with takeChoice().
+//
+// A slot list stands beside the dropdown when the window has room for both;
+// otherwise it takes the dropdown's place, with a row at its top that leads
+// back, and opens only on a click. So no list ever lies over the entries of
+// the menu it came from, and neither the hover nor the click (nor the double
+// click) that opened a list acts on an entry of it. In a short window the
+// rows close up so that the whole Game menu fits.
 class VESMIRA_HOST_EXPORT PlayMenu
 {
 public:
     static constexpr int BarHeight = 20;
     static constexpr int ItemHeight = 18;
     static constexpr int SeparatorHeight = 7;
+    // The closest rows may come in a short window.
+    static constexpr int LeastItemHeight = 12;
+    static constexpr int LeastSeparatorHeight = 3;
 
     // Called each time the menu opens, so the slot lists are current.
     void setModelSource(std::function<MenuItem()> source) { modelSource = std::move(source); }
@@ -84,7 +94,7 @@ public:
     int takeChoice();
 
     // The parts on screen: the bar always, the dropdown and the submenu
-    // while open.
+    // while open (only the submenu when it stands in the dropdown's place).
     enum class Part { Bar, Dropdown, Submenu };
     struct PartPlacement
     {
@@ -106,21 +116,39 @@ public:
     // Rect of entry `index` of the dropdown (level 0) or the open submenu
     // (level 1), after scrolling; empty width when there is none.
     MenuRect itemRect(int level, int index, int windowWidth, int windowHeight) const;
+    // The row leading back to the Game menu while the open submenu stands in
+    // the dropdown's place; empty width otherwise.
+    MenuRect backRect(int windowWidth, int windowHeight) const;
     int openSubmenu() const { return m_subIndex; }
+    // Whether the submenu of dropdown entry `index` takes the dropdown's
+    // place in a window this wide, instead of standing beside it.
+    bool submenuInPlace(int index, int windowWidth) const;
 
 private:
     struct Hit
     {
-        int level = -1; // -1 outside, 0 dropdown, 1 submenu, 2 title
+        int level = -1; // -1 outside, 0 dropdown, 1 submenu, 2 title, 3 the back row
         int index = -1;
+    };
+    struct Rows
+    {
+        int item = ItemHeight;
+        int separator = SeparatorHeight;
+        int height(const MenuItem& item) const { return item.separator ? separator : this->item; }
     };
     Hit hitAt(int x, int y, int windowWidth, int windowHeight) const;
     const std::vector<MenuItem>* levelItems(int level) const;
-    int contentHeight(const std::vector<MenuItem>& items) const;
+    bool inPlace(int windowWidth) const { return m_subIndex >= 0 && submenuInPlace(m_subIndex, windowWidth); }
+    // Row heights of a column that has `room` pixels of height.
+    Rows rowsFor(const std::vector<MenuItem>& items, int extraRows, int room) const;
+    Rows levelRows(int level, int windowWidth, int windowHeight) const;
+    int contentHeight(const std::vector<MenuItem>& items, const Rows& rows) const;
+    int naturalWidth(const std::vector<MenuItem>& items) const;
     int columnWidth(const std::vector<MenuItem>& items, int windowWidth) const;
     int& scrollOf(int level) { return level == 0 ? m_dropScroll : m_subScroll; }
     void scroll(int level, int steps, int windowWidth, int windowHeight);
-    void choose(const Hit& hit);
+    void openList(int index);
+    void choose(const Hit& hit, int windowWidth);
     void drawColumn(SDL_Renderer* renderer, int level, int windowWidth, int windowHeight, int originX,
                     int originY) const;
 
@@ -132,6 +160,9 @@ private:
     int m_dropScroll = 0;
     int m_subScroll = 0;
     int m_choice = -1;
+    // The last press put another column under the pointer: the second press
+    // of its double click acts on nothing there.
+    bool m_columnSwapped = false;
 };
 
 } // namespace vesmira

@@ -1,7 +1,12 @@
 #include "host/sdlvideo.h"
 
+#include "foundation/atomicfile.h"
 #include "host/glfunctions.h"
 #include "host/videosupport.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
 #include <SDL3/SDL.h>
 
@@ -14,12 +19,36 @@ SdlVideo* SdlVideo::active = nullptr;
 
 bool video::saveOpaqueBmp(SDL_Surface* surface, const std::string& path)
 {
+    // Made whole in memory first: a file on disk is either the whole
+    // picture or not there at all.
+    QByteArray bytes;
     SDL_Surface* opaque = SDL_ConvertSurface(surface, SDL_PIXELFORMAT_XRGB8888);
-    if (!opaque)
+    SDL_IOStream* memory = opaque ? SDL_IOFromDynamicMem() : nullptr;
+    if (memory && SDL_SaveBMP_IO(opaque, memory, false)) {
+        const auto* data = static_cast<const char*>(SDL_GetPointerProperty(
+            SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
+        const Sint64 size = SDL_TellIO(memory);
+        if (data && size > 0)
+            bytes = QByteArray(data, qsizetype(size));
+    }
+    if (memory)
+        SDL_CloseIO(memory);
+    if (opaque)
+        SDL_DestroySurface(opaque);
+    if (bytes.isEmpty())
         return false;
-    const bool saved = SDL_SaveBMP(opaque, path.c_str());
-    SDL_DestroySurface(opaque);
-    return saved;
+
+    // A folder that is not there is not made, and an earlier file of that
+    // name is never replaced.
+    const QString target = QString::fromUtf8(path.c_str());
+    if (!QFileInfo(target).absoluteDir().exists())
+        return false;
+    AtomicFile file(target);
+    file.setKeepExisting(true);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    qWarning().noquote() << "Screenshot not written:" << file.errorString();
+    return false;
 }
 
 bool video::paintRgba(int width, int height, std::vector<uint32_t>& pixels,
@@ -288,7 +317,10 @@ bool SdlVideo::pumpEvents(bool& quit)
             m_mouseY = int(event.motion.y);
             break;
         case SDL_EVENT_WINDOW_FOCUS_LOST:
-            m_menu.close(); // as a native menu closes when its window is left
+        case SDL_EVENT_WINDOW_RESIZED:
+            // As a native menu closes when its window is left or resized: in
+            // the new size a list could come to lie under the pointer.
+            m_menu.close();
             continue;
         default:
             break;

@@ -108,7 +108,8 @@ public:
     bool hardware() const { return m_hardwareMode; }
 
     // Writes the picture the window shows (the frame, without borders or
-    // overlay) as an opaque BMP; path in UTF-8.
+    // overlay) as an opaque BMP; path in UTF-8. The file is whole or not
+    // there; a file already at path is never replaced (false then).
     bool captureScreenshot(const std::string& path);
 
     // --- OpenGL rendering ---

@@ -29,7 +29,8 @@ private:
 };
 
 // Writes the surface as a BMP without alpha: screenshots are opaque whatever
-// the picture's alpha channel held.
+// the picture's alpha channel held. The file is written whole or not at all,
+// into a folder that exists, and never over a file already there.
 bool saveOpaqueBmp(SDL_Surface* surface, const std::string& path);
 
 // Draws with a temporary software renderer into `pixels`, resized to width x

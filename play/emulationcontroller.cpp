@@ -103,7 +103,7 @@ bool EmulationController::launch(const QString& romPath, const QString& coreId)
     if (m_session.running()) {
         m_timer.stop();
         m_session.end();
-        reportUnsavedProgress();
+        reportEndProblems();
     }
 
     // The stored volume goes in before the game begins: the session keeps its
@@ -174,14 +174,14 @@ void EmulationController::onTick()
     emit stopped();
     if (!error.isEmpty())
         emit errorOccurred(error);
-    reportUnsavedProgress();
+    reportEndProblems();
 }
 
-void EmulationController::reportUnsavedProgress()
+void EmulationController::reportEndProblems()
 {
-    const std::string unsaved = m_session.takeUnsavedProgress();
-    if (!unsaved.empty())
-        emit errorOccurred(QString::fromStdString(unsaved));
+    const std::string problems = m_session.takeEndReport();
+    if (!problems.empty())
+        emit errorOccurred(QString::fromStdString(problems));
 }
 
 void EmulationController::stop()
@@ -193,8 +193,8 @@ void EmulationController::stop()
     emit runningChanged();
     emit playStateChanged();
     emit stopped();
-    // Not an error of the stop itself: the player's progress was not kept.
-    reportUnsavedProgress();
+    // Not errors of the stop itself: progress not kept, a core that crashed closing.
+    reportEndProblems();
 }
 
 template <typename Action> void EmulationController::actOnGame(Action action)

@@ -70,9 +70,9 @@ private:
     void loadSettings();
     void saveSettings();
     void onTick();
-    // Tells the user, through errorOccurred, what of their progress the
-    // game that just ended could not write.
-    void reportUnsavedProgress();
+    // Tells the user, through errorOccurred, what went wrong as the game
+    // that just ended was closed (progress not written, a core that crashed).
+    void reportEndProblems();
     // Runs a play action on a running game and announces the change.
     template <typename Action> void actOnGame(Action action);
     void setSetting(bool& field, bool value, void (EmulationController::*signal)());

@@ -66,9 +66,10 @@ std::string playWindowTitle(const std::string& romStem)
     return "Vesmira \u2014 " + romStem;
 }
 
-std::string screenshotFileName(const std::string& romStem, const QDateTime& when)
+std::string screenshotFileName(const std::string& romStem, const QDateTime& when, int take)
 {
-    return romStem + "_" + when.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString() + ".bmp";
+    const std::string second = romStem + "_" + when.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
+    return (take > 1 ? second + "_" + std::to_string(take) : second) + ".bmp";
 }
 
 std::string slotStamp(std::int64_t fileTimeNs)

@@ -41,8 +41,10 @@ VESMIRA_PLAY_EXPORT std::string pausedLine(int slot, const std::string& stamp);
 
 // "Vesmira — " and the ROM's stem.
 VESMIRA_PLAY_EXPORT std::string playWindowTitle(const std::string& romStem);
-// stem + "_" + "yyyyMMdd_HHmmss" + ".bmp".
-VESMIRA_PLAY_EXPORT std::string screenshotFileName(const std::string& romStem, const QDateTime& when);
+// stem + "_" + "yyyyMMdd_HHmmss" + ".bmp"; a later shot of the same second
+// (take 2, 3, ...) adds "_" and its number before ".bmp".
+VESMIRA_PLAY_EXPORT std::string screenshotFileName(const std::string& romStem, const QDateTime& when,
+                                                   int take = 1);
 // A slot's label: its file time in the locale's short format, or "Empty"
 // (nanoseconds since the Unix epoch, 0 for no file).
 VESMIRA_PLAY_EXPORT std::string slotStamp(std::int64_t fileTimeNs);

@@ -283,8 +283,9 @@ bool PlaySession::noteCoreFault()
 {
     if (!m_host.faulted())
         return false;
+    // The host names the call that crashed (saving or loading a state).
     if (m_lastError.empty())
-        setError(kFrameCrashText);
+        setError(m_host.lastError().empty() ? kFrameCrashText : m_host.lastError());
     m_stopRequested = true;
     return true;
 }
@@ -308,27 +309,42 @@ void PlaySession::end()
     if (!m_running && !m_host.coreLoaded() && !m_host.gameLoaded() && !m_video.sdlWindow())
         return;
     const std::string game = romStemUtf8(m_romPath);
-    auto noteUnsaved = [this](const std::string& text) {
-        m_unsavedProgress += (m_unsavedProgress.empty() ? "" : "\n") + text;
-    };
+    auto note = [this](const std::string& text) { m_endReport += (m_endReport.empty() ? "" : "\n") + text; };
     // A core that faulted has no game loaded any more: no automatic state
-    // and no battery save come from its memory. A core without states has
+    // and no battery save come from its memory. The battery save comes
+    // first, so a core that crashes writing its state does not cost it.
+    bool batterySaved = true;
+    std::string batteryError;
+    if (m_host.gameLoaded()) {
+        batterySaved = m_host.persistSram();
+        batteryError = m_host.saveError();
+    }
+    // Straight to the host: what goes wrong here is told once, in the end
+    // report, not also as the session's error. A core without states has
     // nothing to write, which is no loss to report.
-    if (m_host.gameLoaded() && m_autoSave && !saveAutoState() && !m_host.saveError().empty())
-        noteUnsaved(autoStateLostText(game, m_host.saveError()));
+    if (m_host.gameLoaded() && m_autoSave && !m_host.saveState(stateFile("auto"))) {
+        if (m_host.faulted())
+            note(m_host.lastError());
+        else if (!m_host.saveError().empty())
+            note(autoStateLostText(game, m_host.saveError()));
+    }
     m_running = m_stopRequested = m_paused = m_fastForward = false;
     m_hint.clear();
     m_input.close();
     m_input.setWindow(nullptr);
     m_audio.close();
-    if (!m_host.unload())
-        noteUnsaved(batterySaveLostText(game, m_host.saveError()));
+    // Unloading writes the battery save only when nothing wrote it above.
+    if (!m_host.unload() || !batterySaved)
+        note(batterySaveLostText(game, batterySaved ? m_host.saveError() : batteryError));
+    // The battery save was taken before the core's own teardown crashed.
+    if (m_host.closeFaulted())
+        note(m_host.lastError());
     m_video.destroy();
 }
 
-std::string PlaySession::takeUnsavedProgress()
+std::string PlaySession::takeEndReport()
 {
-    return std::exchange(m_unsavedProgress, std::string());
+    return std::exchange(m_endReport, std::string());
 }
 
 } // namespace vesmira

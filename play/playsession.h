@@ -55,11 +55,12 @@ public:
     int currentSlot() const { return m_currentSlot; }
     const std::string& hudHint() const { return m_hint; }
     const std::string& lastError() const { return m_lastError; }
-    // What of the player's own progress (the automatic state, the battery
-    // save) could not be written when a game last ended, in words for the
-    // user, one line each; empty when everything was written. Taking it
-    // clears it, so each loss is told once.
-    std::string takeUnsavedProgress();
+    // What went wrong as a game last ended, in words for the user, one line
+    // each: the player's own progress (the automatic state, the battery
+    // save) that could not be written, a core that crashed while saving or
+    // closing; empty when all went well. Taking it clears it, so each
+    // problem is told once.
+    std::string takeEndReport();
 
     // --- Hotkeys, pause menu and overlay ---
     void setPaused(bool paused);
@@ -116,7 +117,8 @@ private:
     void readBoundHotkeys(const bool* keys);
     void handlePauseMenuInput(const bool* keys);
     void activatePauseItem();
-    void resume();
+    // Leaves the pause menu; announce shows "Playing" instead of the hint there is.
+    void resume(bool announce = true);
     void refreshHud();
     void refreshKeyLabels();
     void setHint(const std::string& text, std::int64_t durationNs);
@@ -149,7 +151,7 @@ private:
     // The core library's file name without its suffix: the sub-folder of
     // the game's state folder that holds this core's states.
     std::string m_coreFolder;
-    std::string m_unsavedProgress;
+    std::string m_endReport;
     pacing::FrameSchedule m_schedule;
     hotkeys::KeyEdges m_keyEdges;
     hotkeys::HotkeyEdges m_hotkeyEdges;

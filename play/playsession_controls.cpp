@@ -204,8 +204,9 @@ void PlaySession::activatePauseItem()
         saveSlot(outcome.slot);
         break;
     case pausemenu::Command::LoadSlot:
-        loadSlot(outcome.slot);
-        resume();
+        // The panel closes and the game goes on either way; after a failed
+        // load the player reads why, not "Playing".
+        resume(loadSlot(outcome.slot));
         return;
     case pausemenu::Command::None:
         break;
@@ -213,11 +214,14 @@ void PlaySession::activatePauseItem()
     refreshHud();
 }
 
-void PlaySession::resume()
+void PlaySession::resume(bool announce)
 {
     m_paused = false;
     m_pauseMenu = {};
-    setHint("Playing", overlay::kPlayingHintNs);
+    if (announce)
+        setHint("Playing", overlay::kPlayingHintNs);
+    else
+        refreshHud();
 }
 
 void PlaySession::setPaused(bool paused)

@@ -7,10 +7,18 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
 namespace vesmira {
+
+namespace {
+
+// More shots in one second than anyone takes by hand.
+constexpr int kShotsPerSecond = 1000;
+
+} // namespace
 
 std::filesystem::path PlaySession::stateFolder() const
 {
@@ -134,10 +142,25 @@ bool PlaySession::saveAutoState()
 bool PlaySession::screenshot()
 {
     paths::ensureUserDirectories();
-    const std::string name =
-        overlay::screenshotFileName(paths::toUtf8(m_romPath.stem()), QDateTime::currentDateTime());
-    const QString path = paths::screenshotsDir() + "/" + QString::fromStdString(name);
-    const bool saved = m_video.captureScreenshot(paths::toUtf8(paths::toFs(path)));
+    const std::string stem = paths::toUtf8(m_romPath.stem());
+    const QDateTime when = QDateTime::currentDateTime();
+    // Every shot gets a name of its own: one taken in the same second as an
+    // earlier one is numbered, never written over it.
+    const auto taken = [](const QString& path) {
+        const QFileInfo file(path);
+        return file.exists() || file.isSymLink();
+    };
+    bool saved = false;
+    for (int take = 1; take <= kShotsPerSecond && !saved; ++take) {
+        const QString path = paths::screenshotsDir() + "/" +
+                             QString::fromStdString(overlay::screenshotFileName(stem, when, take));
+        if (taken(path))
+            continue;
+        saved = m_video.captureScreenshot(paths::toUtf8(paths::toFs(path)));
+        // Only a name taken meanwhile is worth another try.
+        if (!saved && !taken(path))
+            break;
+    }
     setHint(saved ? "Screenshot saved" : "Screenshot failed");
     return saved;
 }

@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -45,6 +47,18 @@ void throwInt()
 }
 
 void nothing() {}
+
+// What an assert, a failed heap check and an exception through a noexcept
+// function all end in.
+void abortNow()
+{
+    std::abort();
+}
+
+void terminateNow()
+{
+    std::terminate();
+}
 
 // Recurses until the stack runs out: only an alternate signal stack lets
 // the handler run at all.
@@ -128,6 +142,8 @@ private slots:
         QTest::newRow("division by zero") << (void*)&divideByZero << int(Outcome::Fault) << SIGFPE;
         QTest::newRow("trap") << (void*)&illegalInstruction << int(Outcome::Fault) << SIGILL;
         QTest::newRow("stack overflow") << (void*)&stackOverflow << int(Outcome::Fault) << SIGSEGV;
+        QTest::newRow("abort") << (void*)&abortNow << int(Outcome::Fault) << SIGABRT;
+        QTest::newRow("terminate") << (void*)&terminateNow << int(Outcome::Fault) << SIGABRT;
         QTest::newRow("std exception") << (void*)&throwError << int(Outcome::Exception) << 0;
         QTest::newRow("other throw") << (void*)&throwInt << int(Outcome::Exception) << 0;
     }

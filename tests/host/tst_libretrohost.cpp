@@ -215,7 +215,7 @@ private slots:
         // 4 frames of 735 stereo 16-bit samples.
         QCOMPARE(SDL_GetAudioStreamQueued(sound.stream()), 4 * 735 * 4);
 
-        const QString shot = dir.path() + "/shot.bmp";
+        const QString shot = dir.path() + "/shot-" + QTest::currentDataTag() + ".bmp";
         QVERIFY(video.captureScreenshot(shot.toStdString()));
         const QImage picture(shot);
         QCOMPARE(picture.size(), QSize(256, 240));
@@ -247,8 +247,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("point");
         QTest::addColumn<QByteArray>("kind");
-        for (const char* point : {"load", "run", "reset", "serialize", "unserialize"})
-            for (const char* kind : {"segv", "throw"})
+        for (const char* point : {"load", "av_info", "run", "reset", "serialize", "unserialize"})
+            for (const char* kind : {"segv", "throw", "abort"})
                 QTest::addRow("%s, %s", point, kind) << QByteArray(point) << QByteArray(kind);
         QTest::newRow("run, fpe") << QByteArray("run") << QByteArray("fpe");
     }
@@ -269,7 +269,7 @@ private slots:
             host.setDirectories(toFs(dir.path()), toFs(saves.path()));
             QVERIFY(host.loadCore(toFs(testCorePath())));
             bool survived = false;
-            if (point == "load") {
+            if (point == "load" || point == "av_info") {
                 survived = host.loadGame(toFs(rom));
                 QCOMPARE(QString::fromStdString(host.lastError()), "Core rejected ROM: " + rom);
             } else {

@@ -216,7 +216,7 @@ private slots:
         video.setPlayHud(hud);
         const PlayMenu& menu = video.gameMenu();
         click(video, centre(menu.titleRect()));
-        hover(video, centre(menu.itemRect(0, SaveStateEntry, width, height)));
+        click(video, centre(menu.itemRect(0, SaveStateEntry, width, height)));
         QCOMPARE(menu.openSubmenu(), SaveStateEntry);
         video.present();
         SDL_Surface* picture = SDL_RenderReadPixels(video.sdlRenderer(), nullptr);
@@ -234,6 +234,112 @@ private slots:
             }
         }
         SDL_DestroySurface(picture);
+    }
+
+    // A player moves down the Game menu and clicks, in a window for two
+    // stacked screens, the least window and a wide one: every entry is in
+    // sight and each command is chosen by its own click; a click on "Save
+    // State" or "Load State" (and the second press of a double click) opens
+    // the slot list and acts on nothing, whatever lay under the pointer;
+    // a slot is chosen by a click of its own.
+    void everyEntryByClick_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("two screens, 256 x 384") << QSize(256, 384);
+        QTest::newRow("least window, 160 x 164") << QSize(160, 164);
+        QTest::newRow("wide, 768 x 672") << QSize(768, 672);
+    }
+    void everyEntryByClick()
+    {
+        QFETCH(QSize, size);
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        SDL_SetWindowSize(video.sdlWindow(), size.width(), size.height());
+        SDL_SyncWindow(video.sdlWindow());
+        int width = 0, height = 0;
+        SDL_GetWindowSize(video.sdlWindow(), &width, &height);
+        QCOMPARE(QSize(width, height), size);
+        PlayHud hud;
+        hud.slotLabels = {"17 Dec 2026 21:51:21", "8 Jan 2027 07:05:09", "9 Jan 2027 13:44:00"};
+        video.setPlayHud(hud);
+        const PlayMenu& menu = video.gameMenu();
+        const auto inSight = [&](const MenuRect& r) {
+            return r.width > 0 && r.x >= 0 && r.y >= 0 && r.x + r.width <= width && r.y + r.height <= height;
+        };
+
+        const std::vector<MenuItem> entries = menu::gameMenu(hud, false).submenu;
+        for (size_t target = 0; target < entries.size(); ++target) {
+            if (entries[target].separator)
+                continue;
+            const QByteArray name = QByteArray::fromStdString(entries[target].label);
+            click(video, centre(menu.titleRect()));
+            QVERIFY(video.menuActive());
+            for (size_t i = 0; i <= target; ++i) {
+                const MenuRect entry = menu.itemRect(0, int(i), width, height);
+                QVERIFY2(inSight(entry), name.constData());
+                hover(video, centre(entry));
+            }
+            const QPoint at = centre(menu.itemRect(0, int(target), width, height));
+            click(video, at);
+            if (entries[target].submenu.empty()) {
+                QCOMPARE(video.consumeMenuAction(), entries[target].id);
+                QVERIFY(!video.menuActive());
+                continue;
+            }
+            QVERIFY2(video.consumeMenuAction() == -1, name.constData());
+            QCOMPARE(menu.openSubmenu(), int(target));
+            test::pushMouseButton(video.sdlWindow(), float(at.x()), float(at.y()), SDL_BUTTON_LEFT, 2);
+            pump(video);
+            QVERIFY2(video.consumeMenuAction() == -1, name.constData());
+            QVERIFY(video.menuActive());
+
+            const MenuRect slot2 = menu.itemRect(1, 1, width, height);
+            QVERIFY2(inSight(slot2), name.constData());
+            hover(video, centre(slot2));
+            click(video, centre(slot2));
+            const int base = int(target) == SaveStateEntry ? menu::SaveSlotBase : menu::LoadSlotBase;
+            QCOMPARE(video.consumeMenuAction(), base + 1);
+            QVERIFY(!video.menuActive());
+        }
+    }
+
+    // A slot list in the menu's place has a row at its top that leads back
+    // to the Game menu, whose entries then answer clicks again.
+    void listInPlaceLeadsBack()
+    {
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        SDL_SetWindowSize(video.sdlWindow(), 256, 384);
+        SDL_SyncWindow(video.sdlWindow());
+        video.setPlayHud(PlayHud());
+        const PlayMenu& menu = video.gameMenu();
+        click(video, centre(menu.titleRect()));
+        click(video, centre(menu.itemRect(0, LoadStateEntry, 256, 384)));
+        QCOMPARE(menu.openSubmenu(), LoadStateEntry);
+        const MenuRect back = menu.backRect(256, 384);
+        QVERIFY(back.width > 0);
+        click(video, centre(back));
+        QCOMPARE(menu.openSubmenu(), -1);
+        QVERIFY(video.menuActive());
+        QCOMPARE(video.consumeMenuAction(), -1);
+        click(video, centre(menu.itemRect(0, LoadStateEntry + 4, 256, 384)));
+        QCOMPARE(video.consumeMenuAction(), int(menu::Stop));
+    }
+
+    // A list opened beside the menu would come to lie over it, under the
+    // pointer, if the window were made narrow while it is open: resizing
+    // closes the menu, as it closes a native one.
+    void resizingClosesTheMenu()
+    {
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        video.setPlayHud(PlayHud());
+        openSubmenu(video, SaveStateEntry);
+        SDL_SetWindowSize(video.sdlWindow(), 256, 384);
+        SDL_SyncWindow(video.sdlWindow());
+        pump(video);
+        QVERIFY(!video.menuActive());
+        QCOMPARE(video.consumeMenuAction(), -1);
     }
 
     void choiceIsTakenOnce()

@@ -152,7 +152,7 @@ private slots:
         QVERIFY(video.create("formats", 256, 224));
         showSolid(video, format, value, 6, 4);
         video.present();
-        const QString path = dir.filePath("format.bmp");
+        const QString path = dir.filePath(QStringLiteral("format-%1.bmp").arg(QTest::currentDataTag()));
         QVERIFY(video.captureScreenshot(path.toStdString()));
         const test::Shot shot = test::readShot(path);
         QCOMPARE(shot.width, 6);
@@ -207,8 +207,12 @@ private slots:
             showSolid(video, RETRO_PIXEL_FORMAT_RGB565, 0x001F, size, size + 1);
             video.present();
         }
-        QVERIFY(video.captureScreenshot(path.toStdString()));
-        shot = test::readShot(path);
+        // An earlier shot is never written over.
+        QVERIFY(!video.captureScreenshot(path.toStdString()));
+        QCOMPARE(test::readShot(path).centre, rgb(0, 255, 0));
+        const QString next = dir.filePath("frames-2.bmp");
+        QVERIFY(video.captureScreenshot(next.toStdString()));
+        shot = test::readShot(next);
         QCOMPARE(shot.width, 7);
         QCOMPARE(shot.height, 8);
         QCOMPARE(shot.centre, rgb(0, 0, 0xF8));

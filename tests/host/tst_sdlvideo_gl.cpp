@@ -386,7 +386,7 @@ private slots:
             QCOMPARE(QSize(w, h), QSize(640, 480));
             QCOMPARE(screenPixel(video, gl, 320, 22), rgb(255, 0, 0));
             QCOMPARE(screenPixel(video, gl, 320, 477), rgb(0, 0, 255));
-            const QString shotPath = dir.filePath("session.bmp");
+            const QString shotPath = dir.filePath(QStringLiteral("%1-%2.bmp").arg(core).arg(session));
             QVERIFY(video.captureScreenshot(shotPath.toStdString()));
             const test::Shot shot = test::readShot(shotPath);
             QCOMPARE(QSize(shot.width, shot.height), QSize(256, 224));

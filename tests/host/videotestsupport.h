@@ -89,14 +89,16 @@ inline Shot readShot(const QString& path)
     return shot;
 }
 
-inline void pushMouseButton(SDL_Window* window, float x, float y, Uint8 button = SDL_BUTTON_LEFT)
+// clicks: 1 for a single press, 2 for the second press of a double click.
+inline void pushMouseButton(SDL_Window* window, float x, float y, Uint8 button = SDL_BUTTON_LEFT,
+                            Uint8 clicks = 1)
 {
     SDL_Event event{};
     event.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
     event.button.windowID = SDL_GetWindowID(window);
     event.button.button = button;
     event.button.down = true;
-    event.button.clicks = 1;
+    event.button.clicks = clicks;
     event.button.x = x;
     event.button.y = y;
     SDL_PushEvent(&event);

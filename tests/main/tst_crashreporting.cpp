@@ -312,6 +312,8 @@ void TestCrashReporting::faultReportIsSentAtNextStart_data()
     QTest::newRow("division by zero") << QStringList{"fpe"} << int(SIGFPE);
     QTest::newRow("illegal instruction") << QStringList{"ill"} << int(SIGILL);
     QTest::newRow("after the core fault guard caught one") << QStringList{"segv", "guarded"} << int(SIGSEGV);
+    // The guard takes SIGABRT inside a core call only; outside one it is still the reporter's.
+    QTest::newRow("abort after the guard caught one") << QStringList{"abort", "guarded"} << int(SIGABRT);
 }
 
 void TestCrashReporting::faultReportIsSentAtNextStart()

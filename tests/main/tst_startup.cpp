@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -186,6 +188,8 @@ private slots:
     void crashReportSwitches_data();
     void crashReportSwitches();
     void runningGameEndsAtShutdown();
+    void quitSignalEndsAStuckGame_data();
+    void quitSignalEndsAStuckGame();
     void settingsSurviveAFileSizeLimit();
 };
 
@@ -394,6 +398,53 @@ void TestStartup::runningGameEndsAtShutdown()
     QVERIFY(run.terminate());
     QCOMPARE(run.exitCode(), 0);
     QVERIFY2(!batterySaves().isEmpty(), run.stderrText().constData());
+}
+
+void TestStartup::quitSignalEndsAStuckGame_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::newRow("stuck in a frame") << QByteArray("run");
+    QTest::newRow("stuck loading its game") << QByteArray("load");
+}
+
+// A core that never returns keeps the GUI thread, and with it the event
+// loop: a quit signal still ends the program within its bound, and the
+// library database is left whole with the game in it.
+void TestStartup::quitSignalEndsAStuckGame()
+{
+    QFETCH(QByteArray, fault);
+    ProgramFolder folder;
+    QVERIFY(folder.make());
+    QVERIFY(QDir().mkpath(folder.path() + "/cores"));
+    QVERIFY(copyFile(QStringLiteral(VESMIRA_TESTCORE_DIR "/vesmira_testcore.so"),
+                     folder.path() + "/cores/gambatte_libretro.so"));
+    UserHome home;
+    const QString stuck = home.incoming("stuck.mark");
+    const QString rom = home.incoming("Stuck Quest.gb");
+    QVERIFY(QDir().mkpath(QFileInfo(rom).path()));
+    {
+        QFile script(rom);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("fault=" + fault + "\nfault_kind=hang\nmark=" + stuck.toUtf8() + "\n");
+    }
+
+    Run run(folder, home.environment(), {rom});
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(stuck), run.stderrText().constData(), 60000);
+    QVERIFY2(run.terminate(60000), "the program did not end");
+    QCOMPARE(run.process().exitStatus(), QProcess::CrashExit); // the signal's own end
+    QVERIFY2(home.log().contains("did not end within 10 s of the quit signal 15"), home.log().constData());
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stuck");
+        db.setDatabaseName(home.dataDir() + "/library.sqlite");
+        QVERIFY(db.open());
+        QSqlQuery check(db);
+        QVERIFY(check.exec("PRAGMA integrity_check") && check.next());
+        QCOMPARE(check.value(0).toString(), QString("ok"));
+        QVERIFY(check.exec("SELECT COUNT(*) FROM games WHERE path LIKE '%Stuck Quest.gb'") && check.next());
+        QCOMPARE(check.value(0).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase("stuck");
 }
 
 // Under a limit on the size of files it may write (as a nearly full disk

@@ -175,6 +175,67 @@ private slots:
         QVERIFY(QFile::exists(stateFolderOf(next) + "/auto.state"));
     }
 
+    // A core that crashes outside a frame (starting, telling its system or
+    // its timing, writing the automatic state or closing the game) costs
+    // only that game, with a message; the battery save, written before, is
+    // kept; and the next game plays.
+    void crashOutsideAFrameEndsOnlyTheGame_data()
+    {
+        QTest::addColumn<QByteArray>("startupFault"); // asked of the core through the environment
+        QTest::addColumn<QByteArray>("startupKind");
+        QTest::addColumn<QByteArray>("script"); // a script with save RAM starts and is stopped
+        QTest::addColumn<QString>("message");   // %1: the ROM
+        const QString starting = "The emulator core crashed while starting.";
+        const QString rejected = "Core rejected ROM: %1";
+        const QString closing = "The emulator core crashed while closing the game.";
+        QTest::newRow("API version") << QByteArray("api_version") << QByteArray("segv") << QByteArray()
+                                     << starting;
+        QTest::newRow("init") << QByteArray("init") << QByteArray("segv") << QByteArray() << starting;
+        QTest::newRow("init, abort") << QByteArray("init") << QByteArray("abort") << QByteArray() << starting;
+        QTest::newRow("system info") << QByteArray("system_info") << QByteArray("throw") << QByteArray()
+                                     << rejected;
+        QTest::newRow("AV info") << QByteArray() << QByteArray() << QByteArray("fault=av_info\n") << rejected;
+        QTest::newRow("automatic state")
+            << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=serialize\n")
+            << "The emulator core crashed while saving the state.";
+        QTest::newRow("unload") << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=unload\n")
+                                << closing;
+        QTest::newRow("deinit, abort") << QByteArray() << QByteArray()
+                                       << QByteArray("sram=64\nfault=deinit\nfault_kind=abort\n") << closing;
+    }
+    void crashOutsideAFrameEndsOnlyTheGame()
+    {
+        QFETCH(QByteArray, startupFault);
+        QFETCH(QByteArray, startupKind);
+        QFETCH(QByteArray, script);
+        QFETCH(QString, message);
+        static int game = 0;
+        const QString rom = writeGameScript(QStringLiteral("crashing%1.nes").arg(++game), script);
+        qputenv("VESMIRA_TESTCORE_FAULT", startupFault);
+        qputenv("VESMIRA_TESTCORE_FAULT_KIND", startupKind);
+        EmulationController emu;
+        emu.setCoresDir(testCores);
+        SignalLog log(emu);
+        const bool closing = script.contains("sram");
+        QCOMPARE(emu.launch(rom), closing);
+        if (closing)
+            emu.stop();
+        qunsetenv("VESMIRA_TESTCORE_FAULT");
+        qunsetenv("VESMIRA_TESTCORE_FAULT_KIND");
+        const QString error = "error: " + (message.contains("%1") ? message.arg(rom) : message);
+        QCOMPARE(log.entries,
+                 closing ? QStringList({"running", "playState", "running", "playState", "stopped", error})
+                         : QStringList({error, "running"}));
+        QVERIFY(!emu.running());
+        QCOMPARE(QFile::exists(paths::saveDir() + "/nes/" + QFileInfo(rom).completeBaseName() + ".srm"),
+                 closing);
+
+        const QString next = writeGameScript(QStringLiteral("after-crash%1.nes").arg(game), "");
+        QVERIFY(emu.launch(next));
+        QVERIFY(emu.running());
+        emu.stop();
+    }
+
     // Progress that cannot be written at the end of a game is reported in
     // words that say what to do, whichever way the game ends; a core
     // without states or save RAM has nothing to report.

@@ -2,11 +2,15 @@
 #include "host/inputbindings.h"
 #include "host/playhud.h"
 #include "host/playmenu.h"
+#include "play/overlaytexts.h"
 #include "playtestsupport.h"
 #include "support/virtualgamepad.h"
 #include "support/writefaults.h"
 
 #include <SDL3/SDL.h>
+
+#include <QDateTime>
+#include <QRandomGenerator>
 
 #include <chrono>
 #include <cmath>
@@ -191,6 +195,7 @@ private slots:
         QTest::newRow("segmentation fault") << QByteArray("segv");
         QTest::newRow("division by zero") << QByteArray("fpe");
         QTest::newRow("exception") << QByteArray("throw");
+        QTest::newRow("abort, as an assert ends") << QByteArray("abort");
     }
     void crashInFrame()
     {
@@ -222,16 +227,21 @@ private slots:
     }
 
     // Saving and loading states go through the same guard: a fault there
-    // ends the session at the next tick, without an automatic state.
+    // ends the session at the next tick, without an automatic state, and
+    // says what the core was doing.
     void crashInStateCall_data()
     {
         QTest::addColumn<QByteArray>("point");
-        QTest::newRow("save") << QByteArray("serialize");
-        QTest::newRow("load") << QByteArray("unserialize");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("save") << QByteArray("serialize")
+                              << "The emulator core crashed while saving the state.";
+        QTest::newRow("load") << QByteArray("unserialize")
+                              << "The emulator core crashed while loading the state.";
     }
     void crashInStateCall()
     {
         QFETCH(QByteArray, point);
+        QFETCH(QString, error);
         PlaySession session;
         ManualInput input;
         input.attach(session);
@@ -242,7 +252,7 @@ private slots:
         QCOMPARE(saved, point == "unserialize");
         if (saved)
             QVERIFY(!session.loadSlot(1));
-        QCOMPARE(session.lastError(), std::string(kFrameCrash));
+        QCOMPARE(QString::fromStdString(session.lastError()), error);
         QVERIFY(!input.tick(session));
         QVERIFY(!session.running());
         QVERIFY(!std::filesystem::exists(folder / "auto.state"));
@@ -393,8 +403,11 @@ private slots:
             << "P,Down,Return,Esc" << true << true << 0 << 1 << 0 << "Paused";
         QTest::newRow("saving from the save page stays there")
             << "P,Down,Return,,Return" << true << true << 1 << 1 << 1 << "Saved slot 1";
-        QTest::newRow("loading from the load page resumes, also when empty")
-            << "P,Down,,Down,Return,,Return" << true << false << 0 << 1 << 0 << "Playing";
+        QTest::newRow("loading from the load page resumes")
+            << "P,Down,Return,,Return,,Esc,Down,,Down,Return,,Return" << true << false << 0 << 1 << 1
+            << "Playing";
+        QTest::newRow("loading an empty slot resumes and says so")
+            << "P,Down,,Down,Return,,Return" << true << false << 0 << 1 << 0 << "Save state not found.";
         QTest::newRow("Quit to Library") << "P,Up,Return" << false << false << 0 << 1 << 0 << "";
     }
     void hotkeys()
@@ -544,6 +557,117 @@ private slots:
         session.setAutoSave(false);
         session.end();
         QVERIFY(!std::filesystem::exists(folder / "auto.state"));
+    }
+
+    // A load from the pause panel that fails leaves the game as it was
+    // before the attempt (also when the core took in part of the file
+    // before refusing it), and the player reads why; the panel closes and
+    // the game goes on.
+    void failedLoadKeepsTheGame_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("a file the core refuses") << 4 << "Core refused to load this save state.";
+        QTest::newRow("an empty slot") << 3 << "Save state not found.";
+    }
+    void failedLoadKeepsTheGame()
+    {
+        QFETCH(int, slot);
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, "partial_load=1\nstate=64\n"));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(input.tick(session, {}, 20));
+        QVERIFY(session.saveSlot(1));
+        // Random bytes of a real state's size over slot 4.
+        QFile junk(paths::fromFs(session.stateFolder() / "slot4.state"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        QByteArray bytes(64, '\0');
+        for (char& byte : bytes)
+            byte = char(QRandomGenerator::global()->bounded(256));
+        bytes[6] = 0x55; // never a frame count this game reaches
+        QVERIFY(junk.write(bytes) == bytes.size());
+        junk.close();
+
+        auto frame = loadedCoreSymbol<uint64_t (*)()>(testCorePath("vesmira_testcore"), "testcore_frame");
+        QVERIFY(frame);
+        const uint64_t before = frame();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Save state (rejected|missing)"));
+        // Pause, "Load State", down to the slot, Return.
+        QVERIFY(input.tick(session, {scancodeOf("P")}));
+        for (const char* key : {"Down", "Down", "Return"}) {
+            QVERIFY(input.tick(session, {scancodeOf(key)}));
+            QVERIFY(input.tick(session));
+        }
+        for (int i = 1; i < slot; ++i) {
+            QVERIFY(input.tick(session, {scancodeOf("Down")}));
+            QVERIFY(input.tick(session));
+        }
+        QCOMPARE(session.playHud().pausePage, 2);
+        QVERIFY(input.tick(session, {scancodeOf("Return")}));
+        QVERIFY(!session.paused());
+        QCOMPARE(session.currentSlot(), slot);
+        QCOMPARE(frame(), before);
+        QTEST(QString::fromStdString(session.hudHint()), "hint");
+        QTEST(QString::fromStdString(session.playHud().message), "hint");
+        // The game goes on from where it was.
+        const std::uint64_t runBefore = session.framesRun();
+        QVERIFY(input.tick(session, {}, 20));
+        QVERIFY(session.framesRun() > runBefore);
+        QCOMPARE(frame(), before + (session.framesRun() - runBefore));
+        QVERIFY(session.running());
+    }
+
+    // A screenshot is written whole or not at all, and never over an
+    // earlier one: a shot in the same second as another gets a name of its
+    // own, and a disk that fills up leaves no cut file behind.
+    void screenshotsAreWholeAndKept()
+    {
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QString rom;
+        QVERIFY(start(session, "width=256\nheight=240\n", &rom));
+        QVERIFY(input.tick(session));
+        const QDir shots(paths::screenshotsDir());
+        const QString stem = QFileInfo(rom).completeBaseName();
+        const auto listed = [&] { return shots.entryList({stem + "_*"}, QDir::Files); };
+
+        // Earlier shots under the names of this second and the next two.
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList earlier;
+        for (int s = 0; s < 3; ++s) {
+            const QString name =
+                QString::fromStdString(overlay::screenshotFileName(stem.toStdString(), now.addSecs(s)));
+            QFile file(shots.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("an earlier shot");
+            earlier << name;
+        }
+        QVERIFY(session.screenshot());
+        QVERIFY(session.screenshot());
+        const QStringList after = listed();
+        QCOMPARE(after.size(), 5);
+        for (const QString& name : after) {
+            if (earlier.contains(name)) {
+                QFile file(shots.filePath(name));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), QByteArray("an earlier shot"));
+                continue;
+            }
+            SDL_Surface* picture = SDL_LoadBMP(shots.filePath(name).toUtf8().constData());
+            QVERIFY2(picture, qPrintable(name));
+            QCOMPARE(QSize(picture->w, picture->h), QSize(256, 240));
+            SDL_DestroySurface(picture);
+        }
+
+        {
+            test::FileSizeLimit fullDisk(98304);
+            QVERIFY(!session.screenshot());
+        }
+        QCOMPARE(session.hudHint(), std::string("Screenshot failed"));
+        QCOMPARE(listed(), after);
     }
 
     // A slot that cannot be written says so in the overlay, with what to

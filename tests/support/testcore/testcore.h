@@ -16,11 +16,16 @@
 //   audio=batch       how samples are sent: batch, single or none
 //   options=          option form registered while loading: legacy, v1, intl, v2, v2intl
 //   shutdown=0        frame at which the core asks to shut down (0: never)
-//   fault=            call that fails: load, run, reset, serialize, unserialize;
-//                     load_late (loading, after the variant's set-up: the
-//                     OpenGL core's context request); the OpenGL core also
-//                     context_reset and context_destroy
-//   fault_kind=segv   segv, fpe or throw
+//   fault=            call that fails: load, run, reset, serialize, unserialize,
+//                     av_info, unload, deinit; load_late (loading, after the
+//                     variant's set-up: the OpenGL core's context request); the
+//                     OpenGL core also context_reset and context_destroy
+//   fault_kind=segv   segv, fpe, throw, abort (what an assert ends in) or
+//                     hang (the call never returns)
+//   partial_load=0    1: a state the core refuses still sets its frame counter
+//                     first, as a core that takes in part of a bad state does
+//   mark=/some/file   a file the core creates as it reaches its fault point, so
+//                     a test knows it got there (it may never come back)
 //   fault_frame=1     for fault=run, the frame that fails
 //   reject=0          1: retro_load_game answers false; late: it answers false
 //                     after the variant's set-up (the OpenGL core's request)
@@ -30,6 +35,10 @@
 //                     and uses them without looking, as some cores open their own
 //                     files there: a missing one raises the fault of fault_kind
 //   dir=/some/folder  one more folder that must exist then (repeatable)
+//
+// Calls made before any game is loaded fail on request of the environment:
+// VESMIRA_TESTCORE_FAULT names the call (api_version, init, system_info) and
+// VESMIRA_TESTCORE_FAULT_KIND the kind, as fault_kind does.
 
 #include "host/libretro_api.h"
 
@@ -56,6 +65,8 @@ struct Script
     std::string fault;
     std::string faultKind = "segv";
     uint64_t faultFrame = 1;
+    bool partialLoad = false;
+    std::string mark;
     bool reject = false;
     bool rejectLate = false;
     bool dupe = false;
@@ -86,6 +97,8 @@ Script parseScript(const std::string& text);
 void faultAt(const char* point);
 // Raises the fault of the script's fault_kind now.
 void raiseFault();
+// Raises the fault the environment asks for when `point` is the call it names.
+void startupFaultAt(const char* point);
 
 // The colour of pixel (x, y) in frame `frameNumber` as 0x00RRGGBB; the
 // picture of each frame is different and easy to recompute.

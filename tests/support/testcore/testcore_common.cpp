@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef TESTCORE_API_VERSION
 #define TESTCORE_API_VERSION RETRO_API_VERSION
@@ -189,6 +190,10 @@ Script parseScript(const std::string& text)
             result.faultKind = value;
         else if (key == "fault_frame")
             result.faultFrame = uint64_t(std::atoll(value.c_str()));
+        else if (key == "mark")
+            result.mark = value;
+        else if (key == "partial_load")
+            result.partialLoad = value == "1";
         else if (key == "still")
             result.still = value == "1";
         else if (key == "dupe")
@@ -207,15 +212,27 @@ Script parseScript(const std::string& text)
 
 void faultAt(const char* point)
 {
-    if (script.fault == point)
-        raiseFault();
+    if (script.fault != point)
+        return;
+    if (!script.mark.empty())
+        std::ofstream(script.mark).put('!');
+    raiseFault();
 }
 
-void raiseFault()
+namespace {
+
+void raiseFaultOfKind(const std::string& kind, const std::string& point)
 {
-    if (script.faultKind == "throw")
-        throw std::runtime_error("test core fails in " + script.fault);
-    if (script.faultKind == "fpe") {
+    if (kind == "throw")
+        throw std::runtime_error("test core fails in " + point);
+    if (kind == "abort")
+        std::abort();
+    if (kind == "hang") {
+        // Asleep, not spinning: a signal wakes it, and it sleeps on.
+        for (;;)
+            ::sleep(1000);
+    }
+    if (kind == "fpe") {
         // Both operands volatile: a constant dividend lets the compiler
         // replace the division with a comparison.
         volatile int zero = 0, dividend = 100;
@@ -225,6 +242,22 @@ void raiseFault()
     }
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
+}
+
+} // namespace
+
+void raiseFault()
+{
+    raiseFaultOfKind(script.faultKind, script.fault);
+}
+
+void startupFaultAt(const char* point)
+{
+    const char* wanted = std::getenv("VESMIRA_TESTCORE_FAULT");
+    if (!wanted || std::strcmp(wanted, point) != 0)
+        return;
+    const char* kind = std::getenv("VESMIRA_TESTCORE_FAULT_KIND");
+    raiseFaultOfKind(kind && *kind ? kind : "segv", point);
 }
 
 void samplePair(uint64_t index, int16_t& left, int16_t& right)
@@ -265,6 +298,7 @@ TESTCORE_EXPORT void retro_set_input_state(retro_input_state_t cb)
 
 TESTCORE_EXPORT void retro_init()
 {
+    startupFaultAt("init");
     // A library that outlived a fault is initialised again: start clean.
     script = Script{};
     frame = 0;
@@ -275,11 +309,13 @@ TESTCORE_EXPORT void retro_init()
 
 TESTCORE_EXPORT void retro_deinit()
 {
+    faultAt("deinit");
     testcoreDeinit();
 }
 
 TESTCORE_EXPORT unsigned retro_api_version()
 {
+    startupFaultAt("api_version");
 #ifdef TESTCORE_NEEDS_DEPENDENCY
     if (testcoreDependencyAnswer() != 42)
         return 0;
@@ -289,6 +325,7 @@ TESTCORE_EXPORT unsigned retro_api_version()
 
 TESTCORE_EXPORT void retro_get_system_info(retro_system_info* info)
 {
+    startupFaultAt("system_info");
     std::memset(info, 0, sizeof *info);
     info->library_name = "Vesmira test core";
     info->library_version = "1";
@@ -300,6 +337,7 @@ TESTCORE_EXPORT void retro_get_system_info(retro_system_info* info)
 
 TESTCORE_EXPORT void retro_get_system_av_info(retro_system_av_info* info)
 {
+    faultAt("av_info");
     std::memset(info, 0, sizeof *info);
     info->geometry.base_width = script.width;
     info->geometry.base_height = script.height;
@@ -346,6 +384,7 @@ TESTCORE_EXPORT bool retro_load_game(const retro_game_info* game)
 
 TESTCORE_EXPORT void retro_unload_game()
 {
+    faultAt("unload");
     testcoreGameUnloaded();
 }
 
@@ -413,6 +452,8 @@ TESTCORE_EXPORT bool retro_unserialize(const void* data, size_t size)
     if (size != script.stateSize)
         return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
+    if (script.partialLoad)
+        frame = readCounter(bytes);
     for (size_t i = sizeof frame; i < script.stateSize; ++i)
         if (bytes[i] != statePattern(i))
             return false;
