@@ -220,7 +220,9 @@ private:
     void refreshSelectedGame();
     void ensureScanWorker();
     void startImport(const QStringList& sources);
-    void importFile(const QString& source, bool launch);
+    // Imports one game on the scan thread; onGameImported() launches it.
+    void importFile(const QString& source);
+    void onGameImported(const QString& copied, const QStringList& problems);
     void setScanning(bool scanning);
     void onScanProgress(int found);
     void showScanProgress();

@@ -5,7 +5,6 @@
 #include "foundation/paths.h"
 #include "library/folderscanner.h"
 #include "library/libraryscanworker.h"
-#include "library/romimport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,6 +68,8 @@ void LibraryController::ensureScanWorker()
         m_scanWorker, &LibraryScanWorker::gamesRead, this,
         [this](const GameList& games) { m_jobList = games; }, Qt::QueuedConnection);
     connect(m_scanWorker, &LibraryScanWorker::coversFound, this, &LibraryController::onCoversFound,
+            Qt::QueuedConnection);
+    connect(m_scanWorker, &LibraryScanWorker::gameImported, this, &LibraryController::onGameImported,
             Qt::QueuedConnection);
     connect(m_scanWorker, &LibraryScanWorker::allGamesRead, this, &LibraryController::onAllGamesRead,
             Qt::QueuedConnection);
@@ -251,27 +252,33 @@ bool LibraryController::openRom(const QString& path)
         emit errorOccurred(refusal);
         return true;
     }
-    importFile(local, true);
+    importFile(local);
     return true;
 }
 
-void LibraryController::importFile(const QString& source, bool launch)
+void LibraryController::importFile(const QString& source)
 {
-    QStringList problems;
-    const QString copied = copyRomIntoLibrary(source, paths::romsDir(), &problems);
-    if (copied.isEmpty()) {
-        reportProblems(problems);
+    // The copy waits for the disk, and a database file found damaged at
+    // start is set aside before anything writes to it: both on the scan
+    // thread, after the start's check, so the window shows meanwhile.
+    ensureScanWorker();
+    afterStartRead([this, source] {
+        QMetaObject::invokeMethod(m_scanWorker, "importGame", Qt::QueuedConnection,
+                                  Q_ARG(QString, paths::libraryDbPath()), Q_ARG(QString, paths::romsDir()),
+                                  Q_ARG(QString, source));
+    });
+}
+
+void LibraryController::onGameImported(const QString& copied, const QStringList& problems)
+{
+    reportProblems(problems);
+    if (copied.isEmpty())
         return;
-    }
-    m_gameLibrary.addFolder(paths::romsDir());
-    FolderScanner scanner(m_gameLibrary);
-    scanner.scanFolder(QFileInfo(copied).absolutePath(), false);
-    reportProblems(problems + scanner.problems());
     refreshList();
     const GameRecord game = m_gameLibrary.gameByPath(copied);
     if (game.coverPath.isEmpty() && m_covers)
         m_covers->fetchCover(game);
-    if (launch && m_launch)
+    if (m_launch)
         m_launch->launchGame(copied, game.coreId, false, game);
 }
 

@@ -1,8 +1,8 @@
 #include "foundation/atomicfile.h"
+#include "foundation/temporaryfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
@@ -18,15 +18,15 @@ namespace vesmira {
 
 namespace {
 
-// File names are limited to 255 bytes; the temporary name adds a dot and a
-// seven-character suffix, so a long target name is shortened for it.
-constexpr int maxNameBytes = 255;
-constexpr int tempSuffixBytes = 8;
 // The system's own bound on a chain of symbolic links (ELOOP).
 constexpr int maxLinkDepth = 40;
 // Folder handles a batch keeps at once: an archive may hold more folders
 // than the process may open descriptors.
 constexpr qsizetype maxFolderHandles = 16;
+// Up to this many files, a batch syncs each file on its own: a sync of the
+// whole file system would also wait for everything other programs have
+// written there and not yet put on the disk, gigabytes at times.
+constexpr qsizetype maxFilesSyncedAlone = 16;
 constexpr int unnamedFlags = O_TMPFILE | O_RDWR | O_CLOEXEC;
 
 QString errnoText(int err)
@@ -106,69 +106,85 @@ bool unsupported(int err)
     return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
 }
 
-// The last resort where a file can be neither linked nor renamed without
-// replacing another: the final name is created exclusively, so an existing
-// file is still never replaced, and the data is copied into it. A failure
-// removes the new file again.
-bool copyIntoNewFile(int from, const QByteArray& to, bool sync, int* err)
+// Copies every byte of `from` into `to`, syncing them when asked.
+bool copyData(int from, int to, bool sync, int* err)
 {
-    struct stat info
-    {
-    };
-    if (::fstat(from, &info) != 0) {
-        *err = errno;
-        return false;
-    }
-    const mode_t mode = info.st_mode & 07777;
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (out < 0) {
-        *err = errno;
-        return false;
-    }
-    // These file systems keep rights per mount, if at all: a refusal here
-    // costs nothing.
-    (void)::fchmod(out, mode);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
-    bool ok = true;
     for (off_t offset = 0;;) {
         const ssize_t n = ::pread(from, buffer.data(), size_t(buffer.size()), offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             *err = errno;
-            ok = false;
+            return false;
         }
-        if (n <= 0 || !(ok = writeAll(out, buffer.constData(), n, err)))
+        if (n == 0)
             break;
+        if (!writeAll(to, buffer.constData(), n, err))
+            return false;
         offset += n;
     }
-    if (ok && sync && ::fsync(out) != 0) {
+    if (sync && ::fsync(to) != 0) {
         *err = errno;
-        ok = false;
+        return false;
     }
-    if (::close(out) != 0 && ok) {
-        *err = errno;
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(to.constData());
-    return ok;
+    return true;
 }
 
-// Gives an unnamed file the name `to`, which nothing may hold yet.
-bool giveName(int fd, const QByteArray& to, bool sync, int* err)
+// Gives the whole unnamed file fd a reserved hidden name beside target: a
+// link where the file system has them, else a copy. Empty when it could
+// not; the name is to be released.
+QByteArray nameUnnamedFile(int fd, const QString& target, bool sync, int* err)
 {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-    *err = errno;
-    return unsupported(*err) && copyIntoNewFile(fd, to, sync, err);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temp = temporaryfiles::reserveBeside(target);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return temp;
+        *err = errno;
+        temporaryfiles::release(temp);
+        if (*err == EEXIST)
+            continue;
+        if (!unsupported(*err))
+            return {};
+        struct stat info
+        {
+        };
+        if (::fstat(fd, &info) != 0) {
+            *err = errno;
+            return {};
+        }
+        QByteArray copy;
+        const int out = temporaryfiles::createBeside(target, info.st_mode & 07777, &copy);
+        if (out < 0) {
+            *err = errno;
+            return {};
+        }
+        // These file systems keep rights per mount, if at all: a refusal
+        // here costs nothing.
+        (void)::fchmod(out, info.st_mode & 07777);
+        bool ok = copyData(fd, out, sync, err);
+        if (::close(out) != 0 && ok) {
+            *err = errno;
+            ok = false;
+        }
+        if (ok)
+            return copy;
+        ::unlink(copy.constData());
+        temporaryfiles::release(copy);
+        return {};
+    }
+    return {};
 }
 
 // Renames, or with keepExisting refuses to replace an existing target. File
 // systems without the no-replace rename get a hard link instead, which also
-// fails on an existing name, and those without either a copy.
-bool moveIntoPlace(const QByteArray& from, const QByteArray& to, bool keepExisting, bool sync, int* err)
+// fails on an existing name. Those without either get the target's name made
+// first, empty and exclusively, so an existing file is still never
+// replaced, and the whole file renamed over it: a kill in between leaves that
+// empty file, which an import takes for the cut copy it is and replaces, but
+// never a part of the data under the final name.
+bool moveIntoPlace(const QByteArray& from, const QByteArray& to, bool keepExisting, int* err)
 {
     if (!keepExisting) {
         if (::rename(from.constData(), to.constData()) == 0)
@@ -188,46 +204,17 @@ bool moveIntoPlace(const QByteArray& from, const QByteArray& to, bool keepExisti
     *err = errno;
     if (!unsupported(*err))
         return false;
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const int placeholder = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (placeholder < 0) {
         *err = errno;
         return false;
     }
-    const bool copied = copyIntoNewFile(fd, to, sync, err);
-    ::close(fd);
-    if (copied)
-        ::unlink(from.constData());
-    return copied;
-}
-
-QString tempNameFor(const QString& fileName)
-{
-    QByteArray base = encoded(fileName);
-    if (base.size() > maxNameBytes - tempSuffixBytes - 1)
-        base.truncate(maxNameBytes - tempSuffixBytes - 1);
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray suffix(tempSuffixBytes, '.');
-    for (int i = 1; i < tempSuffixBytes; ++i)
-        suffix[i] = alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet - 1))];
-    // A shortened name may have cut a multi-byte character; the bytes are
-    // used as they are, which the file system accepts.
-    return QFile::decodeName('.' + base + suffix);
-}
-
-// A fresh temporary name beside target under which an unnamed file is
-// linked; empty when none could be given.
-QByteArray linkUnderTempName(int fd, const QString& target, bool sync, int* err)
-{
-    const QString folder = folderOf(target);
-    const QString fileName = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray temp = encoded(folder + QLatin1Char('/') + tempNameFor(fileName));
-        if (giveName(fd, temp, sync, err))
-            return temp;
-        if (*err != EEXIST)
-            return {};
-    }
-    return {};
+    ::close(placeholder);
+    if (::rename(from.constData(), to.constData()) == 0)
+        return true;
+    *err = errno;
+    ::unlink(to.constData());
+    return false;
 }
 
 } // namespace
@@ -239,6 +226,11 @@ AtomicFile::AtomicFile(const QString& path)
 AtomicFile::~AtomicFile()
 {
     cancel();
+}
+
+QString AtomicFile::landingPath() const
+{
+    return m_keepExisting ? m_path : followLinks(m_path);
 }
 
 bool AtomicFile::fail(const QString& what, int err)
@@ -255,9 +247,8 @@ bool AtomicFile::open()
     m_error.clear();
     m_errno = 0;
     // A link of the name a kept file would take is a file the user has.
-    m_target = m_keepExisting ? m_path : followLinks(m_path);
+    m_target = landingPath();
     const QString folder = folderOf(m_target);
-    const QString fileName = m_target.mid(m_target.lastIndexOf(QLatin1Char('/')) + 1);
     // A batch remembers the folders it has made sure of: one test for all
     // of its files in a folder.
     if (!(m_batch && m_batch->isReady(folder))) {
@@ -271,6 +262,9 @@ bool AtomicFile::open()
         if (m_batch)
             m_batch->setReady(folder);
     }
+    // What runs killed before this one left in the folder goes before this
+    // run adds its own.
+    temporaryfiles::sweepOnce(folder);
     // Kept files need no look at the target now: naming them at commit
     // refuses to replace one that is there by then.
     struct stat existing
@@ -299,27 +293,50 @@ bool AtomicFile::open()
         return keepRights();
     }
     // File systems without unnamed files take a named temporary one.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temp = folder + QLatin1Char('/') + tempNameFor(fileName);
-        const int fd = ::open(encoded(temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            m_errno = errno;
-            m_error = QStringLiteral("Could not write in %1: %2").arg(folder, errnoText(errno));
-            return false;
-        }
-        m_fd = fd;
-        m_tempPath = temp;
-        return keepRights();
+    QByteArray temp;
+    m_fd = temporaryfiles::createBeside(m_target, mode, &temp);
+    if (m_fd < 0) {
+        m_errno = errno;
+        m_error = QStringLiteral("Could not write in %1: %2").arg(folder, errnoText(m_errno));
+        return false;
     }
-    m_error = QStringLiteral("Could not write in %1: no free temporary name.").arg(folder);
-    return false;
+    m_tempPath = temp;
+    m_ownsTemp = true;
+    return keepRights();
+}
+
+bool AtomicFile::adopt(const QString& writtenPath)
+{
+    cancel();
+    m_error.clear();
+    m_errno = 0;
+    m_target = landingPath();
+    if (folderOf(writtenPath) != folderOf(m_target)) {
+        m_errno = EXDEV;
+        m_error = QStringLiteral("Could not write %1: %2 lies in another folder.").arg(m_target, writtenPath);
+        return false;
+    }
+    // Opened for the rights and the close that can report a failed write.
+    m_fd = ::open(encoded(writtenPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (m_fd < 0) {
+        m_errno = errno;
+        m_error = QStringLiteral("Could not read %1: %2").arg(writtenPath, errnoText(m_errno));
+        return false;
+    }
+    m_tempPath = encoded(writtenPath);
+    m_adopted = true;
+    struct stat existing
+    {
+    };
+    if (m_keepExisting || ::stat(encoded(m_target).constData(), &existing) != 0)
+        return true;
+    return ::fchmod(m_fd, existing.st_mode & 07777) == 0 ||
+           fail(QStringLiteral("Could not set the rights of %1").arg(m_target), errno);
 }
 
 bool AtomicFile::write(const char* data, qint64 size)
 {
-    if (m_fd < 0) {
+    if (m_fd < 0 || m_adopted) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("Could not write %1: the file is not open.").arg(m_path);
         return false;
@@ -335,7 +352,8 @@ bool AtomicFile::commit()
             m_error = QStringLiteral("Could not write %1: the file is not open.").arg(m_path);
         return false;
     }
-    if (!m_batch && ::fsync(m_fd) != 0)
+    // An adopted file was synced by its writer.
+    if (!m_batch && !m_adopted && ::fsync(m_fd) != 0)
         return fail(QStringLiteral("Could not write %1").arg(m_target), errno);
     if (!(m_unnamed ? commitUnnamed() : commitNamed()))
         return false;
@@ -346,25 +364,33 @@ bool AtomicFile::commitUnnamed()
 {
     const int fd = std::exchange(m_fd, -1);
     m_unnamed = false;
-    const bool sync = !m_batch;
+    const QByteArray target = encoded(m_target);
     int err = 0;
-    // A link cannot replace a file: a replacement is linked under a
-    // temporary name and renamed over the old file. Only between those two
-    // calls is there a name a kill would leave behind.
-    const QByteArray name = m_keepExisting ? encoded(m_target) : linkUnderTempName(fd, m_target, sync, &err);
-    bool ok = !name.isEmpty() && (!m_keepExisting || giveName(fd, name, sync, &err));
+    // A kept file's unnamed data takes the final name in one link, which
+    // fails on a name that is taken. A link cannot replace a file, though:
+    // a replacement is named under a hidden temporary name first and
+    // renamed over the old file, as are kept files where links are refused.
+    const bool linked =
+        m_keepExisting && ::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(fd)).constData(),
+                                   AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+    if (!linked && m_keepExisting)
+        err = errno;
+    const bool named = linked || !m_keepExisting || unsupported(err);
+    const QByteArray temp = !linked && named ? nameUnnamedFile(fd, m_target, !m_batch, &err) : QByteArray();
+    bool ok = linked || !temp.isEmpty();
     // A failing close can report a write the kernel could not finish; the
     // name is then taken back.
     if (::close(fd) != 0 && ok) {
         err = errno;
-        ::unlink(name.constData());
+        ::unlink((linked ? target : temp).constData());
         ok = false;
     }
-    if (ok && !m_keepExisting && ::rename(name.constData(), encoded(m_target).constData()) != 0) {
-        err = errno;
-        ::unlink(name.constData());
+    if (ok && !linked && !moveIntoPlace(temp, target, m_keepExisting, &err)) {
+        ::unlink(temp.constData());
         ok = false;
     }
+    if (!temp.isEmpty())
+        temporaryfiles::release(temp);
     if (!ok) {
         m_errno = err;
         m_error = QStringLiteral("Could not write %1: %2").arg(m_target, errnoText(err));
@@ -374,30 +400,32 @@ bool AtomicFile::commitUnnamed()
 
 bool AtomicFile::commitNamed()
 {
-    const QByteArray temp = encoded(std::exchange(m_tempPath, QString()));
+    const QByteArray temp = std::exchange(m_tempPath, QByteArray());
+    const bool owned = std::exchange(m_ownsTemp, false);
+    m_adopted = false;
     int err = 0;
     // A failing close can report a write the kernel could not finish.
-    if (::close(std::exchange(m_fd, -1)) != 0) {
+    bool ok = ::close(std::exchange(m_fd, -1)) == 0;
+    if (!ok)
         err = errno;
+    if (ok && !moveIntoPlace(temp, encoded(m_target), m_keepExisting, &err))
+        ok = false;
+    if (!ok && owned)
         ::unlink(temp.constData());
-        m_errno = err;
-        m_error = QStringLiteral("Could not write %1: %2").arg(m_target, errnoText(err));
-        return false;
-    }
-    if (!moveIntoPlace(temp, encoded(m_target), m_keepExisting, !m_batch, &err)) {
-        ::unlink(temp.constData());
+    if (owned)
+        temporaryfiles::release(temp);
+    if (!ok) {
         m_errno = err;
         m_error = QStringLiteral("Could not replace %1: %2").arg(m_target, errnoText(err));
-        return false;
     }
-    return true;
+    return ok;
 }
 
 bool AtomicFile::committed()
 {
     const QString folder = folderOf(m_target);
     if (m_batch) {
-        m_batch->committed(folder);
+        m_batch->committed(folder, encoded(m_target));
         return true;
     }
     // The new name is durable only once the folder is synced; the new
@@ -410,19 +438,31 @@ void AtomicFile::cancel()
 {
     // An unnamed file goes with its descriptor.
     m_unnamed = false;
+    m_adopted = false;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_tempPath.isEmpty()) {
-        ::unlink(encoded(m_tempPath).constData());
-        m_tempPath.clear();
+    // An adopted file stays its writer's to remove.
+    if (m_ownsTemp) {
+        ::unlink(m_tempPath.constData());
+        temporaryfiles::release(m_tempPath);
     }
+    m_ownsTemp = false;
+    m_tempPath.clear();
 }
 
 AtomicWriteBatch::~AtomicWriteBatch()
 {
     finish();
+}
+
+void AtomicWriteBatch::committed(const QString& folder, const QByteArray& file)
+{
+    const std::lock_guard lock(m_mutex);
+    m_folders.insert(folder);
+    if (++m_fileCount <= maxFilesSyncedAlone)
+        m_files.append(file);
 }
 
 int AtomicWriteBatch::openUnnamed(const QString& folder, unsigned mode)
@@ -456,12 +496,31 @@ bool AtomicWriteBatch::finish()
     if (m_folders.isEmpty())
         return m_error.isEmpty();
     bool ok = true;
+    const auto failed = [&](const QString& what, const QByteArray& path) {
+        const int err = errno;
+        ok = false;
+        m_error = QStringLiteral("Could not %1 %2: %3").arg(what, QFile::decodeName(path), errnoText(err));
+    };
+    // A few files are synced one by one; many at once, with one sync of each
+    // file system written to.
+    const bool fileByFile = m_fileCount <= maxFilesSyncedAlone;
+    for (const QByteArray& file : std::as_const(m_files)) {
+        if (!fileByFile)
+            break;
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // A file removed since needs no sync.
+        if (fd < 0 && errno != ENOENT)
+            failed(QStringLiteral("open"), file);
+        if (fd >= 0 && ::fsync(fd) != 0)
+            failed(QStringLiteral("sync"), file);
+        if (fd >= 0)
+            ::close(fd);
+    }
     QSet<dev_t> syncedDevices;
     for (const QString& folder : std::as_const(m_folders)) {
         const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            ok = false;
-            m_error = QStringLiteral("Could not open %1: %2").arg(folder, errnoText(errno));
+            failed(QStringLiteral("open"), encoded(folder));
             continue;
         }
         struct stat info
@@ -469,20 +528,18 @@ bool AtomicWriteBatch::finish()
         };
         // One sync of each file system writes out every file of the batch at
         // once; then each folder's entries are synced.
-        if (::fstat(fd, &info) == 0 && !syncedDevices.contains(info.st_dev)) {
+        if (!fileByFile && ::fstat(fd, &info) == 0 && !syncedDevices.contains(info.st_dev)) {
             syncedDevices.insert(info.st_dev);
-            if (::syncfs(fd) != 0) {
-                ok = false;
-                m_error = QStringLiteral("Could not sync %1: %2").arg(folder, errnoText(errno));
-            }
+            if (::syncfs(fd) != 0)
+                failed(QStringLiteral("sync"), encoded(folder));
         }
-        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-            ok = false;
-            m_error = QStringLiteral("Could not sync %1: %2").arg(folder, errnoText(errno));
-        }
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+            failed(QStringLiteral("sync"), encoded(folder));
         ::close(fd);
     }
     m_folders.clear();
+    m_files.clear();
+    m_fileCount = 0;
     return ok;
 }
 

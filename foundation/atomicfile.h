@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -17,8 +18,10 @@ class AtomicWriteBatch;
 // unnamed file in the target's folder, which is synced and takes the target's
 // name only when every byte is on disk, so a program killed while writing
 // leaves nothing behind (file systems without unnamed files get a hidden
-// temporary file instead). A failure at any step leaves the previous file
-// untouched, removes what was written and keeps the reason in errorString().
+// temporary file instead, which the next run's first write into that folder
+// removes). No part of the data ever stands under the target's name. A
+// failure at any step leaves the previous file untouched, removes what was
+// written and keeps the reason in errorString().
 // Writes go straight to the descriptor, so a full disk or a file-size limit is seen
 // at the write that hits it, never swallowed by a buffer flushed later. A
 // target that is a symbolic link is written where the link points.
@@ -43,6 +46,16 @@ public:
 
     // Creates the target's folder when missing and the temporary file.
     bool open();
+    // For a writer that makes the file itself (QSettings does): takes the
+    // whole file it wrote, and synced, at writtenPath in place of open() and
+    // write(); commit() gives it the target's name and the target's rights.
+    // writtenPath must lie in the folder the target resolves to (see
+    // landingPath()), under a name reserved through temporaryfiles, and
+    // stays its writer's to remove when the commit fails.
+    bool adopt(const QString& writtenPath);
+    // Where the write lands: the path with symbolic links followed (unless
+    // existing files are kept, whose links are never followed).
+    QString landingPath() const;
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
     // Syncs the temporary file (unless batched), renames it over the target
@@ -67,22 +80,26 @@ private:
     bool committed();
 
     QString m_path;
-    QString m_target; // m_path with symbolic links followed, when they are
-    QString m_tempPath;
+    QString m_target;      // m_path with symbolic links followed, when they are
+    QByteArray m_tempPath; // a named temporary or adopted file
     QString m_error;
     AtomicWriteBatch* m_batch = nullptr;
     unsigned m_mode = 0666;
     int m_fd = -1;
     int m_errno = 0;
     bool m_keepExisting = false;
-    bool m_unnamed = false; // an O_TMPFILE file, linked at commit
+    bool m_unnamed = false;  // an O_TMPFILE file, linked at commit
+    bool m_ownsTemp = false; // m_tempPath is ours to remove and release
+    bool m_adopted = false;  // m_tempPath was written and synced by another writer
 };
 
 // Many files written in one go (an archive, a copied folder of ROMs): each
 // file is still named only when whole, but the costly syncs are done once at
 // finish(), one for each file system written to and one for each folder
-// touched, instead of once per file. Files of one batch may be written from
-// several threads at once; finish() is called when they are all done.
+// touched, instead of once per file. A batch of a few files syncs each of
+// them instead, so it never waits for other programs' data. Files of one
+// batch may be written from several threads at once; finish() is called when
+// they are all done.
 class VESMIRA_FOUNDATION_EXPORT AtomicWriteBatch
 {
 public:
@@ -98,11 +115,7 @@ public:
 
 private:
     friend class AtomicFile;
-    void committed(const QString& folder)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_folders.insert(folder);
-    }
+    void committed(const QString& folder, const QByteArray& file);
     bool isReady(const QString& folder)
     {
         const std::lock_guard lock(m_mutex);
@@ -119,7 +132,9 @@ private:
     int openUnnamed(const QString& folder, unsigned mode);
     void closeFolders();
 
-    QSet<QString> m_folders;             // named into, to be synced
+    QSet<QString> m_folders;   // named into, to be synced
+    QList<QByteArray> m_files; // the first files named, synced alone while they are few
+    qsizetype m_fileCount = 0;
     QSet<QString> m_readyFolders;        // known to exist
     QHash<QString, int> m_folderHandles; // -1 for a folder that cannot be opened
     QString m_error;

@@ -1,14 +1,19 @@
 #include "foundation/settingsfile.h"
 
 #include "foundation/atomicfile.h"
+#include "foundation/temporaryfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QSettings>
-#include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace vesmira::settingsfile {
 
@@ -17,12 +22,21 @@ namespace {
 // A write cut short by a full disk or a file-size limit ends inside a line or
 // loses whole lines; QSettings still reports no error and keeps the cut file.
 // Every line it writes ends with a line break, one key to a line, so a whole
-// copy ends with one and holds every key. Names and values are not compared:
-// a file edited by hand may hold a key QSettings reads one way and writes
-// another, and that must not stop every later change from being saved.
-bool isWhole(const QByteArray& text, const QSettings& file, const Content& content)
+// copy ends with one and holds every key QSettings meant to write. Names and
+// values are not compared: a file edited by hand may hold a key QSettings
+// reads one way and writes another, and that must not stop every later
+// change from being saved.
+bool isWhole(const QByteArray& text, qsizetype keysRead, qsizetype keysWritten)
 {
-    return text.endsWith('\n') && file.allKeys().size() == content.size();
+    return keysRead == keysWritten && (text.isEmpty() ? keysWritten == 0 : text.endsWith('\n'));
+}
+
+bool diskIsFull(const QString& folder)
+{
+    struct statvfs info
+    {
+    };
+    return ::statvfs(QFile::encodeName(folder).constData(), &info) == 0 && info.f_bavail == 0;
 }
 
 qint64 msecsOf(const timespec& time)
@@ -50,60 +64,89 @@ void markChanged(const QByteArray& file, const struct stat& before)
     }
 }
 
-} // namespace
-
-bool serialise(const Content& content, QByteArray* text, QString* error)
+void warnOfKeysLeftOut(const Content& content, const QStringList& written)
 {
-    text->clear();
-    if (content.isEmpty())
-        return true;
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vesmira-settings-XXXXXX"));
-    if (!dir.isValid()) {
-        *error = QStringLiteral("Could not make a temporary folder: %1").arg(dir.errorString());
-        return false;
+    const QSet<QString> kept(written.cbegin(), written.cend());
+    QStringList leftOut;
+    for (auto it = content.cbegin(); it != content.cend(); ++it) {
+        if (!kept.contains(it.key()))
+            leftOut << QStringLiteral("\"%1\"").arg(it.key());
     }
-    const QString written = dir.filePath(QStringLiteral("written.conf"));
-    {
-        QSettings copy(written, QSettings::IniFormat);
-        for (auto it = content.cbegin(); it != content.cend(); ++it)
-            copy.setValue(it.key(), it.value());
-        copy.sync();
-        if (copy.status() != QSettings::NoError) {
-            *error = QStringLiteral("Could not write a temporary copy in %1.").arg(dir.path());
-            return false;
-        }
-    }
-    // Under a name this process has not opened before, QSettings parses the
-    // file instead of trusting its memory of what it wrote there.
-    const QString check = dir.filePath(QStringLiteral("check.conf"));
-    QFile file(written);
-    if (!file.rename(check) || !file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Could not read back the temporary copy in %1: %2")
-                     .arg(dir.path(), file.errorString());
-        return false;
-    }
-    *text = file.readAll();
-    const QSettings readBack(check, QSettings::IniFormat);
-    if (readBack.status() != QSettings::NoError || !isWhole(*text, readBack, content)) {
-        *error = QStringLiteral("The temporary copy in %1 came out incomplete (is the disk full?).")
-                     .arg(dir.path());
-        text->clear();
-        return false;
-    }
-    return true;
+    qWarning("Settings QSettings cannot write back were left out: %s", qPrintable(leftOut.join(", ")));
 }
 
-bool replace(QSettings& store, const QByteArray& text, QString* error)
+} // namespace
+
+bool write(QSettings& store, const Content& content, QString* error, int* systemError)
 {
-    const QString file = store.fileName();
+    *systemError = 0;
+    AtomicFile file(store.fileName());
+    const QString target = file.landingPath();
+    const QString folder = QFileInfo(target).absolutePath();
+    const auto failed = [&](const QString& reason, int err) {
+        *error = reason;
+        *systemError = err;
+        return false;
+    };
+    if (!QDir().mkpath(folder))
+        return failed(QStringLiteral("Could not create the folder %1.").arg(folder), errno);
+    temporaryfiles::sweepOnce(folder);
+    // QSettings takes what it has just written for what the file holds: the
+    // copy is read back under another name, which it has to parse.
+    const temporaryfiles::ReservedFile written(target);
+    const temporaryfiles::ReservedFile checked(target);
+    if (!written.isValid() || !checked.isValid()) {
+        const int err = written.isValid() ? checked.systemError() : written.systemError();
+        return failed(QStringLiteral("Could not write in %1: %2")
+                          .arg(folder, QString::fromLocal8Bit(std::strerror(err))),
+                      err);
+    }
+    QStringList keysWritten;
+    {
+        QSettings copy(written.path(), QSettings::IniFormat);
+        for (auto it = content.cbegin(); it != content.cend(); ++it)
+            copy.setValue(it.key(), it.value());
+        keysWritten = copy.allKeys();
+        copy.sync();
+        if (copy.status() != QSettings::NoError) {
+            return diskIsFull(folder)
+                       ? failed(QStringLiteral("Could not write a new settings file in %1: the disk is full.")
+                                    .arg(folder),
+                                ENOSPC)
+                       : failed(QStringLiteral("QSettings could not write a new settings file in %1.")
+                                    .arg(folder),
+                                0);
+        }
+    }
+    if (::rename(QFile::encodeName(written.path()).constData(),
+                 QFile::encodeName(checked.path()).constData()) != 0) {
+        const int err = errno;
+        return failed(QStringLiteral("Could not rename %1: %2")
+                          .arg(written.path(), QString::fromLocal8Bit(std::strerror(err))),
+                      err);
+    }
+    QFile copy(checked.path());
+    const QByteArray text = copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
+    const QSettings readBack(checked.path(), QSettings::IniFormat);
+    if (readBack.status() != QSettings::NoError ||
+        !isWhole(text, readBack.allKeys().size(), keysWritten.size())) {
+        return diskIsFull(folder)
+                   ? failed(QStringLiteral("The new settings file came out incomplete: the disk is full."),
+                            ENOSPC)
+                   : failed(QStringLiteral("The new settings file came out incomplete."), 0);
+    }
+    if (keysWritten.size() < content.size())
+        warnOfKeysLeftOut(content, keysWritten);
+
     struct stat before
     {
     };
-    const bool existed = ::stat(QFile::encodeName(file).constData(), &before) == 0;
-    if (!writeFileAtomically(file, text, error))
-        return false;
+    const QByteArray targetName = QFile::encodeName(target);
+    const bool existed = ::stat(targetName.constData(), &before) == 0;
+    if (!file.adopt(checked.path()) || !file.commit())
+        return failed(file.errorString(), file.systemError());
     if (existed)
-        markChanged(QFile::encodeName(file), before);
+        markChanged(targetName, before);
     store.sync();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QSettings>
 
+#include <cerrno>
 #include <optional>
 
 namespace vesmira {
@@ -46,6 +47,20 @@ void applyUnsaved(settingsfile::Content& content)
     }
 }
 
+// Names the cause where there is one to name, instead of guessing at it.
+QString failureText(const QString& file, const QString& error, int systemError)
+{
+    if (systemError == ENOSPC || systemError == EDQUOT)
+        return QStringLiteral(
+                   "Your settings could not be saved to %1: the disk is full. Free some space; until "
+                   "then, changes last only until the program ends.")
+            .arg(file);
+    return QStringLiteral(
+               "Your settings could not be saved to %1 (%2). Until this is mended, changes last only "
+               "until the program ends.")
+        .arg(file, error);
+}
+
 } // namespace
 
 SettingsWriteFailures& SettingsWriteFailures::instance()
@@ -62,24 +77,23 @@ bool writeSettings(const QList<QPair<QString, QVariant>>& values, const QStringL
     // they are.
     store.setFallbacksEnabled(false);
     settingsfile::Content content;
-    for (const QString& key : store.allKeys())
-        content.insert(key, store.value(key));
+    for (const QString& key : store.allKeys()) {
+        // A line "=1" edited in by hand gives a blank key, which QSettings
+        // can neither read nor write: it goes, and the rest is saved.
+        if (!key.isEmpty())
+            content.insert(key, store.value(key));
+    }
     applyUnsaved(content);
-    QByteArray text;
     QString error;
-    const bool ok =
-        settingsfile::serialise(content, &text, &error) && settingsfile::replace(store, text, &error);
+    int systemError = 0;
+    const bool ok = settingsfile::write(store, content, &error, &systemError);
     if (ok) {
         unsaved.clear();
     } else {
         const QString file = QDir::toNativeSeparators(store.fileName());
         qWarning("Settings could not be written to %s: %s", qPrintable(file), qPrintable(error));
-        if (!lastWriteFailed) {
-            emit SettingsWriteFailures::instance().failed(
-                QStringLiteral("Your settings could not be saved to %1. Check that its folder can be written "
-                               "and the disk has room; until then, changes last only until the program ends.")
-                    .arg(file));
-        }
+        if (!lastWriteFailed)
+            emit SettingsWriteFailures::instance().failed(failureText(file, error, systemError));
     }
     lastWriteFailed = !ok;
     return ok;

@@ -180,6 +180,27 @@ void LibraryScanWorker::importSources(const QString& dbPath, const QString& libr
     emit importFinished(copied, found);
 }
 
+void LibraryScanWorker::importGame(const QString& dbPath, const QString& libraryRoot, const QString& source)
+{
+    QStringList problems;
+    const QString copied = copyRomIntoLibrary(source, libraryRoot, &problems);
+    if (!copied.isEmpty()) {
+        GameLibrary library;
+        if (library.open(dbPath, QStringLiteral("vesmira-import"))) {
+            library.addFolder(libraryRoot);
+            FolderScanner scanner(library);
+            const int stored = scanner.scanFolder(QFileInfo(copied).absolutePath(), false);
+            if (scanner.failed())
+                problems << scanStoppedText(scanner, stored);
+            problems << scanner.problems();
+        } else {
+            problems << unopenedText(dbPath, library);
+        }
+        library.close();
+    }
+    emit gameImported(copied, problems);
+}
+
 void LibraryScanWorker::lookUpCovers(const QString& dbPath)
 {
     m_cancel.store(false);

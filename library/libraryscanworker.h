@@ -52,6 +52,9 @@ signals:
     void integrityFailed(const QString& reason, bool damaged);
     // The covers a look-up found on disk and stored (path, cover path).
     void coversFound(const QList<QPair<QString, QString>>& covers);
+    // importGame() ended: the game's path in the library, empty when nothing
+    // was imported, and sentences for the user about what went wrong.
+    void gameImported(const QString& path, const QStringList& problems);
 
 public slots:
     // Checks the file's integrity, then reads every game once and makes it
@@ -60,6 +63,10 @@ public slots:
     void readAllGames(const QString& dbPath);
     void scan(const QString& dbPath, const QStringList& folders);
     void importSources(const QString& dbPath, const QString& libraryRoot, const QStringList& sources);
+    // One game opened from outside the library: copies it in and stores it,
+    // as a scan of its folder in the library stores it. Its syncs wait for
+    // the disk here, not on the window's thread.
+    void importGame(const QString& dbPath, const QString& libraryRoot, const QString& source);
     // For every game whose cover path is empty or names no file, looks for a
     // cover image on disk (as FolderScanner::findCover does, listing each
     // folder once) and stores what it finds in one transaction.

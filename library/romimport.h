@@ -22,11 +22,12 @@ struct FileCopyResult;
 // sharing its base name; a playlist brings its entries (and theirs). A file
 // of the target's name is never replaced: it stands for the copy, unless it
 // is empty (no game is: it is a copy a power cut left before its data reached
-// the disk). Each copy takes its name only when whole; finish() puts every
-// copy of the import on the disk at once (one sync of the file system, then
-// one of each folder). A folder's small games are copied a few at a time on
-// several threads: the file system's work per file, not the bytes, is what a
-// folder of them costs.
+// the disk, or the name a kill left reserved on a file system without links).
+// Each copy takes its name only when whole; finish() puts every copy of the
+// import on the disk at once (a few copies each with a sync of its own, many
+// with one sync of the file system; then one of each folder). A folder's
+// small games are copied a few at a time on several threads: the file
+// system's work per file, not the bytes, is what a folder of them costs.
 class VESMIRA_LIBRARY_EXPORT RomImporter
 {
 public:

@@ -5,6 +5,7 @@
 #include "app/librarycontroller.h"
 #include "appfixtures.h"
 #include "recordingservices.h"
+#include "tests/support/refusedcalls/refusedcalls.h"
 #include "tests/support/testenvironment.h"
 #include "tests/support/writefaults.h"
 
@@ -280,6 +281,7 @@ private slots:
         QSignalSpy errors(&controller, &LibraryController::errorOccurred);
         if (openRom) {
             QVERIFY(controller.openRom(cue));
+            QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
         } else {
             controller.importRoms(m_outside.filePath("disc"));
             QVERIFY(waitUntilIdle(controller));
@@ -459,13 +461,17 @@ private slots:
         // As the program's start reads its argument.
         const QString path = QString::fromLocal8Bit(argument);
         QVERIFY(controller.openRom(path));
-        QCOMPARE(errors.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
         QCOMPARE(errors.first().first().toString(), QString("\u201c%1\u201d").arg(path) + because);
         QVERIFY(QDir(paths::romsDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
         QCOMPARE(controller.games()->count(), 0);
         QVERIFY(launch.calls.isEmpty());
     }
 
+    // Opened from the desktop or the command line as the program starts, a
+    // game is copied, stored and launched; the window's thread waits for no
+    // disk meanwhile (a sync there can take seconds behind other programs'
+    // writes).
     void openRomImportsAndLaunches()
     {
         const QString fileName = "Metroid Fusion.gba";
@@ -477,9 +483,12 @@ private slots:
         controller.attachCovers(&covers);
         launch.calls.clear();
         QSignalSpy status(&controller, &LibraryController::statusChanged);
+        const long syncs = vesmira_main_thread_syncs();
 
         QVERIFY(!controller.openRom(""));
         QVERIFY(controller.openRom(QUrl::fromLocalFile(source).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!launch.calls.isEmpty(), 20000);
+        QCOMPARE(vesmira_main_thread_syncs(), syncs);
         QVERIFY(!controller.scanning());
         QCOMPARE(status.count(), 0);
         const QString copied = paths::romsDir() + "/gba/" + fileName;

@@ -23,6 +23,13 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Written without AtomicFile, which would sweep the folder.
+void plant(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+}
+
 QStringList namesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -48,6 +55,10 @@ private slots:
     void writesThroughASymbolicLink();
     void fileSystemWithoutLinksOrNoReplaceRename_data();
     void fileSystemWithoutLinksOrNoReplaceRename();
+    void killAtAnyStepLeavesWholeFilesAndNoLeftovers_data();
+    void killAtAnyStepLeavesWholeFilesAndNoLeftovers();
+    void leftoversGoButNothingElse();
+    void aWriteInProgressIsNeverSwept();
 };
 
 void TestAtomicFile::writesWholeFile_data()
@@ -328,6 +339,122 @@ void TestAtomicFile::fileSystemWithoutLinksOrNoReplaceRename()
     QCOMPARE(namesIn(dir.filePath("roms/nes")), (QStringList{"Fresh.nes", "Kept.nes"}));
     QCOMPARE(namesIn(dir.filePath("states")), QStringList{"slot1.state"});
     QCOMPARE(test::openDescriptorCount(), descriptors);
+}
+
+void TestAtomicFile::killAtAnyStepLeavesWholeFilesAndNoLeftovers_data()
+{
+    QTest::addColumn<bool>("withoutLinks"); // FAT, exFAT: no link(), no no-replace rename
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::addColumn<bool>("keepExisting");
+    QTest::addColumn<int>("killedAt"); // the call the kill comes at
+    QTest::addColumn<int>("passing");  // calls of that kind let through first
+    QTest::newRow("replacing, killed before the rename") << false << true << false << int(VesmiraRename) << 0;
+    QTest::newRow("replacing without links, killed while writing")
+        << true << false << false << int(VesmiraWrite) << 0;
+    QTest::newRow("replacing without links, killed before the rename")
+        << true << false << false << int(VesmiraRename) << 0;
+    QTest::newRow("keeping without links, killed at the rename")
+        << true << false << true << int(VesmiraRename) << 0;
+    for (int passing = 1; passing <= 3; ++passing) {
+        QTest::addRow("keeping without links, killed at write %d", passing + 1)
+            << true << false << true << int(VesmiraWrite) << passing;
+        QTest::addRow("keeping, unnamed but not linkable, killed at write %d", passing + 1)
+            << true << true << true << int(VesmiraWrite) << passing;
+    }
+}
+
+// Wherever a kill comes, the file's name holds the old data, all the new
+// data, or (a new file kept beside others) nothing; and what the killed write
+// left behind goes at the next run's first write into the folder, while
+// files that merely look alike stay.
+void TestAtomicFile::killAtAnyStepLeavesWholeFilesAndNoLeftovers()
+{
+    QFETCH(bool, withoutLinks);
+    QFETCH(bool, unnamedFiles);
+    QFETCH(bool, keepExisting);
+    QFETCH(int, killedAt);
+    QFETCH(int, passing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("slot1.state");
+    const QByteArray fresh(3 << 20, 'n');
+    // Not written through AtomicFile: this process has not written into the
+    // folder yet, as a run after the killed one would not have.
+    if (!keepExisting)
+        plant(path, "the old state");
+    const QStringList lookalikes{".slot1.state.backup1", ".slot1.state.vesmira-1234567",
+                                 "slot1.state.vesmira-abcdefgh"};
+    for (const QString& name : lookalikes)
+        plant(dir.filePath(name), "the user's own");
+    QVERIFY(QDir().mkpath(dir.filePath(".slot1.state.vesmira-abcdefgh")));
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        test::RefusedCalls refused{{VesmiraUnnamedFile, unnamedFiles ? 0 : EOPNOTSUPP},
+                                   {VesmiraNoReplaceRename, withoutLinks ? EINVAL : 0},
+                                   {VesmiraHardLink, withoutLinks ? EPERM : 0}};
+        vesmira_refuse_call_after(killedAt, -SIGKILL, passing);
+        AtomicFile file(path);
+        file.setKeepExisting(keepExisting);
+        const bool ok = file.open() && file.write(fresh) && file.commit();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+    const QByteArray left = readAll(path);
+    if (keepExisting)
+        QVERIFY2(left.isEmpty() || left == fresh, qPrintable(QString::number(left.size())));
+    else
+        QVERIFY2(left == "the old state" || left == fresh, qPrintable(QString::number(left.size())));
+
+    QVERIFY(writeFileAtomically(dir.filePath("other.state"), "next run"));
+    QStringList expected = lookalikes + QStringList{".slot1.state.vesmira-abcdefgh", "other.state"};
+    if (QFileInfo::exists(path))
+        expected << "slot1.state";
+    expected.sort();
+    QCOMPARE(namesIn(dir.path()), expected);
+}
+
+// The names this program gives its temporary files, and those Qt's writers
+// derive from them, are taken away; a name only like them is someone else's.
+void TestAtomicFile::leftoversGoButNothingElse()
+{
+    QTemporaryDir dir;
+    const QStringList ours{".Vesmira.conf.vesmira-a1B2c3D4", ".Vesmira.conf.vesmira-a1B2c3D4.lock",
+                           ".Vesmira.conf.vesmira-a1B2c3D4.Xy12Zw", ".Game (USA).gba.vesmira-00000000",
+                           ".a.vesmira-zzzzzzzz"};
+    const QStringList others{".Vesmira.conf.backup1",           ".Vesmira.conf.vesmira-a1B2c3D",
+                             ".Vesmira.conf.vesmira-a1B2c3D4x", ".Vesmira.conf.vesmira-a1B2c3D4.bak",
+                             ".Vesmira.conf.vesmira-a1B2-3D4",  ".vesmira-a1B2c3D4",
+                             "Vesmira.conf.vesmira-a1B2c3D4",   "Vesmira.conf"};
+    for (const QString& name : ours + others)
+        plant(dir.filePath(name), "x");
+    QVERIFY(QFile::link(dir.filePath("Vesmira.conf"), dir.filePath(".link.vesmira-a1B2c3D4")));
+
+    QVERIFY(writeFileAtomically(dir.filePath("Vesmira.conf"), "new"));
+    QStringList expected = others + QStringList{".link.vesmira-a1B2c3D4"};
+    expected.sort();
+    QCOMPARE(namesIn(dir.path()), expected);
+    QCOMPARE(readAll(dir.filePath("Vesmira.conf")), QByteArray("new"));
+}
+
+// A write under way in a folder keeps its temporary file while another
+// write sweeps that folder (here reached by another path).
+void TestAtomicFile::aWriteInProgressIsNeverSwept()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("states")));
+    QVERIFY(QFile::link(dir.filePath("states"), dir.filePath("alias")));
+    test::RefusedCalls refused{{VesmiraUnnamedFile, EOPNOTSUPP}};
+    AtomicFile slow(dir.filePath("states/slot1.state"));
+    QVERIFY(slow.open() && slow.write("first half, "));
+    QCOMPARE(namesIn(dir.filePath("states")).size(), 1);
+
+    QVERIFY(writeFileAtomically(dir.filePath("alias/slot2.state"), "another"));
+    QVERIFY(slow.write("second half") && slow.commit());
+    QCOMPARE(readAll(dir.filePath("states/slot1.state")), QByteArray("first half, second half"));
+    QCOMPARE(namesIn(dir.filePath("states")), (QStringList{"slot1.state", "slot2.state"}));
 }
 
 VESMIRA_TEST_MAIN(TestAtomicFile)

@@ -1,13 +1,23 @@
 #include "foundation/appidentity.h"
 #include "foundation/settingswrite.h"
+#include "support/refusedcalls/refusedcalls.h"
 #include "support/testenvironment.h"
 #include "support/writefaults.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vesmira;
 
@@ -16,6 +26,12 @@ namespace {
 QString storeFile()
 {
     return QSettings(appidentity::organization(), appidentity::application()).fileName();
+}
+
+QStringList namesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
 }
 
 QByteArray readAll(const QString& path)
@@ -43,6 +59,12 @@ class TestSettingsWrite : public QObject
     Q_OBJECT
 private slots:
     void init();
+    // First: a run removes leftovers from a folder at its first write there.
+    void killedWritesLeaveNothingBehind();
+    void settingsDoNotNeedTheTemporaryFolder();
+    void aWriteSyncsOnlyTheNewFileAndItsFolder();
+    void failureNamesItsCauseOnlyWhenKnown_data();
+    void failureNamesItsCauseOnlyWhenKnown();
     void failedWriteKeepsTheWholeFile();
     void changesThatFailedHoldForTheRun();
     void valuesReadBackAsWritten_data();
@@ -56,6 +78,123 @@ void TestSettingsWrite::init()
 {
     QFile::remove(storeFile());
     QSettings(appidentity::organization(), appidentity::application()).sync();
+}
+
+// Killed at any rename or write of a settings write, the program leaves the
+// settings file old or new but whole; whatever the kills left goes at the
+// next run's first write, in the settings folder and in the temporary one.
+void TestSettingsWrite::killedWritesLeaveNothingBehind()
+{
+    QTemporaryDir temporaryFolder;
+    const QByteArray savedTemporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporaryFolder.path()));
+    const QString folder = QFileInfo(storeFile()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    {
+        QFile file(storeFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\ntheme=light\n");
+    }
+    int killed = 0;
+    bool leftSomething = false;
+    for (const bool unnamedFiles : {true, false}) {
+        for (const auto call : {VesmiraRename, VesmiraWrite, VesmiraFileSync}) {
+            for (int passing = 0; passing < 4; ++passing) {
+                const pid_t child = fork();
+                QVERIFY(child >= 0);
+                if (child == 0) {
+                    test::RefusedCalls refused{{VesmiraUnnamedFile, unnamedFiles ? 0 : EOPNOTSUPP}};
+                    vesmira_refuse_call_after(call, -SIGKILL, passing);
+                    ::_exit(writeSettings(setUpStore()) ? 0 : 1);
+                }
+                int status = 0;
+                QCOMPARE(::waitpid(child, &status, 0), child);
+                QVERIFY(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+                killed += WIFSIGNALED(status);
+                leftSomething = leftSomething || namesIn(folder).size() > 1;
+                // Under a new name QSettings parses the file instead of
+                // trusting what it read before.
+                const QString copy =
+                    QStringLiteral("%1.%2.%3").arg(storeFile()).arg(unnamedFiles).arg(passing) +
+                    QString::number(call);
+                QVERIFY(QFile::copy(storeFile(), copy));
+                const qsizetype keys = QSettings(copy, QSettings::IniFormat).allKeys().size();
+                QVERIFY2(keys == 1 || keys == 402, qPrintable(QString::number(keys)));
+                QFile::remove(copy);
+            }
+        }
+    }
+    QVERIFY2(killed >= 10, qPrintable(QString::number(killed)));
+    QVERIFY(leftSomething);
+
+    QVERIFY(writeSettings({{"theme", "dark"}}));
+    QCOMPARE(namesIn(folder), QStringList{QFileInfo(storeFile()).fileName()});
+    QCOMPARE(namesIn(temporaryFolder.path()), QStringList());
+    qputenv("TMPDIR", savedTemporaryFolder);
+}
+
+// A temporary folder that cannot be written (full, or not a folder at all)
+// is no reason for settings not to be saved.
+void TestSettingsWrite::settingsDoNotNeedTheTemporaryFolder()
+{
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath("file");
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    const bool written = writeSettings(setUpStore());
+    qputenv("TMPDIR", saved);
+    QVERIFY(written);
+    QCOMPARE(QSettings(appidentity::organization(), appidentity::application()).allKeys().size(), 402);
+}
+
+// A settings write (a step of a slider) waits for the disk only for the new
+// file and its folder: the copy read back costs no sync of its own.
+void TestSettingsWrite::aWriteSyncsOnlyTheNewFileAndItsFolder()
+{
+    QVERIFY(writeSettings(setUpStore()));
+    const long before = vesmira_main_thread_syncs();
+    QVERIFY(writeSettings({{"coverSize", 0.7}}));
+    const long syncs = vesmira_main_thread_syncs() - before;
+    // QSettings syncs the lock file it writes beside a file, then the file.
+    QVERIFY2(syncs <= 3, qPrintable(QString::number(syncs)));
+}
+
+void TestSettingsWrite::failureNamesItsCauseOnlyWhenKnown_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("folder that refuses writes") << "readonly" << QString::fromLocal8Bit(strerror(EACCES));
+    QTest::newRow("file-size limit, which leaves no error number") << "limit" << QString();
+}
+
+// The message says why the settings were not saved where the system says
+// so, and guesses at no cause (a full disk) where it does not.
+void TestSettingsWrite::failureNamesItsCauseOnlyWhenKnown()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+    QVERIFY(writeSettings(setUpStore()));
+    QSignalSpy told(&SettingsWriteFailures::instance(), &SettingsWriteFailures::failed);
+    const QString folder = QFileInfo(storeFile()).absolutePath();
+    bool written = true;
+    if (fault == "readonly") {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        test::ObeyFilePermissions obey;
+        written = writeSettings({{"theme", "dark"}});
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    } else {
+        test::FileSizeLimit limit(2048);
+        written = writeSettings({{"theme", "dark"}});
+    }
+    QVERIFY(!written);
+    QCOMPARE(told.count(), 1);
+    const QString message = told.first().first().toString();
+    QVERIFY2(!message.contains("disk"), qPrintable(message));
+    if (!cause.isEmpty())
+        QVERIFY2(message.contains(cause), qPrintable(message));
+    QVERIFY(writeSettings({{"theme", "light"}}));
 }
 
 // A write that meets a file-size limit (or a full disk) part way must not
@@ -164,10 +303,13 @@ void TestSettingsWrite::everyStoreOfTheProcessSeesAWrite()
 
 void TestSettingsWrite::fileEditedByHandStillTakesWrites_data()
 {
-    QTest::addColumn<QByteArray>("line");
-    QTest::newRow("doubled backslashes in a key") << QByteArray("keyboard\\\\nes\\\\0=Z");
-    QTest::newRow("line without a value") << QByteArray("orphan");
-    QTest::newRow("unknown variant") << QByteArray("odd=@Variant(\\0\\0\\0\\x7f)");
+    QTest::addColumn<QByteArray>("lines"); // after "theme=light" in [General]
+    QTest::newRow("doubled backslashes in a key") << QByteArray("\n[controls]\nkeyboard\\\\nes\\\\0=Z");
+    QTest::newRow("line without a value") << QByteArray("\n[controls]\norphan");
+    QTest::newRow("unknown variant") << QByteArray("\n[controls]\nodd=@Variant(\\0\\0\\0\\x7f)");
+    QTest::newRow("blank key") << QByteArray(" =1");
+    QTest::newRow("no key at all") << QByteArray("=1");
+    QTest::newRow("a value and a section of one name, with a blank key") << QByteArray("x=1\n\n[x]\n=2");
 }
 
 // A settings file its user edited, or an older program wrote, may hold lines
@@ -175,15 +317,19 @@ void TestSettingsWrite::fileEditedByHandStillTakesWrites_data()
 // later change from being saved.
 void TestSettingsWrite::fileEditedByHandStillTakesWrites()
 {
-    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, lines);
     {
         QFile file(storeFile());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[General]\nsetupComplete=true\ntheme=light\n\n[controls]\n" + line + "\n");
+        file.write("[General]\nsetupComplete=true\ntheme=light\n" + lines + "\n");
     }
+    QSignalSpy told(&SettingsWriteFailures::instance(), &SettingsWriteFailures::failed);
     QVERIFY(writeSettings({{"theme", "dark"}}));
+    QVERIFY(writeSettings({{"volume", 40}}));
+    QCOMPARE(told.count(), 0);
     const QSettings file(storeFile(), QSettings::IniFormat);
     QCOMPARE(file.value("theme").toString(), QString("dark"));
+    QCOMPARE(file.value("volume").toString(), QString("40"));
     QCOMPARE(file.value("setupComplete").toString(), QString("true"));
 }
 

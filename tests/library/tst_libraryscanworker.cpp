@@ -280,14 +280,16 @@ private slots:
     // cannot say so is told, not taken for done.
     void importThatCannotBeSyncedIsTold()
     {
-        const QString rom = writeFile(m_dir.filePath("in/Synced.nes"), QByteArray(4096, 's'));
+        // Enough games to be synced with their file system at once.
+        for (int i = 0; i < 20; ++i)
+            writeFile(m_dir.filePath(QString("synced/Synced %1.nes").arg(i)), QByteArray(4096, 's'));
         QSignalSpy failed(m_relay, &Relay::failed);
         QSignalSpy done(m_relay, &Relay::importFinished);
         {
             vesmira::test::RefusedCalls refused{{VesmiraFileSystemSync, EIO}};
             QMetaObject::invokeMethod(m_worker, "importSources", Qt::QueuedConnection, Q_ARG(QString, db()),
                                       Q_ARG(QString, m_dir.filePath("synced-roms")),
-                                      Q_ARG(QStringList, QStringList({rom})));
+                                      Q_ARG(QStringList, QStringList({m_dir.filePath("synced")})));
             QVERIFY(done.wait(20000));
         }
         QCOMPARE(failed.count(), 1);

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -194,21 +197,79 @@ private slots:
                  (QStringList{"Cut.gba", "Kept.gba"}));
     }
 
+    void importThatCannotBeSyncedFails_data()
+    {
+        QTest::addColumn<int>("games");
+        QTest::addColumn<int>("refusedSync");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("one game, its own sync refused") << 1 << int(VesmiraFileSync) << true;
+        QTest::newRow("a few games, their own syncs refused") << 3 << int(VesmiraFileSync) << true;
+        QTest::newRow("many games, the file system's sync refused")
+            << 40 << int(VesmiraFileSystemSync) << true;
+        // Its own syncs do not wait for what other programs have written.
+        QTest::newRow("one game needs no sync of the file system")
+            << 1 << int(VesmiraFileSystemSync) << false;
+        QTest::newRow("a few games need no sync of the file system")
+            << 3 << int(VesmiraFileSystemSync) << false;
+    }
     // An import says done only when its copies are on the disk; a disk that
     // cannot say so fails the import instead.
     void importThatCannotBeSyncedFails()
     {
-        const QString rom = writeFile(path("unsynced/One.nes"), "one");
-        writeFile(path("unsynced/Two.nes"), "two");
-        vesmira::test::RefusedCalls refused{{VesmiraFileSystemSync, EIO}};
+        QFETCH(int, games);
+        QFETCH(int, refusedSync);
+        QFETCH(bool, fails);
+        const QString source = path(QString("unsynced%1-%2").arg(games).arg(refusedSync));
+        for (int i = 0; i < games; ++i)
+            writeFile(QString("%1/Game %2.nes").arg(source).arg(i), "rom");
+        const QString library = source + "-lib";
+        vesmira::test::RefusedCalls refused{{VesmiraRefusableCall(refusedSync), EIO}};
         QStringList problems;
-        QVERIFY(copyRomIntoLibrary(rom, path("unsyncedlib"), &problems).isEmpty());
-        QCOMPARE(problems.size(), 1);
-        QVERIFY2(problems.first().contains(strerror(EIO)), qPrintable(problems.first()));
-        problems.clear();
-        importRomsFromPath(path("unsynced"), path("unsyncedlib2"), nullptr, {}, &problems);
-        QCOMPARE(problems.size(), 1);
-        QVERIFY2(problems.first().contains(strerror(EIO)), qPrintable(problems.first()));
+        if (games == 1)
+            QCOMPARE(copyRomIntoLibrary(source + "/Game 0.nes", library, &problems).isEmpty(), fails);
+        else
+            importRomsFromPath(source, library, nullptr, {}, &problems);
+        QCOMPARE(problems.size(), fails ? 1 : 0);
+        if (fails)
+            QVERIFY2(problems.first().contains(strerror(EIO)), qPrintable(problems.first()));
+    }
+
+    void killedImportWithoutLinksLeavesNoCutGame_data()
+    {
+        QTest::addColumn<int>("killedAt");
+        QTest::addColumn<int>("passing");
+        QTest::newRow("killed before the copy is renamed") << int(VesmiraRename) << 0;
+        QTest::newRow("killed at the second write") << int(VesmiraWrite) << 1;
+        QTest::newRow("killed at the third write") << int(VesmiraWrite) << 2;
+    }
+    // On a file system without links (FAT, exFAT) a kill at any moment of an
+    // import leaves the game whole, or empty where the next import takes it
+    // for the cut copy it is; never part of its data under its name.
+    void killedImportWithoutLinksLeavesNoCutGame()
+    {
+        QFETCH(int, killedAt);
+        QFETCH(int, passing);
+        const QByteArray rom(3 << 20, 'b');
+        const QString source = writeFile(path("killed/Big.nes"), rom);
+        const QString library = path(QString("killedlib%1-%2").arg(killedAt).arg(passing));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            vesmira::test::RefusedCalls refused{
+                {VesmiraUnnamedFile, EOPNOTSUPP}, {VesmiraNoReplaceRename, EINVAL}, {VesmiraHardLink, EPERM}};
+            vesmira_refuse_call_after(killedAt, -SIGKILL, passing);
+            ::_exit(copyRomIntoLibrary(source, library).isEmpty() ? 1 : 0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        const QByteArray left = contents(library + "/nes/Big.nes");
+        QVERIFY2(left.isEmpty() || left == rom, qPrintable(QString::number(left.size())));
+
+        QCOMPARE(copyRomIntoLibrary(source, library), library + "/nes/Big.nes");
+        QVERIFY(contents(library + "/nes/Big.nes") == rom);
+        QCOMPARE(QDir(library + "/nes").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList("Big.nes"));
     }
 
     void fileInsideRootIsNotCopied_data()

@@ -6,30 +6,57 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdatomic.h>
 #include <stdio.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "refusedcalls.h"
 
 #define EXPORTED __attribute__((visibility("default")))
 
 static _Atomic int refusals[VesmiraRefusableCallCount];
+static _Atomic long passes[VesmiraRefusableCallCount];
+static _Atomic long mainThreadSyncs;
+
+EXPORTED void vesmira_refuse_call_after(int call, int error, long passing)
+{
+    if (call < 0 || call >= VesmiraRefusableCallCount)
+        return;
+    atomic_store(&passes[call], passing);
+    atomic_store(&refusals[call], error);
+}
 
 EXPORTED void vesmira_refuse_call(int call, int error)
 {
-    if (call >= 0 && call < VesmiraRefusableCallCount)
-        atomic_store(&refusals[call], error);
+    vesmira_refuse_call_after(call, error, 0);
 }
 
-// Nonzero, with errno set, when the call is refused.
+EXPORTED long vesmira_main_thread_syncs(void)
+{
+    return atomic_load(&mainThreadSyncs);
+}
+
+// Nonzero, with errno set, when the call is refused. A negative refusal is
+// a signal that ends the process at the call, as a kill at that moment would.
 static int refused(int call)
 {
     const int error = atomic_load(&refusals[call]);
-    if (error != 0)
-        errno = error;
-    return error != 0;
+    if (error == 0 || atomic_fetch_sub(&passes[call], 1) > 0)
+        return 0;
+    if (error < 0)
+        kill(getpid(), -error);
+    errno = error;
+    return 1;
+}
+
+static void countSync(void)
+{
+    if (syscall(SYS_gettid) == getpid())
+        atomic_fetch_add(&mainThreadSyncs, 1);
 }
 
 static void* next(const char* name)
@@ -111,9 +138,52 @@ EXPORTED int linkat(int fromdirfd, const char* from, int todirfd, const char* to
     return real(fromdirfd, from, todirfd, to, flags);
 }
 
+EXPORTED int rename(const char* from, const char* to)
+{
+    static int (*real)(const char*, const char*);
+    if (refused(VesmiraRename))
+        return -1;
+    if (!real)
+        real = (int (*)(const char*, const char*))next("rename");
+    return real(from, to);
+}
+
+EXPORTED ssize_t write(int fd, const void* data, size_t size)
+{
+    static ssize_t (*real)(int, const void*, size_t);
+    if (refused(VesmiraWrite))
+        return -1;
+    if (!real)
+        real = (ssize_t(*)(int, const void*, size_t))next("write");
+    return real(fd, data, size);
+}
+
+EXPORTED int fsync(int fd)
+{
+    static int (*real)(int);
+    countSync();
+    if (refused(VesmiraFileSync))
+        return -1;
+    if (!real)
+        real = (int (*)(int))next("fsync");
+    return real(fd);
+}
+
+EXPORTED int fdatasync(int fd)
+{
+    static int (*real)(int);
+    countSync();
+    if (refused(VesmiraFileSync))
+        return -1;
+    if (!real)
+        real = (int (*)(int))next("fdatasync");
+    return real(fd);
+}
+
 EXPORTED int syncfs(int fd)
 {
     static int (*real)(int);
+    countSync();
     if (refused(VesmiraFileSystemSync))
         return -1;
     if (!real)

@@ -1,9 +1,11 @@
 #pragma once
 
 // Makes the test process's file systems look like those without some calls
-// (FAT, exFAT, some network and FUSE file systems), or like a disk that fails
-// its syncs. Only programs that link the VesmiraRefusedCalls library have it:
-// it stands in for the C library's own functions of these calls.
+// (FAT, exFAT, some network and FUSE file systems), like a disk that fails
+// its syncs, or like a process killed at a given call; and counts the syncs
+// the main thread makes. Only programs that link the VesmiraRefusedCalls
+// library have it: it stands in for the C library's own functions of these
+// calls.
 
 #ifdef __cplusplus
 #include <initializer_list>
@@ -18,10 +20,19 @@ enum VesmiraRefusableCall {
     VesmiraNoReplaceRename, // renameat2() with RENAME_NOREPLACE
     VesmiraHardLink,        // link() and linkat()
     VesmiraFileSystemSync,  // syncfs()
+    VesmiraFileSync,        // fsync() and fdatasync()
+    VesmiraRename,          // rename()
+    VesmiraWrite,           // write()
     VesmiraRefusableCallCount
 };
-// From now on `call` fails with `error`; 0 lets it through again.
+// From now on `call` fails with `error`; 0 lets it through again. A
+// negative error -S sends the process signal S at the call instead.
 void vesmira_refuse_call(int call, int error);
+// The same once `passing` more calls have gone through.
+void vesmira_refuse_call_after(int call, int error, long passing);
+// How many fsync(), fdatasync() and syncfs() calls the process's main thread
+// has made so far.
+long vesmira_main_thread_syncs(void);
 
 #ifdef __cplusplus
 }
