@@ -147,6 +147,9 @@ public:
     Q_INVOKABLE void fetchMissingMetadata();
     Q_INVOKABLE bool createStartMenuShortcut();
     Q_INVOKABLE QString titleInitial(const QString& title) const;
+    // Whether a path or "file:" URL names a folder (the folder chooser's
+    // typed path).
+    Q_INVOKABLE bool isFolder(const QString& path) const;
 
     // For the program and the plug-ins.
     void setStatus(const QString& text);

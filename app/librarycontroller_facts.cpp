@@ -6,6 +6,7 @@
 #include "foundation/paths.h"
 #include "foundation/shortcut.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -81,6 +82,12 @@ QString LibraryController::titleInitial(const QString& title) const
 {
     // The script engine has no grapheme segmentation of its own.
     return format::titleInitial(title);
+}
+
+bool LibraryController::isFolder(const QString& path) const
+{
+    const QString local = localPath(path);
+    return !local.isEmpty() && QFileInfo(local).isDir();
 }
 
 } // namespace vesmira

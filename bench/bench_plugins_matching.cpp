@@ -104,13 +104,17 @@ QByteArray datFile(const QStringList& names)
 }
 
 // A listing sorted by name puts a beta before its release: "X (USA)
-// (Beta).png" before "X (USA).png".
+// (Beta).png" before "X (USA).png". A beta's name often carries a region
+// alone where the release's carries languages too: "X (Europe) (Beta)"
+// beside "X (Europe, Brazil) (En)".
 QStringList withBetas(const QStringList& names)
 {
     QStringList listed;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if (i % 7 == 0)
+        if (i % 14 == 0)
             listed << names.at(i) + QStringLiteral(" (Beta)");
+        else if (i % 14 == 7)
+            listed << names.at(i).section(QStringLiteral(" ("), 0, 0) + QStringLiteral(" (Europe) (Beta)");
         listed << names.at(i);
     }
     return listed;

@@ -41,11 +41,25 @@ QString regionFromTitle(const QString& title)
 
 QString titleInitial(const QString& title)
 {
-    if (title.isEmpty())
+    // A combining mark at the very start has no letter to sit on and draws
+    // nothing of its own, nor does a blank or a format character: the
+    // initial is the first character that can be seen.
+    qsizetype start = 0;
+    while (start < title.size()) {
+        const QChar unit = title.at(start);
+        const bool pair =
+            unit.isHighSurrogate() && start + 1 < title.size() && title.at(start + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(unit, title.at(start + 1)) : unit.unicode();
+        if (!QChar::isMark(code) && !QChar::isSpace(code) && QChar::category(code) != QChar::Other_Format)
+            break;
+        start += pair ? 2 : 1;
+    }
+    if (start == title.size())
         return QStringLiteral("?");
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title);
+    const QString rest = title.sliced(start);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, rest);
     const qsizetype end = graphemes.toNextBoundary();
-    return title.left(end > 0 ? end : title.size()).toUpper();
+    return rest.left(end > 0 ? end : rest.size()).toUpper();
 }
 
 } // namespace vesmira::format

@@ -3,6 +3,7 @@
 #include "foundation/atomicfile.h"
 #include "host/glfunctions.h"
 #include "host/videosupport.h"
+#include "host/x11windowtitle.h"
 
 #include <QDebug>
 #include <QDir>
@@ -136,6 +137,8 @@ bool SdlVideo::create(const std::string& title, int width, int height)
         return false;
     }
     SDL_SetRenderVSync(m_renderer, 1);
+    // After the renderer: an OpenGL renderer makes the window again.
+    storeX11WindowTitle(m_window, title);
     SDL_ShowWindow(m_window);
     SDL_RaiseWindow(m_window);
     if (m_alwaysOnTop)
@@ -196,8 +199,10 @@ void SdlVideo::destroy()
 
 void SdlVideo::setTitle(const std::string& title)
 {
-    if (m_window)
-        SDL_SetWindowTitle(m_window, title.c_str());
+    if (!m_window)
+        return;
+    SDL_SetWindowTitle(m_window, title.c_str());
+    storeX11WindowTitle(m_window, title);
 }
 
 void SdlVideo::convertRow(const uint8_t* src, uint32_t* dst, unsigned width)

@@ -4,6 +4,7 @@
 #include "host/glfunctions.h"
 #include "host/sdlvideo.h"
 #include "host/videosupport.h"
+#include "host/x11windowtitle.h"
 
 #include <SDL3/SDL.h>
 
@@ -76,6 +77,7 @@ bool SdlVideo::createGlWindow(const std::string& title, int width, int height)
     if (!m_glContext)
         return false;
     SDL_GL_SetSwapInterval(1);
+    storeX11WindowTitle(m_window, title);
     SDL_ShowWindow(m_window);
     SDL_RaiseWindow(m_window);
     if (m_alwaysOnTop)

@@ -38,6 +38,11 @@ constexpr qsizetype minGamesPerPart = 10000;
 
 } // namespace
 
+QString GameList::searchForm(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
 GameList::GameList(QList<GameRecord> games) : m_games(std::move(games))
 {
     const qsizetype count = m_games.size();
@@ -132,7 +137,7 @@ void GameList::foldTitles()
     m_foldedStart.resize(m_games.size());
     for (qsizetype i = 0; i < m_games.size(); ++i) {
         m_foldedStart[i] = m_foldedTitles.size();
-        m_foldedTitles += m_games.at(i).title.toCaseFolded();
+        m_foldedTitles += searchForm(m_games.at(i).title);
         m_foldedTitles += titleEnd;
     }
     m_foldedRenamed.clear();
@@ -141,7 +146,7 @@ void GameList::foldTitles()
 QList<bool> GameList::titlesContaining(const QString& text, const QList<int>* among) const
 {
     QList<bool> found(m_games.size(), text.isEmpty());
-    const QString folded = text.toCaseFolded();
+    const QString folded = searchForm(text);
     if (text.isEmpty() || folded.contains(titleEnd)) // no title holds it
         return found;
     // The first character is looked for with Qt's vectorised scan and the
@@ -207,15 +212,16 @@ void GameList::applyMetadata(qsizetype index, const GameMetadata& metadata)
             field = value;
     };
     if (!metadata.title.isEmpty() && metadata.title != game.title) {
+        game.title = metadata.title;
         m_titleKeys[index] = titleCollator().sortKey(metadata.title);
         // A renamed title is searched on its own until there are so many
-        // that folding the whole block again costs less.
-        m_foldedRenamed.insert(index, metadata.title.toCaseFolded());
+        // that folding the whole block again (from the titles as they are
+        // now) costs less.
+        m_foldedRenamed.insert(index, searchForm(metadata.title));
         if (m_foldedRenamed.size() > m_games.size() / 8)
             foldTitles();
         m_titleOrderStale = true;
     }
-    take(game.title, metadata.title);
     take(game.year, metadata.year);
     take(game.genre, metadata.genre);
     take(game.developer, metadata.developer);

@@ -37,13 +37,18 @@ public:
     // (the common alphabet order under the C locale, which has none; equal
     // titles by index). Worked out again here when a title changed since.
     const QList<int>& titleOrder();
-    // Per game, whether its title contains text without regard to case, as
-    // QString::contains takes it. The titles are kept case-folded end to end
+    // Per game, whether its title contains text without regard to case or
+    // to how an accented letter is spelled (one character, or a letter and
+    // a combining mark). The titles are kept so folded end to end
     // in one block, so a search is one pass over contiguous memory. Given
     // `among`, only those games are asked about (the others read false
     // unless renamed): a longer search looks only at the games the shorter
     // one found.
     QList<bool> titlesContaining(const QString& text, const QList<int>* among = nullptr) const;
+    // The form titles and searches are compared in: the same letter may be
+    // one character or a letter and a combining mark (names of files written
+    // on macOS are decomposed), which look alike and must find each other.
+    static QString searchForm(const QString& text);
     // The distinct system ids as stored, and which of them a game has.
     const QStringList& systems() const { return m_systems; }
     int systemOf(qsizetype index) const { return m_systemOf.at(index); }
@@ -68,7 +73,7 @@ private:
 
     QList<GameRecord> m_games;
     QList<QCollatorSortKey> m_titleKeys;
-    // Every title case-folded, each followed by a character no title or
+    // Every title in search form, each followed by a character no title or
     // search holds; m_foldedStart[i] is where title i begins. Titles changed
     // since are searched in m_foldedRenamed instead.
     QString m_foldedTitles;

@@ -165,13 +165,14 @@ void GameListModel::setFilter(const QString& systemFilter, const QString& search
 
 // The rows shown are already the right ones, in the right order, for every
 // game that contains the earlier search text; a longer text containing it
-// can only drop some of them.
+// can only drop some of them. Compared as the titles are: "E" then a
+// combining accent makes "É", which does not contain "e".
 bool GameListModel::canNarrow(const Filter& next) const
 {
     return m_built && !m_patchedSinceBuild && next.system == m_builtWith.system &&
            next.favoritesOnly == m_builtWith.favoritesOnly && next.recentOnly == m_builtWith.recentOnly &&
            next.sortKey == m_builtWith.sortKey &&
-           next.search.contains(m_builtWith.search, Qt::CaseInsensitive);
+           GameList::searchForm(next.search).contains(GameList::searchForm(m_builtWith.search));
 }
 
 void GameListModel::narrow()

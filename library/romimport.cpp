@@ -201,9 +201,19 @@ QString RomImporter::importFile(const QString& sourcePath)
     if (!source.isFile()) {
         if (!source.exists())
             noteMissingSource(sourcePath);
+        else if (!source.isDir())
+            m_problems
+                << QStringLiteral("%1 is not a regular file, so it was not imported.").arg(source.fileName());
         return {};
     }
-    return importRegularFile(QDir::cleanPath(source.absoluteFilePath()));
+    const QString cleanSource = QDir::cleanPath(source.absoluteFilePath());
+    // A file the user named that brings no game is told, not passed over
+    // as the other files of a folder are.
+    if (!CoreRegistry::coreForRom(cleanSource)) {
+        m_problems << QStringLiteral("No core plays %1.").arg(source.fileName());
+        return {};
+    }
+    return importRegularFile(cleanSource);
 }
 
 QString RomImporter::importRegularFile(const QString& cleanSource)
@@ -234,7 +244,7 @@ int RomImporter::importPath(const QString& sourcePath)
         noteMissingSource(sourcePath);
         return 0;
     }
-    if (source.isFile()) {
+    if (!source.isDir()) {
         if (importFile(source.absoluteFilePath()).isEmpty())
             return 0;
         if (m_progress)
@@ -242,8 +252,10 @@ int RomImporter::importPath(const QString& sourcePath)
         return 1;
     }
     m_pathCount = 0;
-    walkFolders(
-        QDir::cleanPath(source.absoluteFilePath()), true, [this] { return stopped(); },
+    const qsizetype problemsBefore = m_problems.size() + m_undecodable.total();
+    const QString folder = QDir::cleanPath(source.absoluteFilePath());
+    const QList<UnreadFolder> unread = walkFolders(
+        folder, true, [this] { return stopped(); },
         [&](const FolderListing& folder) {
             m_undecodable.count(folder, true);
             const QString prefix = childPath(folder.path, {});
@@ -254,6 +266,15 @@ int RomImporter::importPath(const QString& sourcePath)
             }
             copyQueued();
         });
+    for (const UnreadFolder& missed : unread)
+        m_problems << QStringLiteral("The folder %1 could not be read (%2), so its games were not imported. "
+                                     "Make it readable, then import it again.")
+                          .arg(QDir::toNativeSeparators(missed.path), missed.reason);
+    // A folder the user chose that brings nothing would otherwise end in a
+    // count of none that the downloads after it soon replace.
+    if (m_pathCount == 0 && !stopped() && m_problems.size() + m_undecodable.total() == problemsBefore)
+        m_problems << QStringLiteral("%1 holds no game that a core plays, so nothing was imported from it.")
+                          .arg(folder == QLatin1String("/") ? folder : QFileInfo(folder).fileName());
     return m_pathCount;
 }
 

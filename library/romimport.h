@@ -54,7 +54,9 @@ public:
 
     // What the user should hear about: files a sheet names that are missing
     // or lie outside its folder, sources that could not be read or found,
-    // names that are not valid UTF-8. Whole sentences.
+    // names that are not valid UTF-8, a file given by name that no core
+    // plays or that is no regular file, a folder given that brings no game.
+    // Whole sentences.
     QStringList problems() const;
 
     // A copy could not be written into the library (a full disk, a folder

@@ -24,6 +24,7 @@ public:
     // folders, its folders.
     void count(const FolderListing& listing, bool folders);
     bool isEmpty() const { return m_files == 0 && m_folders == 0; }
+    int total() const { return m_files + m_folders; }
     // One sentence: `done` says what happened to them ("Skipped", "Did not
     // import"), `retry` what to do once they are renamed ("scan again").
     QString text(const QString& done, const QString& retry) const;

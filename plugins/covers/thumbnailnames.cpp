@@ -54,6 +54,15 @@ QString decodeEntities(QString text)
     return text;
 }
 
+bool isPreRelease(const QString& name)
+{
+    static const QRegularExpression tag(
+        QStringLiteral(
+            R"(\((Alpha|Beta|Proto|Prototype|Demo|Sample|Preview|Pre-Release|Kiosk)([\s,][^)]*)?\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return tag.match(name).hasMatch();
+}
+
 constexpr int maxTrailingTags = 6;
 
 QString baseKey(const QString& name)
@@ -137,15 +146,23 @@ QString chooseThumbnailName(const QString& title, const QString& romPath, const 
     const QString key = baseKey(text);
     if (key.isEmpty())
         return {};
+    QString exactBest;
     const auto exact = listing.byKey.constFind(key);
-    if (exact != listing.byKey.constEnd())
-        return bestThumbnailName(*exact);
+    if (exact != listing.byKey.constEnd()) {
+        exactBest = bestThumbnailName(*exact);
+        if (!isPreRelease(exactBest))
+            return exactBest;
+    }
     // Region, language and revision tags that the trailing cut left in place
     // ("(USA, Europe, Brazil) (En)") still name the same game; a sequel's
-    // number or a subtitle does not. A wrong cover is worse than none.
+    // number or a subtitle does not. A wrong cover is worse than none. They
+    // are looked at also when the exact key has only pre-release images: the
+    // cut removes a "(Beta)" but stops at a release's "(En)", and a release
+    // image of the game is wanted before a beta's. The exact key is among
+    // these names.
     const QString bare = thumbnailBareKey(key);
     if (bare.isEmpty())
-        return {};
+        return exactBest;
     QStringList names;
     for (const QString& variant : listing.keysByBare.value(bare))
         names += listing.byKey.value(variant);
@@ -160,15 +177,6 @@ constexpr int bestRegionScore = 25 + 12 + 18;
 constexpr int worstReleaseScore = -80 - 15;
 constexpr int preReleasePenalty = 200;
 static_assert(bestRegionScore - preReleasePenalty < worstReleaseScore);
-
-bool isPreRelease(const QString& name)
-{
-    static const QRegularExpression tag(
-        QStringLiteral(
-            R"(\((Alpha|Beta|Proto|Prototype|Demo|Sample|Preview|Pre-Release|Kiosk)([\s,][^)]*)?\))"),
-        QRegularExpression::CaseInsensitiveOption);
-    return tag.match(name).hasMatch();
-}
 
 } // namespace
 

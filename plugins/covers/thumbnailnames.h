@@ -48,7 +48,8 @@ ThumbnailListing parseThumbnailListing(const QByteArray& page);
 // spelled the same way, then its key: an exact key first; else the names
 // whose key differs from the game's only in bracketed tags. A name that goes
 // on with anything else (a number, a subtitle, another word) is another game
-// and never taken. Among the names taken, the best by bestThumbnailName().
+// and never taken. Among the names taken, the best by bestThumbnailName();
+// a pre-release image only when no release image of the game is listed.
 // Empty when none fits.
 QString chooseThumbnailName(const QString& title, const QString& romPath, const ThumbnailListing& listing);
 

@@ -1,21 +1,322 @@
 import QtQuick
-import QtQuick.Dialogs
+import QtQuick.Controls
+import QtCore
+import Qt.labs.folderlistmodel
 
-// A folder dialog whose Open takes the folder it shows when no sub-folder is
-// selected in it. Qt's own dialog (used where the desktop offers none) opens
-// only a selected sub-folder: a folder that holds only files, or one typed
-// into its path field, could not be chosen. It clears the selection each time
-// it enters a folder and selects the first sub-folder once the listing has
-// one, which then wins as before.
-FolderDialog {
+// The folder chooser of Import ROMs, the setup wizard and the cores folder,
+// in the kit's look. Open takes the folder shown, unless the user selected
+// one of its sub-folders: a ROM folder split by system is the usual layout,
+// and a chooser that selected its first sub-folder by itself would import
+// one system and say nothing. The subtitle always names what Open takes.
+// The folder is listed on the model's own thread.
+Dialog {
     id: chooser
 
-    function takeShownFolder() {
-        if (visible && selectedFolder.toString() === "" && currentFolder.toString() !== "")
-            selectedFolder = currentFolder
+    // The folder shown; set it before open() to start elsewhere than home.
+    property url currentFolder: StandardPaths.writableLocation(StandardPaths.HomeLocation)
+    // What Open takes: the sub-folder the user selected, else the folder shown.
+    property url selectedFolder: currentFolder
+    readonly property bool subFolderSelected: selectedFolder.toString() !== currentFolder.toString()
+    // Asked of the controller: the listing's own status cannot tell a
+    // missing folder from one not listed yet.
+    readonly property bool folderMissing: !library.isFolder(currentFolder.toString())
+    readonly property Item overlayItem: Overlay.overlay
+
+    function localPath(url) {
+        const text = url.toString()
+        if (!text.startsWith("file://"))
+            return text
+        const path = decodeURIComponent(text.substring(7))
+        return path.length > 1 && path.endsWith("/") ? path.slice(0, -1) : path
     }
 
-    onVisibleChanged: takeShownFolder()
-    onCurrentFolderChanged: takeShownFolder()
-    onSelectedFolderChanged: takeShownFolder()
+    function fileUrl(path) {
+        return "file://" + path.split("/").map(encodeURIComponent).join("/")
+    }
+
+    function folderName(url) {
+        const path = localPath(url)
+        return path === "/" ? path : path.substring(path.lastIndexOf("/") + 1)
+    }
+
+    // Entering a folder shows it with nothing selected.
+    function showFolder(url) {
+        currentFolder = url
+        selectedFolder = currentFolder
+    }
+
+    function enterTyped(text) {
+        let path = text.trim()
+        if (path.length === 0)
+            return
+        if (!path.startsWith("/"))
+            path = localPath(currentFolder) + "/" + path
+        showFolder(fileUrl(path.length > 1 && path.endsWith("/") ? path.slice(0, -1) : path))
+    }
+
+    function rowOf(url) {
+        for (let row = 0; row < folders.count; ++row) {
+            if (folders.get(row, "fileUrl").toString() === url.toString())
+                return row
+        }
+        return -1
+    }
+
+    function selectRow(row) {
+        if (row < 0 || row >= folders.count)
+            return
+        selectedFolder = folders.get(row, "fileUrl")
+        list.positionViewAtIndex(row, ListView.Contain)
+    }
+
+    onCurrentFolderChanged: selectedFolder = currentFolder
+    onAboutToShow: selectedFolder = currentFolder
+    onOpened: list.forceActiveFocus()
+
+    anchors.centerIn: overlayItem
+    width: overlayItem ? Math.min(620, overlayItem.width - 36) : 620
+    height: overlayItem ? Math.min(500, overlayItem.height - 36) : 500
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+
+    header: Item {
+        implicitHeight: 0
+    }
+
+    background: Rectangle {
+        radius: 14
+        color: Theme.window
+        border.width: 1
+        border.color: Theme.menuBorder
+    }
+
+    FolderListModel {
+        id: folders
+        folder: chooser.currentFolder
+        showFiles: false
+        showDirsFirst: true
+        showDotAndDotDot: false
+        showHidden: false
+        sortField: FolderListModel.Name
+        sortCaseSensitive: false
+    }
+
+    contentItem: DialogShell {
+        title: chooser.title
+        subtitle: chooser.folderMissing ? qsTr("Open needs a folder that exists") : chooser.subFolderSelected ? qsTr("Open takes the selected folder \u201c%1\u201d").arg(chooser.folderName(chooser.selectedFolder)) : qsTr("Open takes the folder shown, \u201c%1\u201d").arg(chooser.folderName(chooser.currentFolder))
+
+        Shortcut {
+            sequence: "Ctrl+L"
+            enabled: chooser.opened
+            onActivated: {
+                pathInput.forceActiveFocus()
+                pathInput.selectAll()
+            }
+        }
+
+        body: Item {
+            anchors.fill: parent
+            anchors.margins: 20
+
+            Row {
+                id: pathRow
+                width: parent.width
+                spacing: 8
+
+                GhostButton {
+                    objectName: "upButton"
+                    height: 30
+                    text: qsTr("Up")
+                    enabled: chooser.localPath(chooser.currentFolder) !== "/"
+                    onClicked: chooser.showFolder(folders.parentFolder)
+                }
+
+                Rectangle {
+                    objectName: "pathBar"
+                    width: pathRow.width - x
+                    height: 30
+                    radius: 7
+                    color: Theme.searchBg
+                    border.width: 1
+                    border.color: pathInput.activeFocus ? Theme.accent : Theme.searchBorder
+
+                    TextInput {
+                        id: pathInput
+                        objectName: "pathField"
+                        anchors.fill: parent
+                        anchors.leftMargin: 10
+                        anchors.rightMargin: 10
+                        verticalAlignment: TextInput.AlignVCenter
+                        clip: true
+                        selectByMouse: true
+                        text: chooser.localPath(chooser.currentFolder)
+                        color: Theme.text
+                        selectionColor: Theme.accent
+                        selectedTextColor: Theme.selectedText
+                        font.family: Theme.uiFont
+                        font.pixelSize: 12
+                        onAccepted: {
+                            chooser.enterTyped(text)
+                            list.forceActiveFocus()
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors.top: pathRow.bottom
+                anchors.topMargin: 12
+                anchors.bottom: parent.bottom
+                width: parent.width
+                radius: 8
+                color: Theme.content
+                border.width: 1
+                border.color: Theme.hairline
+                clip: true
+
+                ListView {
+                    id: list
+                    objectName: "folderList"
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    model: folders
+                    boundsBehavior: Flickable.StopAtBounds
+                    keyNavigationEnabled: false
+                    highlightFollowsCurrentItem: false
+                    ScrollBar.vertical: AppScrollBar {}
+
+                    Keys.onUpPressed: chooser.selectRow(Math.max(0, chooser.rowOf(chooser.selectedFolder) - 1))
+                    Keys.onDownPressed: chooser.selectRow(chooser.rowOf(chooser.selectedFolder) + 1)
+                    Keys.onReturnPressed: {
+                        if (chooser.subFolderSelected)
+                            chooser.showFolder(chooser.selectedFolder)
+                    }
+                    Keys.onEnterPressed: {
+                        if (chooser.subFolderSelected)
+                            chooser.showFolder(chooser.selectedFolder)
+                    }
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Backspace && chooser.localPath(chooser.currentFolder) !== "/") {
+                            chooser.showFolder(folders.parentFolder)
+                            event.accepted = true
+                        }
+                    }
+
+                    delegate: Rectangle {
+                        id: row
+                        required property string fileName
+                        required property url fileUrl
+                        required property int index
+                        readonly property bool selected: chooser.selectedFolder.toString() === fileUrl.toString()
+
+                        objectName: "folderRow"
+                        width: ListView.view.width
+                        height: 32
+                        color: selected ? Theme.okFill : (rowMouse.containsMouse ? Theme.hoverFill : "transparent")
+
+                        Rectangle {
+                            visible: row.selected
+                            width: 3
+                            height: parent.height
+                            color: Theme.accent
+                        }
+
+                        // A folder drawn from two shapes: no icon font to rely on.
+                        Item {
+                            id: glyph
+                            x: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 16
+                            height: 13
+
+                            Rectangle {
+                                width: 7
+                                height: 4
+                                radius: 1
+                                color: Theme.faint
+                            }
+                            Rectangle {
+                                y: 2
+                                width: 16
+                                height: 11
+                                radius: 2
+                                color: Theme.faint
+                            }
+                        }
+
+                        Text {
+                            objectName: "folderName"
+                            anchors.left: glyph.right
+                            anchors.leftMargin: 10
+                            anchors.right: chevron.left
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: row.fileName
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                            color: Theme.text
+                            font.family: Theme.uiFont
+                            font.pixelSize: 13
+                            font.weight: row.selected ? Font.DemiBold : Font.Normal
+                        }
+
+                        Text {
+                            id: chevron
+                            anchors.right: parent.right
+                            anchors.rightMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "\u203a"
+                            color: Theme.muted
+                            font.pixelSize: 16
+                        }
+
+                        MouseArea {
+                            id: rowMouse
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            // A second click gives the choice back to the folder shown.
+                            onClicked: {
+                                if (row.selected)
+                                    chooser.selectedFolder = chooser.currentFolder
+                                else
+                                    chooser.selectRow(row.index)
+                                list.forceActiveFocus()
+                            }
+                            onDoubleClicked: chooser.showFolder(row.fileUrl)
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "listNote"
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    visible: chooser.folderMissing || (folders.status === FolderListModel.Ready && folders.count === 0)
+                    text: chooser.folderMissing ? qsTr("There is no folder at this path.") : qsTr("No folders in this one.")
+                    color: chooser.folderMissing ? Theme.warnText : Theme.muted
+                    font.family: Theme.uiFont
+                    font.pixelSize: 12
+                }
+            }
+        }
+
+        footer: [
+            GhostButton {
+                objectName: "cancelButton"
+                text: qsTr("Cancel")
+                onClicked: chooser.reject()
+            },
+            GhostButton {
+                objectName: "openButton"
+                accent: true
+                text: qsTr("Open")
+                enabled: !chooser.folderMissing
+                onClicked: chooser.accept()
+            }
+        ]
+    }
 }

@@ -153,9 +153,6 @@ SettingsPageFrame {
         id: coresFolderDialog
         objectName: "coresFolderDialog"
         title: qsTr("Cores folder")
-        // The page may not be in a window yet when the dialog is made, and a
-        // dialog without a parent window never shows.
-        parentWindow: page.Window.window
         // Kept as the local-file URL the dialog gives; the controller turns
         // it into a path when the draft is saved.
         onAccepted: page.dialog.draftCoresDir = selectedFolder.toString()

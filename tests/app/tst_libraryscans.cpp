@@ -43,6 +43,21 @@ QStringList* recordStatuses(LibraryController& controller)
     return statuses;
 }
 
+// What the user opens or drops: a "file", a "fifo", an "empty folder", a
+// "folder of a game" or a "folder of notes" no core plays.
+bool makeSource(const QString& source, const QString& kind)
+{
+    if (kind == "fifo")
+        return mkfifo(QFile::encodeName(source).constData(), 0600) == 0;
+    if (kind == "empty folder")
+        return QDir().mkpath(source);
+    if (kind == "folder of a game")
+        return !makeFile(source + "/inside.gba").isEmpty();
+    if (kind == "folder of notes")
+        return !makeFile(source + "/readme.txt").isEmpty();
+    return !makeFile(source).isEmpty();
+}
+
 bool waitUntilIdle(LibraryController& controller)
 {
     return QTest::qWaitFor([&] { return !controller.scanning(); }, 20000);
@@ -314,6 +329,56 @@ private slots:
         QVERIFY(QFileInfo::exists(paths::romsDir() + "/gba/100% Plain.gba"));
     }
 
+    // A dropped file or folder that brings no game is told in the toast, as
+    // the same file named on the command line is: the import's own status
+    // line is soon taken by the downloads that follow it. A game dropped
+    // beside it is imported all the same.
+    void dropThatImportsNothingSaysWhy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("withGame");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a file no core plays") << "notes.xyz"
+                                              << "file" << false << "No core plays notes.xyz.";
+        QTest::newRow("a FIFO named like a game")
+            << "Piped Game.gba"
+            << "fifo" << false << "Piped Game.gba is not a regular file, so it was not imported.";
+        QTest::newRow("an empty folder")
+            << "Empty"
+            << "empty folder" << false
+            << "Empty holds no game that a core plays, so nothing was imported from it.";
+        QTest::newRow("a folder of files no core plays")
+            << "Notes"
+            << "folder of notes" << false
+            << "Notes holds no game that a core plays, so nothing was imported from it.";
+        QTest::newRow("beside a game") << "notes.xyz"
+                                       << "file" << true << "No core plays notes.xyz.";
+    }
+    void dropThatImportsNothingSaysWhy()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, withGame);
+        QFETCH(QString, message);
+        const QString source = m_outside.filePath(name);
+        QVERIFY(makeSource(source, kind));
+        QVariantList urls{QUrl::fromLocalFile(source)};
+        if (withGame)
+            urls << QUrl::fromLocalFile(makeFile(m_outside.filePath("Dropped Game.gba")));
+        LibraryController controller(nullptr);
+        QSignalSpy errors(&controller, &LibraryController::errorOccurred);
+
+        controller.importUrls(urls);
+        QVERIFY(waitUntilIdle(controller));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(), message);
+        const int games = withGame ? 1 : 0;
+        QCOMPARE(controller.status(),
+                 QString("Copied %1 file(s) into the ROM library \u2014 %1 game(s)").arg(games));
+        QCOMPARE(controller.games()->count(), games);
+    }
+
     void destroyingDuringALongScanStopsIt_data()
     {
         QTest::addColumn<bool>("waitForProgress");
@@ -390,7 +455,7 @@ private slots:
                                     << "No core plays Collection.zip.";
         QTest::newRow("a folder named like a game")
             << "Some Game.gba"
-            << "folder"
+            << "folder of a game"
             << "Some Game.gba is a folder, not a game file. To add its games, import the folder from the "
                "File menu.";
         QTest::newRow("a FIFO named like a game")
@@ -405,12 +470,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         const QString source = m_outside.filePath(name);
-        if (kind == "file")
-            makeFile(source);
-        else if (kind == "folder")
-            makeFile(source + "/inside.gba");
-        else if (kind == "fifo")
-            QVERIFY(mkfifo(QFile::encodeName(source).constData(), 0600) == 0);
+        QVERIFY(makeSource(source, kind));
         LibraryController controller(nullptr);
         RecordingLaunch launch;
         controller.attachLaunch(&launch);

@@ -11,3 +11,8 @@ vesmira_test(tst_sdlvideo_gl SOURCES tst_sdlvideo_gl.cpp videotestsupport.h LIBS
     ENV SDL_VIDEO_DRIVER=offscreen)
 target_compile_definitions(tst_sdlvideo_gl PRIVATE VESMIRA_TESTCORE_DIR="${VESMIRA_TESTCORE_DIR}")
 add_dependencies(tst_sdlvideo_gl vesmira_testcores_gl)
+
+# The play window's title on an X server under the C locale.
+find_package(X11 REQUIRED)
+vesmira_test(tst_playwindowtitle SOURCES tst_playwindowtitle.cpp videotestsupport.h LIBS VesmiraHost X11::X11
+    ENV LC_ALL=C)

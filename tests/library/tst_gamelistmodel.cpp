@@ -106,6 +106,44 @@ private slots:
         QCOMPARE(model.property("count").toInt(), model.rowCount());
     }
 
+    // A name from a file written on macOS spells É as E and a combining
+    // accent; typed text spells it as one character. Either finds the other,
+    // also in a title a metadata run gave, and also when typed key by key
+    // (the accent typed after its letter).
+    void searchIgnoresHowAccentsAreSpelled_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("renamed");
+        QTest::addColumn<QString>("search");
+        const QString composed = "\u00c9lan Vital", decomposed = "E\u0301lan Vital";
+        QTest::newRow("decomposed title, typed search") << decomposed << false << "\u00c9lan";
+        QTest::newRow("composed title, decomposed search") << composed << false << "E\u0301lan";
+        QTest::newRow("decomposed title, small letters") << decomposed << false << "\u00e9lan v";
+        QTest::newRow("renamed to a decomposed title") << decomposed << true << "\u00c9lan";
+        // Among few games a rename folds every title again at once.
+        QTest::newRow("renamed, plain letters") << "Elan Vital" << true << "Elan";
+    }
+    void searchIgnoresHowAccentsAreSpelled()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, renamed);
+        QFETCH(QString, search);
+        GameListModel model;
+        model.setGames({game("/r/elan.sfc", renamed ? QString("Working Title") : title),
+                        game("/r/eclipse.sfc", "Eclipse")});
+        if (renamed) {
+            GameMetadata metadata;
+            metadata.path = "/r/elan.sfc";
+            metadata.title = title;
+            model.updateMetadata(metadata);
+        }
+        model.setFilter("all", search, false, false, "title");
+        QCOMPARE(titles(model), QStringList{title});
+        for (qsizetype typed = 1; typed <= search.size(); ++typed)
+            model.setFilter("all", search.left(typed), false, false, "title");
+        QCOMPARE(titles(model), QStringList{title});
+    }
+
     // The locale's own order where it has one; where it has none (C and
     // POSIX, common on small installs), still one alphabet rather than every
     // capital before every small letter. A title renamed by a metadata run

@@ -343,6 +343,38 @@ private slots:
                                  .arg(lookalike)));
     }
 
+    // A folder of the import that cannot be read is told, with the reason;
+    // the games beside it are imported all the same.
+    void unreadableFoldersAreTold_data()
+    {
+        QTest::addColumn<QString>("unreadable");
+        QTest::addColumn<int>("imported");
+        QTest::newRow("the folder chosen") << "locked" << 0;
+        QTest::newRow("a sub-folder") << "locked/inner" << 1;
+    }
+    void unreadableFoldersAreTold()
+    {
+        QFETCH(QString, unreadable);
+        QFETCH(int, imported);
+        QDir(path("locked")).removeRecursively();
+        writeFile(path("locked/Beside.nes"));
+        writeFile(path("locked/inner/Inside.nes"));
+        QVERIFY(QFile::setPermissions(path(unreadable), {}));
+        QStringList problems;
+        int count = -1;
+        {
+            // Root reads any folder: this thread gives up that right here.
+            const vesmira::test::ObeyFilePermissions obey;
+            count = importRomsFromPath(path("locked"), path("lib-locked"), nullptr, {}, &problems);
+        }
+        QFile::setPermissions(path(unreadable), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(count, imported);
+        QCOMPARE(problems,
+                 QStringList(QString("The folder %1 could not be read (%2), so its games were not "
+                                     "imported. Make it readable, then import it again.")
+                                 .arg(path(unreadable), QString::fromLocal8Bit(std::strerror(EACCES)))));
+    }
+
     void importsFolderWithProgress()
     {
         for (int i = 0; i < 5; ++i)

@@ -239,11 +239,12 @@ void TestStartup::mainThatCannotBeCreatedExitsWithOne()
     ProgramFolder folder;
     QVERIFY(folder.make());
     // The "qml" folder beside the program comes before Qt's own modules: a
-    // dialogs module there whose folder chooser does not parse leaves Main
-    // without it.
-    QVERIFY(folder.writeFile("qml/QtQuick/Dialogs/qmldir",
-                             "module QtQuick.Dialogs\nFolderDialog 6.0 FolderDialog.qml\n"));
-    QVERIFY(folder.writeFile("qml/QtQuick/Dialogs/FolderDialog.qml", "import QtQuick\nItem { not qml\n"));
+    // folder-listing module there whose model does not parse leaves Main's
+    // folder chooser, and so Main, without it.
+    QVERIFY(folder.writeFile("qml/Qt/labs/folderlistmodel/qmldir",
+                             "module Qt.labs.folderlistmodel\nFolderListModel 6.0 FolderListModel.qml\n"));
+    QVERIFY(folder.writeFile("qml/Qt/labs/folderlistmodel/FolderListModel.qml",
+                             "import QtQuick\nItem { not qml\n"));
     UserHome home;
     const QString rom = home.incoming("Pocket Quest.gb");
     QVERIFY(vesmira::test::writeRom(rom, vesmira::test::makeGameBoyRom(false)));

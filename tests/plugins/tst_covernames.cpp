@@ -148,6 +148,12 @@ void TestCoverNames::choose_data()
     QTest::newRow("release art before pre-release art") << "Captain Silver"
                                                         << "/r/Captain Silver (U) [!].sms"
                                                         << "Captain Silver (USA).png";
+    // The release's name keeps a language tag that the trailing cut stops
+    // at, so only the beta reduces fully to the title.
+    QTest::newRow("release art under a tagged name before pre-release art")
+        << "Lemmings"
+        << "/r/Lemmings (E) [!].sms"
+        << "Lemmings (Europe, Brazil) (En).png";
     QTest::newRow("pre-release art when there is nothing else") << "Moon Quest"
                                                                 << "/r/a.sfc"
                                                                 << "Moon Quest (Japan) (Proto).png";
@@ -212,6 +218,8 @@ void TestCoverNames::choose()
                              "Captain Silver (USA) (Beta).png",
                              "Captain Silver (USA).png",
                              "Moon Quest (Japan) (Proto).png",
+                             "Lemmings (Europe) (Beta).png",
+                             "Lemmings (Europe, Brazil) (En).png",
                              "Sonic The Hedgehog 2 (World).png",
                              "Sonic The Hedgehog (USA, Europe, Brazil) (En).png",
                              "Sonic The Hedgehog 3 (USA).png",

@@ -57,6 +57,19 @@ public:
         return QUrl::fromLocalFile(test::testRoot() + QStringLiteral("/incoming"));
     }
 
+    // A ROM folder split by system, as users keep them: tree/alpha_gb and
+    // tree/beta_nes, one game in each.
+    Q_INVOKABLE QUrl folderTree() const
+    {
+        return QUrl::fromLocalFile(test::testRoot() + QStringLiteral("/tree"));
+    }
+
+    // A folder whose name holds what URLs and paths spell differently.
+    Q_INVOKABLE QUrl oddFolder() const
+    {
+        return QUrl::fromLocalFile(test::testRoot() + QStringLiteral("/odd 100% #1? \u00dc"));
+    }
+
     // A BIOS file as the user would copy it into the system folder.
     Q_INVOKABLE bool writeSystemFile(const QString& name) const
     {
@@ -168,8 +181,9 @@ public slots:
     }
 
 private:
-    // Three games already in the ROM library folder for the first scan, and
-    // two more in a folder outside it for the wizard's import.
+    // Three games already in the ROM library folder for the first scan, two
+    // more in a folder outside it for the wizard's import, and a folder tree
+    // for the folder chooser.
     static void writeRoms()
     {
         const QString roms = paths::romsDir();
@@ -184,6 +198,9 @@ private:
             {roms + "/gba/Star Lane.gba", test::makeGbaRom(false)},
             {incoming + "/Battery Tale.gb", test::makeGameBoyRom(true)},
             {incoming + "/Cave Runner.nes", test::makeNesRom(true)},
+            {test::testRoot() + "/tree/alpha_gb/Alpha Trail.gb", test::makeGameBoyRom(false)},
+            {test::testRoot() + "/tree/beta_nes/Beta Run.nes", test::makeNesRom(false)},
+            {test::testRoot() + "/odd 100% #1? \u00dc/Gamma Path.gb", test::makeGameBoyRom(false)},
         };
         for (const auto& file : files) {
             if (!test::writeRom(file.path, file.bytes))

@@ -59,6 +59,10 @@ Item {
                 // points: a flag is two, a letter may carry a combining mark.
                 { tag: "flag", title: "\u{1F1EF}\u{1F1F5} Quest", initial: "\u{1F1EF}\u{1F1F5}" },
                 { tag: "combining mark", title: "e\u0301lite", initial: "E\u0301" },
+                // A mark with nothing before it to sit on draws nothing of
+                // its own: the first letter it stands before is shown.
+                { tag: "lone combining mark", title: "\u0301Orphan Mark", initial: "O" },
+                { tag: "only marks", title: "\u0301\u0308", initial: "?" },
                 { tag: "joined emoji", title: "\u{1F469}\u200D\u{1F680} Away",
                   initial: "\u{1F469}\u200D\u{1F680}" }
             ]

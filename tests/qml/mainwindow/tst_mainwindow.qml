@@ -189,9 +189,9 @@ TestCase {
         verify(brightest >= 0xe8, "brightest text pixel " + brightest)
     }
 
-    // Qt's own folder dialog (Import ROMs where the desktop offers none)
-    // draws its title band and rows in the window's palette: in either theme
-    // its title and its folders read against them.
+    // The folder chooser of Import ROMs: in either theme its title, the
+    // path of the folder shown, a folder row and the row the user selected
+    // all read against what lies behind them.
     function test_4_folderChooserReadsInEitherTheme_data() {
         return [{ tag: "light", theme: "light" }, { tag: "dark", theme: "dark" }]
     }
@@ -201,11 +201,11 @@ TestCase {
         const dialog = child("importDialog")
         dialog.currentFolder = fixture.testFolder()
         dialog.open()
-        const overlay = main.Overlay.overlay
-        let title = null
-        tryVerify(() => (title = Common.findChild(overlay, "dialogTitleBarLabel")) !== null && title.visible)
-        const list = Common.findChild(overlay, "folderDialogListView")
-        tryVerify(() => list.count > 0)
+        tryCompare(dialog, "opened", true)
+        const list = Common.findChild(dialog.contentItem, "folderList")
+        tryVerify(() => list.itemAtIndex(1) !== null)
+        mouseClick(list.itemAtIndex(0))
+        tryVerify(() => list.itemAtIndex(0).selected)
         waitForRendering(main.contentItem)
         const image = grabImage(main.contentItem)
         const contrast = (item) => {
@@ -219,13 +219,17 @@ TestCase {
             }
             return high - low
         }
-        const titleContrast = contrast(title)
-        const rowContrast = contrast(list.itemAtIndex(list.count > 1 ? 1 : 0))
+        const measured = {
+            title: contrast(Common.findChild(dialog.contentItem, "titleLabel")),
+            path: contrast(Common.findChild(dialog.contentItem, "pathField")),
+            selectedRow: contrast(Common.findChild(list.itemAtIndex(0), "folderName")),
+            row: contrast(Common.findChild(list.itemAtIndex(1), "folderName"))
+        }
         dialog.close()
         tryCompare(dialog, "visible", false)
         library.theme = before
-        verify(titleContrast >= 128, "title drawn with a contrast of " + titleContrast)
-        verify(rowContrast >= 128, "folder row drawn with a contrast of " + rowContrast)
+        for (const part in measured)
+            verify(measured[part] >= 128, part + " drawn with a contrast of " + measured[part])
     }
 
     function test_5_menuActions() {

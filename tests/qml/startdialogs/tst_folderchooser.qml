@@ -3,10 +3,11 @@ import QtQuick.Controls
 import QtTest
 import Vesmira 1.0
 
-// The folder dialog of Import ROMs and the setup wizard, driven as a user
-// drives it: Open takes the folder the dialog shows when it holds no
-// sub-folder to select, also one typed into the path field; where there are
-// sub-folders, the selected one.
+// The folder chooser of Import ROMs, the setup wizard and the cores folder,
+// driven as a user drives it: Open takes the folder shown, also one typed
+// into the path field or entered by a double click, unless the user selected
+// one of its sub-folders. A ROM folder split by system (tree/alpha_gb,
+// tree/beta_nes) is imported whole, not by its first sub-folder.
 TestCase {
     id: testCase
     name: "FolderChooser"
@@ -28,8 +29,6 @@ TestCase {
         signalName: "accepted"
     }
 
-    // A dialog left open would stay in the window's overlay after its
-    // chooser is gone.
     function cleanup() {
         if (chooser)
             chooser.close()
@@ -44,13 +43,12 @@ TestCase {
         return true
     }
 
-    // The open dialog's own Open button, among the items of the window's
-    // overlay (which keeps the items of dialogs closed before).
-    function openButton() {
+    // The first shown item in the window's overlay that passes `test`.
+    function find(test) {
         const pending = [testCase.Window.window.Overlay.overlay]
         while (pending.length > 0) {
             const item = pending.shift()
-            if (item.text === "Open" && item.clicked !== undefined && shown(item))
+            if (test(item) && shown(item))
                 return item
             for (let i = 0; i < item.children.length; ++i)
                 pending.push(item.children[i])
@@ -58,43 +56,102 @@ TestCase {
         return null
     }
 
+    function button(text) {
+        return find(item => item.text === text && item.clicked !== undefined)
+    }
+
+    function row(name) {
+        let found = null
+        tryVerify(() => (found = find(item => item.objectName === "folderRow" && item.fileName === name)) !== null,
+                  5000, "no row " + name)
+        return found
+    }
+
     function typePath(url) {
         keyClick(Qt.Key_L, Qt.ControlModifier)
-        for (const character of url.toString().replace("file://", ""))
+        for (const character of decodeURIComponent(url.toString().replace("file://", "")))
             keyClick(character)
         keyClick(Qt.Key_Return)
     }
 
-    function test_openTakesTheShownFolder_data() {
+    function test_openTakesTheShownFolderUnlessTheUserSelectedOne_data() {
         const files = fixture.incomingFolder()
         const parent = files.toString().replace(/\/[^/]+$/, "")
+        const tree = fixture.folderTree()
+        const odd = fixture.oddFolder()
         return [
-            { tag: "opened on a folder of files", start: files, typed: "", chosen: files },
-            { tag: "typed folder of files", start: parent, typed: files, chosen: files },
-            { tag: "sub-folder selected", start: parent, typed: "", chosen: "" }
+            { tag: "opened on a folder of files", start: files, act: "", chosen: files },
+            { tag: "typed folder of files", start: parent, act: "type", chosen: files },
+            { tag: "folder of sub-folders, none selected", start: tree, act: "", chosen: tree },
+            { tag: "sub-folder selected by a click", start: tree, act: "click beta_nes", chosen: tree + "/beta_nes" },
+            { tag: "a second click clears the selection", start: tree, act: "click twice beta_nes", chosen: tree },
+            { tag: "sub-folder selected by a key", start: tree, act: "key", chosen: tree + "/alpha_gb" },
+            { tag: "sub-folder entered by a double click", start: tree, act: "enter alpha_gb", chosen: tree + "/alpha_gb" },
+            { tag: "typed folder with odd characters", start: parent, act: "type", chosen: odd },
+            { tag: "folder with odd characters entered", start: parent, act: "enter odd 100% #1? \u00dc", chosen: odd },
+            { tag: "selected, then up to the parent", start: tree, act: "select then up", chosen: parent }
         ]
     }
-    function test_openTakesTheShownFolder(data) {
-        chooser = createTemporaryObject(chooserComponent, testCase,
-                                              { parentWindow: testCase.Window.window, currentFolder: data.start })
+    function test_openTakesTheShownFolderUnlessTheUserSelectedOne(data) {
+        chooser = createTemporaryObject(chooserComponent, testCase, { currentFolder: data.start })
         accepted.clear()
         accepted.target = chooser
         chooser.open()
-        tryCompare(chooser, "visible", true)
-        if (data.typed !== "") {
-            typePath(data.typed)
-            tryCompare(chooser, "currentFolder", data.typed)
+        tryCompare(chooser, "opened", true)
+        if (data.act === "") {
+            // A listing that arrives later selects nothing by itself.
+            if (data.start.toString() === fixture.folderTree().toString())
+                row("beta_nes")
+        } else if (data.act === "type") {
+            typePath(data.chosen)
+            tryCompare(chooser, "currentFolder", data.chosen)
+        } else if (data.act.startsWith("click twice ")) {
+            // Two clicks, not a double click: the test clock sets them apart.
+            const target = row(data.act.substring(12))
+            mouseClick(target)
+            mouseClick(target)
+        } else if (data.act.startsWith("click ")) {
+            mouseClick(row(data.act.substring(6)))
+        } else if (data.act === "key") {
+            row("alpha_gb")
+            keyClick(Qt.Key_Down)
+        } else if (data.act.startsWith("enter ")) {
+            mouseDoubleClickSequence(row(data.act.substring(6)))
+            tryCompare(chooser, "currentFolder", data.chosen)
+        } else if (data.act === "select then up") {
+            mouseClick(row("alpha_gb"))
+            mouseClick(button("Up"))
+            tryCompare(chooser, "currentFolder", data.chosen)
         }
-        const open = openButton()
+        // The path reads as the file manager writes it, not as a URL.
+        compare(findChild(chooser.contentItem, "pathField").text,
+                decodeURIComponent(chooser.currentFolder.toString().replace("file://", "")))
+        const open = button("Open")
         verify(open)
-        // Where there are sub-folders, the dialog selects the first one shown.
-        if (data.chosen === "")
-            tryVerify(() => chooser.selectedFolder.toString().startsWith(data.start + "/"))
         tryCompare(open, "enabled", true)
-        const selected = chooser.selectedFolder
         mouseClick(open)
         tryCompare(chooser, "visible", false)
         compare(accepted.count, 1)
-        compare(chooser.selectedFolder, data.chosen === "" ? selected : data.chosen)
+        compare(chooser.selectedFolder.toString(), data.chosen.toString())
+    }
+
+    // Every sub-folder is listed, by name; hidden ones and files are not.
+    // A path that names no folder says so and cannot be opened.
+    function test_listsSubFoldersAndRefusesAMissingPath() {
+        chooser = createTemporaryObject(chooserComponent, testCase, { currentFolder: fixture.folderTree() })
+        chooser.open()
+        tryCompare(chooser, "opened", true)
+        const list = findChild(chooser.contentItem, "folderList")
+        tryCompare(list, "count", 2)
+        compare([list.itemAtIndex(0).fileName, list.itemAtIndex(1).fileName], ["alpha_gb", "beta_nes"])
+        typePath(fixture.folderTree() + "/no such folder")
+        const note = findChild(chooser.contentItem, "listNote")
+        tryCompare(note, "visible", true)
+        compare(note.text, "There is no folder at this path.")
+        compare(button("Open").enabled, false)
+        mouseClick(button("Up"))
+        tryCompare(chooser, "currentFolder", fixture.folderTree())
+        tryCompare(list, "count", 2)
+        compare(note.visible, false)
     }
 }
