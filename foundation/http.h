@@ -37,8 +37,9 @@ inline constexpr qint64 slowestUsefulRate = 1024; // bytes a second
 // The body may hold at most maxBytes, whatever marks its end (a length,
 // chunks or the closing of the connection): a longer announced length is
 // refused with the headers, and a body that grows past it ends the reply with
-// UnknownContentError and endedTooLarge(). The network stack is not let
-// ahead of the reader by more than that, so the reply never holds more.
+// UnknownContentError and endedTooLarge(). The reply takes the body in as it
+// arrives, and Qt no more than 1 MiB ahead of it, so memory stays within the
+// bound whether or not the caller reads as it goes.
 //
 // With rateWindowMs above 0, the time from the start is cut into
 // back-to-back windows of that length, and a download that brings fewer than

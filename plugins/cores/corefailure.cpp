@@ -4,7 +4,7 @@
 
 namespace vesmira::corefailure {
 
-QString sentence(Reason reason, const QString& coresDir)
+QString sentence(Reason reason, const QString& coresDir, bool several)
 {
     switch (reason) {
     case Reason::Unreachable:
@@ -13,7 +13,8 @@ QString sentence(Reason reason, const QString& coresDir)
     case Reason::TooSlow:
         return QStringLiteral("The server was too slow. Try again later.");
     case Reason::NotOffered:
-        return QStringLiteral("The core server does not offer it.");
+        return several ? QStringLiteral("The core server does not offer them.")
+                       : QStringLiteral("The core server does not offer it.");
     case Reason::TooLarge:
         return QStringLiteral("The server sent more than any core archive holds.");
     case Reason::RefusedRedirect:
@@ -36,7 +37,7 @@ QString downloadMessage(const QStringList& fileNames, const QList<Reason>& reaso
 {
     QStringList why;
     for (const Reason reason : reasons) {
-        const QString text = sentence(reason, coresDir);
+        const QString text = sentence(reason, coresDir, fileNames.size() > 1);
         if (!why.contains(text))
             why << text;
     }

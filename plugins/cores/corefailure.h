@@ -19,8 +19,9 @@ enum class Reason {
     NotInstalled,    // the archive arrived, but no core came of it
 };
 
-// One sentence for the user, saying what to do where there is something.
-QString sentence(Reason reason, const QString& coresDir);
+// One sentence for the user, saying what to do where there is something;
+// several tells that it is about more than one core.
+QString sentence(Reason reason, const QString& coresDir, bool several = false);
 
 // The failures of one download as the user hears them: "Could not download"
 // and the core's file name (one failed) or the count (several), then each

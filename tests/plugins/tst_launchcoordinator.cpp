@@ -248,7 +248,7 @@ void TestLaunchCoordinator::failedDownloadSaysWhy_data()
     QTest::newRow("not offered, every core")
         << "not offered"
         << "page, every core"
-        << "Could not download %2 cores. The core server does not offer it.";
+        << "Could not download %2 cores. The core server does not offer them.";
     QTest::newRow("no server") << "unreachable"
                                << "page"
                                << one + "The core server cannot be reached. Check your internet connection "
