@@ -161,14 +161,13 @@ HttpsTestServer::~HttpsTestServer()
 void HttpsTestServer::clearRequests()
 {
     m_requests.clear();
-    m_streamed.clear();
     for (const auto& flood : m_floods)
         flood->sent = 0;
 }
 
 qint64 HttpsTestServer::streamedBytes(const QString& path) const
 {
-    qint64 sent = m_streamed.value(path);
+    qint64 sent = 0;
     for (const auto& flood : m_floods) {
         if (flood->path == path)
             sent += flood->sent;
@@ -362,10 +361,7 @@ void HttpsTestServer::send(QTcpSocket* socket, const Response& response, const Q
     // One request per connection keeps the scripted order simple.
     head += "Connection: close\r\n\r\n";
     if (response.streamBytes >= 0) {
-        if (m_scheme == Scheme::Http)
-            flood(socket, head, response, path);
-        else
-            stream(socket, head, response, path);
+        flood(socket, head, response, path);
         return;
     }
     socket->write(head);
@@ -403,42 +399,16 @@ void HttpsTestServer::drip(QTcpSocket* socket, const Response& response)
     timer->start(response.dripMs);
 }
 
-void HttpsTestServer::stream(QTcpSocket* socket, const QByteArray& head, const Response& response,
-                             const QString& path)
-{
-    // A little at a time, topped up as the network takes it: what went out is
-    // what the client took, or what the kernel holds for it.
-    constexpr qint64 queued = 256 * 1024;
-    const QByteArray piece = response.body.isEmpty() ? QByteArray(64 * 1024, 's') : response.body;
-    auto* tls = qobject_cast<QSslSocket*>(socket);
-    auto left = std::make_shared<qint64>(response.streamBytes);
-    const auto topUp = [socket, tls, response, piece, left] {
-        // An encrypting socket passes its data on at once to a buffer of
-        // its own, which must not grow either.
-        while (*left > 0 && socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0) < queued) {
-            const QByteArray part = piece.left(qMin<qint64>(piece.size(), *left));
-            *left -= part.size();
-            socket->write(framed(response, part));
-        }
-    };
-    const auto sent = [this, path, topUp](qint64 bytes) {
-        m_streamed[path] += bytes;
-        topUp();
-    };
-    if (tls)
-        connect(tls, &QSslSocket::encryptedBytesWritten, this, sent);
-    else
-        connect(socket, &QTcpSocket::bytesWritten, this, sent);
-    socket->write(head);
-    topUp();
-}
-
 void HttpsTestServer::flood(QTcpSocket* socket, const QByteArray& head, const Response& response,
                             const QString& path)
 {
-    const int fd = ::dup(int(socket->socketDescriptor()));
-    if (fd < 0)
+    // The thread writes to the socket itself, past any encryption.
+    const int fd = m_scheme == Scheme::Http ? ::dup(int(socket->socketDescriptor())) : -1;
+    if (fd < 0) {
+        qWarning("A streamed body needs a plain HTTP test server");
+        socket->abort();
         return;
+    }
     auto flood = std::make_unique<Flood>();
     flood->path = path;
     Flood* state = flood.get();

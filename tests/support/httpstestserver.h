@@ -56,9 +56,9 @@ public:
         int dripMs = 0;                    // send the body one byte per this many ms (timer, not a sleep)
         // Send the body over and over until this many bytes went out, then
         // stall; a Length framing announces this many. A body without end, as
-        // far as a client with a bound can tell. Over plain HTTP a thread of
-        // its own writes it as fast as the kernel takes it, as a server
-        // elsewhere would; over HTTPS it is paced by this server's thread.
+        // far as a client with a bound can tell. A thread of its own writes
+        // it as fast as the kernel takes it, as a server elsewhere would, not
+        // paced by the event loop the client shares. Plain HTTP servers only.
         qint64 streamBytes = -1;
     };
 
@@ -120,7 +120,6 @@ private:
     void answer(QTcpSocket* socket, const Request& request);
     void send(QTcpSocket* socket, const Response& response, const QString& path);
     void drip(QTcpSocket* socket, const Response& response);
-    void stream(QTcpSocket* socket, const QByteArray& head, const Response& response, const QString& path);
     void flood(QTcpSocket* socket, const QByteArray& head, const Response& response, const QString& path);
 
     Scheme m_scheme;
@@ -131,7 +130,6 @@ private:
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QHash<QString, QList<QPair<QPointer<QTcpSocket>, Response>>> m_held; // by path
-    QHash<QString, qint64> m_streamed;                                   // by path
     struct Flood;
     std::vector<std::unique_ptr<Flood>> m_floods;
 };
