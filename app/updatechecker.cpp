@@ -198,14 +198,18 @@ void UpdateChecker::start(Mode mode)
         return;
     }
 
-    QNetworkReply* reply = http::get(m_nam, http::getRequest(url));
+    // An answer larger than any feed, announced or sent, ends the request.
+    QNetworkReply* reply = http::get(m_nam, http::getRequest(url), updatefeed::maxFeedBytes);
     m_reply = reply;
+    m_feedTimedOut = false;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
     // The reply is the timer's context: a reply gone before the time-out
     // takes its timer with it, so no later request can be aborted by mistake.
     QTimer::singleShot(m_feedTimeoutMs, reply, [this, reply] {
-        if (m_reply == reply)
-            reply->abort();
+        if (m_reply != reply)
+            return;
+        m_feedTimedOut = true;
+        reply->abort();
     });
 }
 
@@ -230,7 +234,7 @@ void UpdateChecker::finish(QNetworkReply* reply)
         m_available = false;
         emit resultChanged();
         if (m_mode == Manual)
-            emit checkFailed(tr("Could not check for updates. The update feed must be a public URL."));
+            emit checkFailed(feedFailure(reply, status));
         return;
     }
 
@@ -257,6 +261,26 @@ void UpdateChecker::finish(QNetworkReply* reply)
         emit updateAvailable();
     } else if (m_mode == Manual) {
         emit upToDate();
+    }
+}
+
+QString UpdateChecker::feedFailure(const QNetworkReply* reply, int status) const
+{
+    const QString failed = tr("Could not check for updates.") + QLatin1Char(' ');
+    if (m_feedTimedOut)
+        return failed + tr("The update server did not answer in time. Try again later.");
+    switch (http::failureOf(reply)) {
+    case http::Failure::Unreachable:
+        return failed + tr("The update server cannot be reached. Check your internet connection.");
+    case http::Failure::TooLarge:
+        return failed + tr("The update server sent far more than an update feed holds.");
+    case http::Failure::ServerError:
+        return failed + tr("The update server answered with error %1. Try again later.").arg(status);
+    case http::Failure::RefusedRedirect:
+        return failed + tr("The update feed was sent on to an address that is not allowed.");
+    default:
+        qWarning().noquote() << "The update check failed:" << reply->errorString();
+        return failed + tr("The connection to the update server failed. Try again later.");
     }
 }
 

@@ -118,12 +118,14 @@ signals:
 private:
     void start(Mode mode);
     void finish(QNetworkReply* reply);
+    // Why a feed request failed, for a manual check.
+    QString feedFailure(const QNetworkReply* reply, int status) const;
     void ensureNetwork();
     bool prepareDownloadFile(const QUrl& url);
     void receiveDownloadData(QNetworkReply* reply);
     // Why a download was stopped before its end; each of our own stops ends
     // the reply as cancelled, so the error code alone cannot tell.
-    enum class DownloadStop { None, Cancelled, TooLarge, WriteFailed };
+    enum class DownloadStop { None, Cancelled, WriteFailed };
     void stopDownload(QNetworkReply* reply, DownloadStop why);
     QString programDir() const;
     QString installProblemNow() const;
@@ -146,7 +148,7 @@ private:
     bool m_readyToInstall = false;
     bool m_available = false;
     DownloadStop m_downloadStop = DownloadStop::None;
-    qint64 m_downloadedBytes = 0;
+    bool m_feedTimedOut = false;
     double m_downloadProgress = 0.0;
     QString m_latestVersion;
     QString m_notes;

@@ -90,19 +90,14 @@ void UpdateChecker::downloadUpdate()
     m_downloadProgress = 0.0;
     m_readyToInstall = false;
     m_downloadStop = DownloadStop::None;
-    m_downloadedBytes = 0;
     emit downloadChanged();
 
-    QNetworkReply* reply = http::get(m_nam, http::getRequest(url));
+    // A size announced beyond the limit is refused before it is fetched, and
+    // a payload that grows past it is cut off.
+    QNetworkReply* reply = http::get(m_nam, http::getRequest(url), m_payloadLimit);
     m_reply = reply;
     reply->setReadBufferSize(replyBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receiveDownloadData(reply); });
-    // A size announced beyond the limit is refused before it is fetched.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply == m_reply &&
-            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_payloadLimit)
-            stopDownload(reply, DownloadStop::TooLarge);
-    });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (reply != m_reply)
             return;
@@ -144,13 +139,7 @@ void UpdateChecker::receiveDownloadData(QNetworkReply* reply)
 {
     if (reply != m_reply || !m_downloadFile || m_downloadStop != DownloadStop::None || !reply->isOpen())
         return;
-    const QByteArray data = reply->readAll();
-    m_downloadedBytes += data.size();
-    if (m_downloadedBytes > m_payloadLimit) {
-        stopDownload(reply, DownloadStop::TooLarge);
-        return;
-    }
-    if (!m_downloadFile->write(data)) {
+    if (!m_downloadFile->write(reply->readAll())) {
         // A full disk: stop fetching what cannot be kept.
         qWarning().noquote() << "Could not save the update:" << m_downloadFile->errorString();
         stopDownload(reply, DownloadStop::WriteFailed);
@@ -181,7 +170,7 @@ void UpdateChecker::finishDownload(QNetworkReply* reply)
         emit checkFailed(tr("Could not save the update."));
         return;
     }
-    if (m_downloadStop == DownloadStop::TooLarge) {
+    if (http::endedTooLarge(reply)) {
         qWarning("The update download was larger than %lld bytes; it was dropped", m_payloadLimit);
         resetDownloadState();
         emit checkFailed(tr("Could not download the update."));

@@ -20,6 +20,8 @@ struct Release
 };
 
 inline constexpr int maxNotesLength = 600;
+// A feed is a few KiB; an answer past this is no feed of ours.
+inline constexpr qint64 maxFeedBytes = qint64(1) << 20;
 
 // Blanks trimmed, one leading "v"/"V" dropped, everything from the first "-" on dropped.
 VESMIRA_APP_EXPORT QString normalizeVersion(const QString& text);

@@ -6,9 +6,15 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
+#include <cstring>
+
 namespace vesmira::http {
 
 namespace {
+
+// What Qt may take from the network ahead of us; the body moves on from
+// there as it arrives.
+constexpr qint64 hopBufferBytes = 1 << 20;
 
 bool isRedirectStatus(int status)
 {
@@ -28,8 +34,9 @@ QUrl hopKey(const QUrl& url)
 
 } // namespace
 
-FollowingReply::FollowingReply(QNetworkAccessManager* nam, const QNetworkRequest& request, int rateWindowMs)
-    : QNetworkReply(nam), m_nam(nam), m_request(request)
+FollowingReply::FollowingReply(QNetworkAccessManager* nam, const QNetworkRequest& request, qint64 maxBytes,
+                               int rateWindowMs)
+    : QNetworkReply(nam), m_nam(nam), m_request(request), m_maxBytes(qMax<qint64>(0, maxBytes))
 {
     setRequest(request);
     setOperation(QNetworkAccessManager::GetOperation);
@@ -62,17 +69,14 @@ void FollowingReply::startHop(const QUrl& url)
     hop.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     setUrl(url);
     m_hopIsFinal = false;
-    m_hopBytes = 0;
     m_hop = m_nam->get(hop);
-    if (m_readBufferSize > 0)
-        m_hop->setReadBufferSize(m_readBufferSize);
+    m_hop->setReadBufferSize(hopBufferBytes);
     connect(m_hop, &QNetworkReply::metaDataChanged, this, &FollowingReply::onHopMetaData);
     connect(m_hop, &QNetworkReply::readyRead, this, [this] {
-        if (m_hopIsFinal)
+        if (m_hopIsFinal && takeFromHop() && held() > 0)
             emit readyRead();
     });
     connect(m_hop, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        m_hopBytes = received;
         if (m_hopIsFinal)
             emit downloadProgress(received, total);
     });
@@ -93,6 +97,10 @@ void FollowingReply::onHopMetaData()
         return;
     }
     adoptHopMetaData();
+    // A length past the bound is refused before its body comes.
+    const QVariant length = m_hop->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && refusedAsTooLarge(length.toLongLong()))
+        return;
     emit metaDataChanged();
 }
 
@@ -117,8 +125,6 @@ void FollowingReply::followRedirect()
     done->disconnect(this);
     done->abort();
     done->deleteLater();
-    m_earlierBytes += m_hopBytes;
-    m_hopBytes = 0;
 
     NetworkError code = NoError;
     const QString why = refusal(from, to, &code);
@@ -159,6 +165,8 @@ void FollowingReply::onHopFinished()
     }
     if (!m_hopIsFinal)
         adoptHopMetaData();
+    if (m_hop->error() == NoError && !takeFromHop(true))
+        return;
     NetworkError code = m_hop->error();
     const QString text = code != NoError ? m_hop->errorString() : checkFinalAnswer(&code);
     finishWith(code, text);
@@ -174,7 +182,7 @@ QString FollowingReply::checkFinalAnswer(NetworkError* code) const
     // A compressed body is counted after it is unpacked, its length before.
     const QByteArray encoding = m_hop->rawHeader("Content-Encoding").trimmed().toLower();
     const QVariant length = m_hop->header(QNetworkRequest::ContentLengthHeader);
-    const qint64 received = m_bodyRead + m_hop->bytesAvailable();
+    const qint64 received = bodyReceived();
     if (length.isValid() && (encoding.isEmpty() || encoding == "identity") && status.toInt() != 204 &&
         status.toInt() != 304 && received < length.toLongLong()) {
         *code = RemoteHostClosedError;
@@ -185,9 +193,56 @@ QString FollowingReply::checkFinalAnswer(NetworkError* code) const
     return {};
 }
 
+bool FollowingReply::takeFromHop(bool final)
+{
+    m_takeQueued = false;
+    if (!m_hopIsFinal || !m_hop || isFinished())
+        return !isFinished();
+    // The hop's buffer is counted too: a body past the bound is refused
+    // before it is copied.
+    if (refusedAsTooLarge(bodyReceived()))
+        return false;
+    while (m_hop->bytesAvailable() > 0) {
+        qint64 room = m_hop->bytesAvailable();
+        if (!final && m_readBufferSize > 0)
+            room = qMin(room, m_readBufferSize - held());
+        if (room <= 0)
+            break;
+        QByteArray piece = m_hop->read(room);
+        if (piece.isEmpty())
+            break;
+        m_taken += piece.size();
+        m_bodyBytes += piece.size();
+        m_body.append(std::move(piece));
+    }
+    return true;
+}
+
+qint64 FollowingReply::bodyReceived() const
+{
+    return m_taken + (m_hopIsFinal && m_hop ? m_hop->bytesAvailable() : 0);
+}
+
+bool FollowingReply::refusedAsTooLarge(qint64 bytes)
+{
+    if (m_maxBytes <= 0 || bytes <= m_maxBytes || isFinished())
+        return false;
+    if (m_hop) {
+        m_hop->disconnect(this);
+        m_hop->abort();
+    }
+    m_tooLarge = true;
+    finishWith(UnknownContentError, QStringLiteral("The download is larger than %1 bytes.").arg(m_maxBytes));
+    return true;
+}
+
 void FollowingReply::checkRate()
 {
-    const qint64 total = m_earlierBytes + m_hopBytes;
+    // Qt stops taking more once the hop's buffer is full: a body past the
+    // bound that nobody reads shows here at the latest.
+    const qint64 total = bodyReceived();
+    if (refusedAsTooLarge(total))
+        return;
     if (total - m_bytesAtWindow >= m_minBytesPerWindow) {
         m_bytesAtWindow = total;
         return;
@@ -208,8 +263,13 @@ void FollowingReply::finishWith(NetworkError code, const QString& text)
         return;
     if (m_window)
         m_window->stop();
-    if (code != NoError)
+    if (code != NoError) {
         setError(code, text);
+        // What a failed reply held is of no use to anyone.
+        m_body.clear();
+        m_bodyBytes = 0;
+        m_bodyOffset = 0;
+    }
     setFinished(true);
     if (code != NoError)
         emit errorOccurred(code);
@@ -237,25 +297,46 @@ void FollowingReply::close()
 
 qint64 FollowingReply::bytesAvailable() const
 {
-    const qint64 waiting = m_hopIsFinal && m_hop && isOpen() ? m_hop->bytesAvailable() : 0;
-    return QNetworkReply::bytesAvailable() + waiting;
+    return QNetworkReply::bytesAvailable() + (isOpen() ? held() : 0);
 }
 
 void FollowingReply::setReadBufferSize(qint64 size)
 {
+    // Only this reply's own buffer: the hop's stays small whatever the caller wants.
     QNetworkReply::setReadBufferSize(size);
     m_readBufferSize = size;
-    if (m_hop)
-        m_hop->setReadBufferSize(size);
 }
 
 qint64 FollowingReply::readData(char* data, qint64 maxSize)
 {
-    if (!m_hopIsFinal || !m_hop)
-        return isFinished() ? -1 : 0;
-    const qint64 read = m_hop->read(data, maxSize);
-    if (read > 0)
-        m_bodyRead += read;
+    qint64 read = 0;
+    while (read < maxSize && !m_body.isEmpty()) {
+        const QByteArray& piece = m_body.first();
+        const qint64 count = qMin(maxSize - read, qint64(piece.size()) - m_bodyOffset);
+        std::memcpy(data + read, piece.constData() + m_bodyOffset, size_t(count));
+        read += count;
+        m_bodyOffset += count;
+        if (m_bodyOffset == piece.size()) {
+            m_bodyBytes -= piece.size();
+            m_bodyOffset = 0;
+            m_body.removeFirst();
+        }
+    }
+    // Room made in the caller's buffer takes in what waits in the hop; not
+    // from inside this read, which the caller may be looping on.
+    if (m_readBufferSize > 0 && m_hop && m_hopIsFinal && m_hop->bytesAvailable() > 0 && !m_takeQueued) {
+        m_takeQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const qint64 before = held();
+                if (takeFromHop() && held() > before)
+                    emit readyRead();
+            },
+            Qt::QueuedConnection);
+    }
+    if (read == 0 && isFinished())
+        return -1;
     return read;
 }
 

@@ -19,15 +19,48 @@ QNetworkRequest getRequest(const QUrl& url)
     return request;
 }
 
-QNetworkReply* get(QNetworkAccessManager* nam, const QNetworkRequest& request, int rateWindowMs)
+QNetworkReply* get(QNetworkAccessManager* nam, const QNetworkRequest& request, qint64 maxBytes,
+                   int rateWindowMs)
 {
-    return new FollowingReply(nam, request, rateWindowMs);
+    return new FollowingReply(nam, request, maxBytes, rateWindowMs);
 }
 
 bool endedTooSlow(const QNetworkReply* reply)
 {
     const auto* following = qobject_cast<const FollowingReply*>(reply);
     return following && following->endedTooSlow();
+}
+
+bool endedTooLarge(const QNetworkReply* reply)
+{
+    const auto* following = qobject_cast<const FollowingReply*>(reply);
+    return following && following->endedTooLarge();
+}
+
+Failure failureOf(const QNetworkReply* reply)
+{
+    if (endedTooSlow(reply))
+        return Failure::TooSlow;
+    if (endedTooLarge(reply))
+        return Failure::TooLarge;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+        return Failure::ServerError;
+    switch (reply->error()) {
+    case QNetworkReply::NoError:
+        return Failure::None;
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return Failure::Unreachable;
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return Failure::RefusedRedirect;
+    default:
+        return Failure::Other;
+    }
 }
 
 bool isLoopbackHost(const QString& host)

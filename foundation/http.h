@@ -32,15 +32,39 @@ inline constexpr qint64 slowestUsefulRate = 1024; // bytes a second
 // last hop's; it fails with InsecureRedirectError or TooManyRedirectsError
 // at a refused hop, with ProtocolFailure when the server gives no final
 // status, and with RemoteHostClosedError when the body ends before its
-// announced length. With rateWindowMs above 0, the time from the start is cut
-// into back-to-back windows of that length, and a download that brings fewer
-// than slowestUsefulRate bytes a second in one of them (a server that never
-// answers included) ends with TimeoutError and endedTooSlow().
+// announced length.
+//
+// The body may hold at most maxBytes, whatever marks its end (a length,
+// chunks or the closing of the connection): a longer announced length is
+// refused with the headers, and a body that grows past it ends the reply with
+// UnknownContentError and endedTooLarge(). The reply takes the body in as it
+// arrives, and Qt no more than 1 MiB ahead of it, so memory stays within the
+// bound whether or not the caller reads as it goes.
+//
+// With rateWindowMs above 0, the time from the start is cut into
+// back-to-back windows of that length, and a download that brings fewer than
+// slowestUsefulRate bytes a second in one of them (a server that never
+// answers included) ends with TimeoutError and endedTooSlow(). Both limits
+// count the bytes that arrived, not what the network stack reports.
 VESMIRA_FOUNDATION_EXPORT QNetworkReply* get(QNetworkAccessManager* nam, const QNetworkRequest& request,
-                                             int rateWindowMs = 0);
+                                             qint64 maxBytes, int rateWindowMs = 0);
 
 // The reply of get() ended because the server was too slow.
 VESMIRA_FOUNDATION_EXPORT bool endedTooSlow(const QNetworkReply* reply);
+// The reply of get() ended because the body was larger than its bound.
+VESMIRA_FOUNDATION_EXPORT bool endedTooLarge(const QNetworkReply* reply);
+
+// Why a reply of get() failed, as far as a message to the user needs to know.
+enum class Failure {
+    None,            // a whole answer with a status below 400
+    Unreachable,     // no connection: the host is unknown or turns it away, or the network is down
+    TooSlow,         // see endedTooSlow
+    TooLarge,        // see endedTooLarge
+    ServerError,     // an answer with a status of 400 or above
+    RefusedRedirect, // sent on to an address that is not allowed, or in circles
+    Other,           // anything else: TLS, a cut connection, an abort
+};
+VESMIRA_FOUNDATION_EXPORT Failure failureOf(const QNetworkReply* reply);
 
 // True for "localhost" and for any loopback address (127.0.0.0/8, ::1).
 VESMIRA_FOUNDATION_EXPORT bool isLoopbackHost(const QString& host);

@@ -21,6 +21,27 @@ constexpr qsizetype minimumArchiveBytes = 64;
 // socket, so an archive never sits in memory whole.
 constexpr qint64 replyBufferBytes = 1 << 20;
 
+corefailure::Reason reasonOf(http::Failure failure)
+{
+    using corefailure::Reason;
+    switch (failure) {
+    case http::Failure::Unreachable:
+        return Reason::Unreachable;
+    case http::Failure::TooSlow:
+        return Reason::TooSlow;
+    case http::Failure::TooLarge:
+        return Reason::TooLarge;
+    case http::Failure::RefusedRedirect:
+        return Reason::RefusedRedirect;
+    case http::Failure::Other:
+        return Reason::Connection;
+    case http::Failure::None: // a placeholder page instead of an archive
+    case http::Failure::ServerError:
+        break;
+    }
+    return Reason::NotOffered;
+}
+
 } // namespace
 
 CoreDownloader::CoreDownloader(QObject* parent)
@@ -110,7 +131,7 @@ void CoreDownloader::startJob(Job job)
     emit statusChanged(QStringLiteral("Downloading %1").arg(job.fileName));
     if (job.url.isEmpty()) {
         // No usable source at all (both host settings refused).
-        countJob(false);
+        countFailed(job.fileName, corefailure::Reason::NoSource);
         return;
     }
     m_writeFailed = false;
@@ -118,17 +139,15 @@ void CoreDownloader::startJob(Job job)
     if (!m_staging->open()) {
         qWarning().noquote() << "Could not install" << job.fileName << "-" << m_staging->errorString();
         m_staging.reset();
-        countJob(false);
+        countFailed(job.fileName, corefailure::Reason::CannotWrite);
         return;
     }
-    QNetworkReply* reply = http::get(m_nam, http::getRequest(QUrl(job.url)), m_transferTimeoutMs);
+    // An archive past the limit, announced or growing, ends the fetch: an
+    // endless body must not fill the cores folder's disk.
+    QNetworkReply* reply =
+        http::get(m_nam, http::getRequest(QUrl(job.url)), m_archiveLimit, m_transferTimeoutMs);
     reply->setReadBufferSize(replyBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
-    // A size announced beyond the limit is refused before it is fetched.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_archiveLimit)
-            reply->abort();
-    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, job] { onJobFinished(reply, job); });
 }
 
@@ -139,11 +158,6 @@ void CoreDownloader::receive(QNetworkReply* reply)
     // Aborting finishes the reply at once, so nothing here runs after it.
     while (reply->bytesAvailable() > 0) {
         const QByteArray data = reply->read(replyBufferBytes);
-        if (m_staging->size() + data.size() > m_archiveLimit) {
-            qWarning("A core archive grew past %lld bytes; it was dropped", m_archiveLimit);
-            reply->abort();
-            return;
-        }
         if (!m_staging->write(data)) {
             qWarning().noquote() << "Could not save a core archive:" << m_staging->errorString();
             m_writeFailed = true;
@@ -163,7 +177,7 @@ void CoreDownloader::onJobFinished(QNetworkReply* reply, Job job)
     // A failure to write is final for the job; another server would not help.
     if (m_writeFailed) {
         staging.reset();
-        countJob(false);
+        countFailed(job.fileName, corefailure::Reason::CannotWrite);
         return;
     }
     if (reply->error() == QNetworkReply::NoError && staging->size() >= minimumArchiveBytes) {
@@ -171,19 +185,23 @@ void CoreDownloader::onJobFinished(QNetworkReply* reply, Job job)
         if (!installed)
             qWarning().noquote() << "Could not install" << job.fileName << "-" << staging->errorString();
         staging.reset();
-        countJob(installed);
+        if (installed)
+            countSaved();
+        else
+            countFailed(job.fileName, corefailure::Reason::NotInstalled);
         return;
     }
     staging.reset();
-    if (http::endedTooSlow(reply)) {
+    const http::Failure failure = http::failureOf(reply);
+    if (failure == http::Failure::TooSlow) {
         qWarning().noquote() << "The server was too slow sending" << job.url << "-" << reply->errorString();
         m_jobTooSlow = true;
+    } else if (failure == http::Failure::TooLarge) {
+        qWarning().noquote() << "A core archive was dropped:" << job.url << "-" << reply->errorString();
     }
     const QStringList bases = sourceUrls();
     if (job.attempt + 1 >= bases.size()) {
-        if (m_jobTooSlow)
-            emit serverTooSlow(job.fileName);
-        countJob(false);
+        countFailed(job.fileName, m_jobTooSlow ? corefailure::Reason::TooSlow : reasonOf(failure));
         return;
     }
     ++job.attempt;
@@ -191,13 +209,19 @@ void CoreDownloader::onJobFinished(QNetworkReply* reply, Job job)
     startJob(job);
 }
 
-void CoreDownloader::countJob(bool wasSaved)
+void CoreDownloader::countSaved()
 {
     ++m_processed;
-    if (wasSaved)
-        ++m_saved;
-    else
-        ++m_failed;
+    ++m_saved;
+    emit progress(m_processed, m_total);
+    startNext();
+}
+
+void CoreDownloader::countFailed(const QString& fileName, corefailure::Reason reason)
+{
+    ++m_processed;
+    ++m_failed;
+    emit coreFailed(fileName, reason);
     emit progress(m_processed, m_total);
     startNext();
 }

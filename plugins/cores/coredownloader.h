@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/zip.h"
+#include "plugins/cores/corefailure.h"
 
 #include <QList>
 #include <QObject>
@@ -60,9 +61,8 @@ public slots:
 signals:
     void progress(int done, int total);
     void statusChanged(const QString& text);
-    // Before finished(): a core was not installed, and a server's slowness
-    // was the reason or one of them.
-    void serverTooSlow(const QString& fileName);
+    // Before finished(), once for each core that was not installed.
+    void coreFailed(const QString& fileName, vesmira::corefailure::Reason reason);
     void finished(int saved, int failed);
 
 private:
@@ -71,7 +71,8 @@ private:
     void startJob(Job job);
     void receive(QNetworkReply* reply);
     void onJobFinished(QNetworkReply* reply, Job job);
-    void countJob(bool wasSaved);
+    void countSaved();
+    void countFailed(const QString& fileName, corefailure::Reason reason);
 
     QNetworkAccessManager* m_nam = nullptr;
     QString m_coresDir;

@@ -24,6 +24,7 @@ constexpr int shutdownWaitMs = 3000;
 LaunchCoordinator::LaunchCoordinator(EmulationController* emulation, QObject* parent, int transferTimeoutMs)
     : QObject(parent), m_emu(emulation), m_downloader(new CoreDownloader), m_thread(new QThread(this))
 {
+    qRegisterMetaType<corefailure::Reason>("vesmira::corefailure::Reason");
     m_downloader->setTransferTimeout(transferTimeoutMs);
     m_downloader->moveToThread(m_thread);
     connect(m_thread, &QThread::started, m_downloader, &CoreDownloader::initialize);
@@ -33,7 +34,11 @@ LaunchCoordinator::LaunchCoordinator(EmulationController* emulation, QObject* pa
     connect(m_downloader, &CoreDownloader::statusChanged, this, &LaunchCoordinator::statusChanged,
             Qt::QueuedConnection);
     connect(
-        m_downloader, &CoreDownloader::serverTooSlow, this, [this] { m_serverTooSlow = true; },
+        m_downloader, &CoreDownloader::coreFailed, this,
+        [this](const QString& fileName, corefailure::Reason reason) {
+            m_failedCores << fileName;
+            m_failureReasons << reason;
+        },
         Qt::QueuedConnection);
     connect(m_downloader, &CoreDownloader::finished, this, &LaunchCoordinator::onDownloadFinished,
             Qt::QueuedConnection);
@@ -128,7 +133,8 @@ void LaunchCoordinator::startCoreDownload(const QStringList& fileNames)
     if (m_busy || !m_downloader)
         return;
     m_busy = true;
-    m_serverTooSlow = false;
+    m_failedCores.clear();
+    m_failureReasons.clear();
     m_done = 0;
     m_total = fileNames.isEmpty() ? missingCoreCount() : int(fileNames.size());
     emit coreProgressChanged();
@@ -153,13 +159,20 @@ void LaunchCoordinator::onDownloadFinished(int saved, int failed)
     m_busy = false;
     emit coreProgressChanged();
     emit coresDirChanged();
+    const bool tooSlow = m_failureReasons.contains(corefailure::Reason::TooSlow);
     if (failed <= 0)
         emit statusChanged(QStringLiteral("Downloaded %1 core(s)").arg(saved));
     else
         emit statusChanged(QStringLiteral("Downloaded %1 core(s), %2 failed").arg(saved).arg(failed) +
-                           (m_serverTooSlow ? QStringLiteral(" \u2014 the server was too slow") : QString()));
-    if (!m_pendingLaunch)
+                           (tooSlow ? QStringLiteral(" \u2014 the server was too slow") : QString()));
+    if (!m_pendingLaunch) {
+        // Started from the cores page, whose dialog hides the status line:
+        // what failed, and why, goes to the toast above it.
+        if (!m_failedCores.isEmpty())
+            emit errorOccurred(
+                corefailure::downloadMessage(m_failedCores, m_failureReasons, targetCoresDir()));
         return;
+    }
     const QString path = m_pendingPath;
     const QString coreId = m_pendingCoreId;
     const bool ignoreBios = m_pendingIgnoreBios;
@@ -167,11 +180,10 @@ void LaunchCoordinator::onDownloadFinished(int saved, int failed)
     m_pendingPath.clear();
     m_pendingCoreId.clear();
     if (saved < 1) {
-        emit errorOccurred(m_serverTooSlow
-                               ? QStringLiteral("Could not download the core: the server was too "
-                                                "slow. Try again later from Settings \u2192 Cores.")
-                               : QStringLiteral("Could not download the core. Check your internet "
-                                                "connection and try again from Settings \u2192 Cores."));
+        const corefailure::Reason reason = tooSlow
+                                               ? corefailure::Reason::TooSlow
+                                               : m_failureReasons.value(0, corefailure::Reason::Connection);
+        emit errorOccurred(corefailure::launchMessage(reason, targetCoresDir()));
         return;
     }
     GameRecord retry;

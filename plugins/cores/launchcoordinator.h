@@ -54,7 +54,9 @@ private:
     QThread* m_thread = nullptr;
     QString m_coresDir;
     bool m_busy = false;
-    bool m_serverTooSlow = false; // the running download lost a core to a slow server
+    // The cores the running download could not install, and why.
+    QStringList m_failedCores;
+    QList<corefailure::Reason> m_failureReasons;
     bool m_pendingLaunch = false;
     QString m_pendingPath;
     QString m_pendingCoreId;

@@ -51,6 +51,8 @@ CoverCoordinator::CoverCoordinator(const QUrl& server, int requestTimeoutMs, QOb
     connect(
         m_fetcher, &CoverFetcher::serverTooSlow, this, [this] { m_serverTooSlow = true; },
         Qt::QueuedConnection);
+    connect(m_fetcher, &CoverFetcher::coversUnwritable, this, &CoverCoordinator::errorOccurred,
+            Qt::QueuedConnection);
     connect(m_fetcher, &CoverFetcher::queueFinished, this, &CoverCoordinator::onQueueFinished,
             Qt::QueuedConnection);
     m_flushTimer.setInterval(flushDelayMs);

@@ -50,6 +50,9 @@ signals:
     void applied();
     void finished();
     void statusChanged(const QString& text);
+    // A failure the user must mend; the status line is overwritten too soon
+    // to carry it.
+    void errorOccurred(const QString& message);
 
 private:
     void onMissingCounted(int count);

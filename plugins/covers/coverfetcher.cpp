@@ -42,12 +42,10 @@ bool hostUnreachable(const QNetworkReply* reply)
            reply->error() == QNetworkReply::ConnectionRefusedError;
 }
 
-// The body of a good reply, or empty when it is larger than maxBytes.
-QByteArray boundedBody(QNetworkReply* reply, qint64 maxBytes)
+// The body of a good reply; a reply past its bound has failed.
+QByteArray body(QNetworkReply* reply)
 {
-    if (!succeeded(reply) || reply->bytesAvailable() > maxBytes)
-        return {};
-    return reply->read(maxBytes);
+    return succeeded(reply) ? reply->readAll() : QByteArray();
 }
 
 } // namespace
@@ -233,15 +231,10 @@ void CoverFetcher::jobEnded()
 QNetworkReply* CoverFetcher::get(const QUrl& url, qint64 maxBytes)
 {
     initialize();
-    QNetworkReply* reply = http::get(m_network, http::getRequest(url), m_requestTimeoutMs);
-    m_replies.insert(reply);
     // A server that keeps sending must not fill memory: the reply ends as a
     // failure of that name once it passes the bound.
-    connect(reply, &QNetworkReply::downloadProgress, this,
-            [reply, maxBytes](qint64 received, qint64 expected) {
-                if (received > maxBytes || expected > maxBytes)
-                    reply->abort();
-            });
+    QNetworkReply* reply = http::get(m_network, http::getRequest(url), maxBytes, m_requestTimeoutMs);
+    m_replies.insert(reply);
     return reply;
 }
 
@@ -265,6 +258,7 @@ void CoverFetcher::onCoverUnwritable(const QString& reason)
                       "permissions, then try again.")
                        .arg(QDir::toNativeSeparators(paths::coversDir()));
     qWarning().noquote() << "Cover downloads stopped: the covers folder cannot be written (" + reason + ")";
+    emit coversUnwritable(m_stopReason);
 }
 
 void CoverFetcher::noteIfTooSlow(const QNetworkReply* reply)
@@ -299,7 +293,7 @@ void CoverFetcher::onListingReply(QNetworkReply* reply, const QString& key)
     } else if (!m_serverUnreachable) {
         // A reply cut short because the server went missing says nothing
         // about the folder; any other answer does, for the program run.
-        ThumbnailListing listing = parseThumbnailListing(boundedBody(reply, maxListingBytes));
+        ThumbnailListing listing = parseThumbnailListing(body(reply));
         if (listing.isEmpty())
             m_failedDirs.insert(key);
         else
@@ -332,9 +326,9 @@ void CoverFetcher::onImageReply(QNetworkReply* reply, const CoverJob& job)
     noteIfTooSlow(reply);
     if (hostUnreachable(reply))
         onServerUnreachable(reply->errorString());
-    const QByteArray body = boundedBody(reply, maxImageBytes);
+    const QByteArray image = body(reply);
     QString error;
-    const QString coverPath = isPng(body) ? saveCover(job, body, &error) : QString();
+    const QString coverPath = isPng(image) ? saveCover(job, image, &error) : QString();
     if (!error.isEmpty())
         onCoverUnwritable(error);
     if (coverPath.isEmpty()) {

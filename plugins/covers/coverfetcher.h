@@ -95,6 +95,9 @@ signals:
     // Just before queueFinished(), when some request of the run ended
     // because the server was too slow.
     void serverTooSlow();
+    // Once a cover could not be written, in a run or for a single game:
+    // something the user must mend, in a sentence that says what.
+    void coversUnwritable(const QString& message);
     void queueFinished();
     void progress(int done, int total);
 

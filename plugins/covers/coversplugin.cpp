@@ -31,6 +31,7 @@ void CoversPlugin::attach(LibraryController* library, EmulationController*)
             [coordinator, library] { applyTo(coordinator, library); });
     connect(coordinator, &CoverCoordinator::applied, library, &LibraryController::selectedGameChanged);
     connect(coordinator, &CoverCoordinator::statusChanged, library, &LibraryController::setStatus);
+    connect(coordinator, &CoverCoordinator::errorOccurred, library, &LibraryController::errorOccurred);
     connect(coordinator, &CoverCoordinator::finished, library, [coordinator, library] {
         // Covers still collected are written now, not 200 ms after the end.
         applyTo(coordinator, library);

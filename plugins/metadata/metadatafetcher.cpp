@@ -56,7 +56,13 @@ void MetadataFetcher::initialize()
 
 void MetadataFetcher::retryServer()
 {
-    m_serverUnreachable = false;
+    // A run under way keeps what it found: its downloads still waiting went
+    // to a server that could not be reached, and when they end on the rate
+    // window that is still why. The next run asks again.
+    if (m_running)
+        m_retryAfterRun = true;
+    else
+        m_serverUnreachable = false;
 }
 
 void MetadataFetcher::fetchMissing(const QStringList& paths, const QStringList& runTitles,
@@ -127,13 +133,9 @@ void MetadataFetcher::startDownload(const QString& database, const QString& kind
         qWarning().noquote() << "Metadata download failed" << kind << database << "no usable server address";
         return;
     }
-    QNetworkReply* reply = http::get(m_network, http::getRequest(url), m_transferTimeoutMs);
+    // An endless body is refused before it fills memory.
+    QNetworkReply* reply = http::get(m_network, http::getRequest(url), m_maxDatBytes, m_transferTimeoutMs);
     m_inFlight.insert(key, reply);
-    // Refuse an endless body before it fills memory.
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 expected) {
-        if (received > m_maxDatBytes || expected > m_maxDatBytes)
-            reply->abort();
-    });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, database, kind] { onDatReply(reply, database, kind); });
 }
@@ -166,10 +168,6 @@ void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& database, 
         if (!m_serverUnreachable)
             qWarning().noquote() << "Metadata download failed" << kind << database << reply->errorString()
                                  << reply->request().url().toString();
-    } else if (reply->bytesAvailable() > m_maxDatBytes) {
-        // A body that arrived whole before the progress check could abort it.
-        qWarning().noquote() << "Metadata download failed" << kind << database << "body too large"
-                             << reply->request().url().toString();
     } else {
         m_serverUnreachable = false;
         const QByteArray body = reply->readAll();
@@ -313,6 +311,8 @@ void MetadataFetcher::finishIfDone()
             emit stoppedUnreachable();
         if (m_tooSlow)
             emit serverTooSlow();
+        if (std::exchange(m_retryAfterRun, false))
+            m_serverUnreachable = false;
         emit queueFinished();
         // A run over a large library leaves megabytes of freed buffers.
         releaseFreedMemory();

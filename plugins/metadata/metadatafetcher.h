@@ -68,7 +68,7 @@ public slots:
     // fetchMissing(), and when no game is taken.
     void fetchMissingGames(const QList<vesmira::GameRecord>& games);
     // The user asked again (a rescan): a server found unreachable is tried
-    // on the next run.
+    // on the next run, also when asked during a run.
     void retryServer();
 
 signals:
@@ -118,7 +118,8 @@ private:
     int m_total = 0;
     bool m_running = false;
     bool m_serverUnreachable = false;
-    bool m_tooSlow = false; // a download of the run ended too slow
+    bool m_retryAfterRun = false; // asked again during the run
+    bool m_tooSlow = false;       // a download of the run ended too slow
     ProgressThrottle m_progressPace;
 
     QString m_serverBase;

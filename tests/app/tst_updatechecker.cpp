@@ -88,7 +88,8 @@ private slots:
         QTest::addColumn<bool>("available");
 
         const QJsonObject newer{{"version", "V0.2.0-rc1"}};
-        const QString failed = "Could not check for updates. The update feed must be a public URL.";
+        const QString failed =
+            "Could not check for updates. The update server answered with error 500. Try again later.";
         QTest::newRow("manual, newer") << 200 << newer << true << "" << Outcome::Available << "" << true;
         QTest::newRow("manual, newer, dismissed")
             << 200 << newer << true << "0.2.0" << Outcome::Available << "" << true;
@@ -155,9 +156,66 @@ private slots:
         checker.checkNow();
         QVERIFY(spy.failed.wait(5000));
         QCOMPARE(spy.message(),
-                 QString("Could not check for updates. The update feed must be a public URL."));
+                 QString("Could not check for updates. The update server did not answer in time. Try again "
+                         "later."));
         QVERIFY(!checker.checking());
         QVERIFY(!checker.available());
+    }
+
+    // A manual check that fails says why, rather than blaming the address;
+    // a feed is a few KiB, and an answer of more is refused without being
+    // taken in, whatever marks its end.
+    void failedCheckSaysWhy_data()
+    {
+        using Framing = HttpsTestServer::Response::Framing;
+        QTest::addColumn<QString>("feed"); // "unreachable", "redirected" or "streamed"
+        QTest::addColumn<Framing>("framing");
+        QTest::addColumn<QString>("message");
+        const QString failed = "Could not check for updates. ";
+        QTest::newRow("no server") << "unreachable" << Framing::Length
+                                   << failed + "The update server cannot be reached. Check your internet "
+                                               "connection.";
+        QTest::newRow("sent off the machine")
+            << "redirected" << Framing::Length
+            << failed + "The update feed was sent on to an address that is not allowed.";
+        const QString tooLarge = failed + "The update server sent far more than an update feed holds.";
+        QTest::newRow("announces 3 GiB") << "streamed" << Framing::Length << tooLarge;
+        QTest::newRow("without end, chunked") << "streamed" << Framing::Chunked << tooLarge;
+        QTest::newRow("without end, ended by closing") << "streamed" << Framing::UntilClose << tooLarge;
+    }
+    void failedCheckSaysWhy()
+    {
+        QFETCH(QString, feed);
+        QFETCH(HttpsTestServer::Response::Framing, framing);
+        QFETCH(QString, message);
+        // Over plain http the server writes as fast as the network takes it.
+        auto plain = std::make_unique<HttpsTestServer>(HttpsTestServer::Scheme::Http);
+        QVERIFY2(plain->start(), qPrintable(plain->errorString()));
+        HttpsTestServer::Response streamed{200, QByteArray(64 * 1024, ' ')};
+        streamed.framing = framing;
+        streamed.streamBytes = qint64(3) << 30;
+        plain->setResponse("/latest.json", streamed);
+        QUrl elsewhere = plain->url("/elsewhere.json");
+        elsewhere.setHost("0.0.0.0"); // reaches this server, yet is no loopback address
+        plain->setRedirect("/moved.json", elsewhere);
+        const QUrl address = plain->url(feed == "redirected" ? "/moved.json" : "/latest.json");
+        qputenv("VESMIRA_UPDATE_FEED", address.toString().toUtf8());
+        if (feed == "unreachable")
+            plain.reset(); // nothing listens there any more
+        if (feed == "redirected")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Refused a redirect"));
+
+        UpdateChecker checker;
+        OutcomeSpy spy(checker);
+        checker.checkNow();
+        QVERIFY(spy.failed.wait(15000));
+        QCOMPARE(spy.message(), message);
+        QVERIFY(!checker.available());
+        if (feed == "streamed") {
+            const qint64 allowed = framing == HttpsTestServer::Response::Framing::Length ? 0 : 1 << 20;
+            QVERIFY2(plain->streamedBytes("/latest.json") <= allowed + bytesInTransit(),
+                     qPrintable(QString::number(plain->streamedBytes("/latest.json"))));
+        }
     }
 
     void unusableFeedAddressSendsNothing_data()

@@ -9,7 +9,13 @@
 
 using namespace vesmira;
 using test::HttpsTestServer;
-Q_DECLARE_METATYPE(HttpsTestServer::Response)
+
+namespace {
+
+// More than any body these tests send, unless a test is about the bound.
+constexpr qint64 anyBody = 1 << 20;
+
+} // namespace
 
 class TestHttp : public QObject
 {
@@ -28,6 +34,8 @@ private slots:
     void unfinishedAnswersAreErrors();
     void endsADownloadThatIsTooSlow_data();
     void endsADownloadThatIsTooSlow();
+    void boundsTheBodyWhateverMarksItsEnd_data();
+    void boundsTheBodyWhateverMarksItsEnd();
     void keepsCertificateChecks();
     void serverRootAcceptsOnlyAuthenticatedOrLocalServers_data();
     void serverRootAcceptsOnlyAuthenticatedOrLocalServers();
@@ -41,7 +49,7 @@ std::unique_ptr<QNetworkReply> TestHttp::get(const QUrl& url, const HttpsTestSer
 {
     QNetworkRequest request = http::getRequest(url);
     trusted.trust(request);
-    std::unique_ptr<QNetworkReply> reply(http::get(&m_network, request));
+    std::unique_ptr<QNetworkReply> reply(http::get(&m_network, request, anyBody));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     if (!reply->isFinished())
         finished.wait(15000);
@@ -273,11 +281,65 @@ void TestHttp::endsADownloadThatIsTooSlow()
     server.setResponse("/mirror/core.zip", response);
     QNetworkRequest request = http::getRequest(server.url("/core.zip"));
     server.trust(request);
-    std::unique_ptr<QNetworkReply> reply(http::get(&m_network, request, 300));
+    std::unique_ptr<QNetworkReply> reply(http::get(&m_network, request, anyBody, 300));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     QVERIFY(finished.wait(15000));
     QCOMPARE(reply->error(), QNetworkReply::TimeoutError);
     QVERIFY(http::endedTooSlow(reply.get()));
+}
+
+// Qt reports a fast body's progress a few times and then not at all: the
+// bound counts what arrived, and Qt is not let ahead of it.
+void TestHttp::boundsTheBodyWhateverMarksItsEnd_data()
+{
+    using Framing = HttpsTestServer::Response::Framing;
+    QTest::addColumn<HttpsTestServer::Response>("response");
+    QTest::addColumn<bool>("whole"); // the body arrives; else it is refused
+    constexpr qint64 bound = 256 * 1024;
+    const QByteArray exact(bound, 'b');
+    for (const auto& [framing, how] : {std::pair{Framing::Length, "with a length"},
+                                       {Framing::Chunked, "chunked"},
+                                       {Framing::UntilClose, "ended by closing"}}) {
+        HttpsTestServer::Response response{200, exact};
+        response.framing = framing;
+        QTest::newRow(qPrintable(QString("exactly the bound, %1").arg(how))) << response << true;
+        response.body += 'b';
+        QTest::newRow(qPrintable(QString("a byte past the bound, %1").arg(how))) << response << false;
+        // Sent as fast as the network takes it, far past the bound.
+        response.body = QByteArray(64 * 1024, 'e');
+        response.streamBytes = qint64(3) << 30;
+        QTest::newRow(qPrintable(QString("without end, %1").arg(how))) << response << false;
+    }
+}
+
+void TestHttp::boundsTheBodyWhateverMarksItsEnd()
+{
+    QFETCH(HttpsTestServer::Response, response);
+    QFETCH(bool, whole);
+    constexpr qint64 bound = 256 * 1024;
+    HttpsTestServer server(HttpsTestServer::Scheme::Http);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.setResponse("/feed", response);
+    std::unique_ptr<QNetworkReply> reply(http::get(&m_network, http::getRequest(server.url("/feed")), bound));
+    // Nobody reads until the end: what the reply holds is what it took.
+    qint64 held = 0;
+    connect(reply.get(), &QNetworkReply::readyRead, this,
+            [&held, &reply] { held = qMax(held, reply->bytesAvailable()); });
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(15000));
+    QVERIFY2(held <= bound, qPrintable(QString::number(held)));
+    if (whole) {
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), response.body);
+        return;
+    }
+    QCOMPARE(reply->error(), QNetworkReply::UnknownContentError);
+    QVERIFY(http::endedTooLarge(reply.get()));
+    QCOMPARE(http::failureOf(reply.get()), http::Failure::TooLarge);
+    // A length past the bound is refused before its body is taken.
+    const qint64 allowed = response.framing == HttpsTestServer::Response::Framing::Length ? 0 : bound;
+    QVERIFY2(server.streamedBytes("/feed") <= allowed + test::bytesInTransit(),
+             qPrintable(QString::number(server.streamedBytes("/feed"))));
 }
 
 void TestHttp::keepsCertificateChecks()

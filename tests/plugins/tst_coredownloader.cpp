@@ -14,7 +14,6 @@ using namespace vesmira;
 using test::CoreServers;
 using test::texts;
 using Response = test::HttpsTestServer::Response;
-Q_DECLARE_METATYPE(Response)
 
 namespace {
 
@@ -36,8 +35,9 @@ const QByteArray fakeLibrary = makeFakeLibrary();
 // What the tests allow a core archive; bigLibrary's archive is larger.
 constexpr qint64 archiveLimit = 64 * 1024;
 const QByteArray bigLibrary = makeFakeLibrary(100 * 1024);
-// What the tests allow a core archive to unpack to.
-constexpr qint64 unpackLimit = 64 * 1024;
+// What the tests allow a core archive to unpack to: more than bigLibrary,
+// so that only the archive's own bound keeps an oversized one out.
+constexpr qint64 unpackLimit = 256 * 1024;
 
 Response reply(int status, const QByteArray& body)
 {
@@ -297,7 +297,7 @@ void TestCoreDownloader::failedDownloadLeavesNothing_data()
     // A few KiB that unpack to more than any core needs.
     test::ZipWriter bomb;
     bomb.addDeflated(nestopia.toUtf8(), fakeLibrary);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 10; ++i)
         bomb.addDeflated(QStringLiteral("zeros%1.bin").arg(i).toUtf8(), QByteArray(30 * 1024, '\0'));
     QTest::newRow("archive that unpacks beyond the bound") << reply(200, bomb.bytes()) << notFound;
     // A byte now and then keeps a connection alive, not the download.

@@ -419,32 +419,63 @@ void TestCoverFetcher::looksInTheRomsOwnVariantFirst()
 
 void TestCoverFetcher::boundsWhatAReplyMayHold_data()
 {
-    QTest::addColumn<bool>("listingTooLarge");
-    QTest::newRow("box art larger than any image") << false;
-    QTest::newRow("box-art listing larger than any listing") << true;
+    using Framing = HttpsTestServer::Response::Framing;
+    QTest::addColumn<bool>("listing"); // the box-art listing is too large, else the box art
+    QTest::addColumn<HttpsTestServer::Response>("response");
+
+    const QString name = "Endless (USA).png";
+    const auto whole = [](const QByteArray& body) { return HttpsTestServer::Response{200, body}; };
+    QTest::newRow("box art larger than any image")
+        << false << whole(pngBytes("huge") + QByteArray(CoverFetcher::maxImageBytes, 'x'));
+    QTest::newRow("box-art listing larger than any listing")
+        << true << whole(listingPage({name}) + QByteArray(CoverFetcher::maxListingBytes, ' '));
+    // Far more than the bound, sent only as fast as the fetcher takes it:
+    // a server without end, as far as the fetcher can tell.
+    const qint64 endless = 512LL * 1024 * 1024;
+    for (const auto& [framing, how] : {std::pair{Framing::Length, "announced"},
+                                       {Framing::Chunked, "chunked"},
+                                       {Framing::UntilClose, "ended by closing"}}) {
+        HttpsTestServer::Response image = whole(pngBytes("huge") + QByteArray(64 * 1024, 'x'));
+        image.framing = framing;
+        image.streamBytes = endless;
+        QTest::newRow(qPrintable(QString("box art without end, %1").arg(how))) << false << image;
+        HttpsTestServer::Response listing = whole(listingPage({name}) + QByteArray(64 * 1024, ' '));
+        listing.framing = framing;
+        listing.streamBytes = endless;
+        QTest::newRow(qPrintable(QString("listing without end, %1").arg(how))) << true << listing;
+    }
 }
 
 void TestCoverFetcher::boundsWhatAReplyMayHold()
 {
-    // What goes past the bound fails that kind; the title screen follows.
-    QFETCH(bool, listingTooLarge);
+    // What goes past the bound fails that kind, whatever marks the body's
+    // end; the title screen follows, and the server was not too slow.
+    QFETCH(bool, listing);
+    QFETCH(HttpsTestServer::Response, response);
+    // Over plain http the server writes as fast as the network takes it.
+    m_thumbs = std::make_unique<ThumbnailServer>(HttpsTestServer::Scheme::Http);
+    QString error;
+    QVERIFY2(m_thumbs->start(&error), qPrintable(error));
     const QString name = "Endless (USA).png";
     m_thumbs->addFolder(snesFolder, boxarts, {{name, pngBytes("box")}});
-    if (listingTooLarge) {
-        const QByteArray page = listingPage({name});
-        m_thumbs->server.setResponse(listingPath(snesFolder, boxarts), 200,
-                                     page + QByteArray(CoverFetcher::maxListingBytes, ' '));
-    } else {
-        m_thumbs->server.setResponse(imagePath(snesFolder, boxarts, name), 200,
-                                     pngBytes("huge") + QByteArray(CoverFetcher::maxImageBytes, 'x'));
-    }
+    const QString path = listing ? listingPath(snesFolder, boxarts) : imagePath(snesFolder, boxarts, name);
+    m_thumbs->server.setResponse(path, response);
     m_thumbs->addFolder(snesFolder, titles, {{name, pngBytes("title")}});
     makeFetcher();
     Recorder record(m_fetcher.get());
+    QSignalSpy tooSlow(m_fetcher.get(), &CoverFetcher::serverTooSlow);
     m_fetcher->fetchMissing({"/r/Endless.sfc"}, {"Endless"}, {"snes"});
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 20000);
     QCOMPARE(record.saved.size(), 1);
     QCOMPARE(readFile(coverFile("snes", "Endless")), pngBytes("title"));
+    QCOMPARE(tooSlow.size(), 0);
+    // Past the bound nothing more is taken, and a length past it is refused
+    // before the body: the reply held no more than the bound.
+    const qint64 bound = response.framing == HttpsTestServer::Response::Framing::Length ? 0
+                         : listing ? CoverFetcher::maxListingBytes
+                                   : CoverFetcher::maxImageBytes;
+    QVERIFY2(m_thumbs->server.streamedBytes(path) <= bound + test::bytesInTransit(),
+             qPrintable(QString::number(m_thumbs->server.streamedBytes(path))));
 }
 
 void TestCoverFetcher::followsNoRedirectToAnotherHost()

@@ -47,6 +47,9 @@ inline QString imagePath(const QString& folder, const QString& kind, const QStri
 
 struct ThumbnailServer
 {
+    explicit ThumbnailServer(HttpsTestServer::Scheme scheme = HttpsTestServer::Scheme::Https) : server(scheme)
+    {}
+
     HttpsTestServer server;
 
     bool start(QString* error)

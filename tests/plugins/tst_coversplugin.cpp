@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QPluginLoader>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@ private slots:
     void loadsFromAPluginsFolder();
     void libraryScanFetchesCoversThroughThePlugin();
     void unreachableServerIsToldInTheStatus();
+    void unwritableCoversFolderIsToldInTheToast();
 
 private:
     QObject* coordinator() const;
@@ -154,11 +156,50 @@ void TestCoversPlugin::unreachableServerIsToldInTheStatus()
     rom.close();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cover downloads stopped"));
     m_library->addFolder(roms);
-    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(),
-                              QStringLiteral("Cover download stopped. The server cannot be reached; it is asked "
-                                             "again on the next scan or from a game's cover button."),
-                              15000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_library->status(),
+        QStringLiteral("Cover download stopped. The server cannot be reached; it is asked "
+                       "again on the next scan or from a game's cover button."),
+        15000);
     settings.setValue("thumbnailServer", QString("127.0.0.1:%1").arg(m_thumbs.server.port()));
+}
+
+void TestCoversPlugin::unwritableCoversFolderIsToldInTheToast()
+{
+    // A file where the system's covers folder belongs: no cover can be
+    // written. The status line is taken by the next download's outcome at
+    // once; what the user must mend goes to the toast, for a run and for a
+    // single game alike.
+    m_plugin->attach(m_library.get(), m_emu.get());
+    m_thumbs.addFolder(snesFolder, boxarts, {{"Blocked (USA).png", pngBytes("blocked")}});
+    const QString blocker = paths::coversDir() + "/snes";
+    QDir(blocker).removeRecursively();
+    QVERIFY(QDir().mkpath(paths::coversDir()));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto unblock = qScopeGuard([&blocker] { QFile::remove(blocker); });
+    const QString roms = m_folder.filePath("blocked");
+    QVERIFY(QDir().mkpath(roms));
+    QFile rom(roms + "/Blocked (USA).sfc");
+    QVERIFY(rom.open(QIODevice::WriteOnly) && rom.write(QByteArray(1024, '\0')) == 1024);
+    rom.close();
+    QSignalSpy errors(m_library.get(), &LibraryController::errorOccurred);
+    const QString reason =
+        "The covers folder " + QDir::toNativeSeparators(paths::coversDir()) +
+        " cannot be written. Make room on its disk or check its permissions, then try again.";
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cover write failed"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cover downloads stopped"));
+    m_library->addFolder(roms);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(), "Cover download stopped. " + reason, 15000);
+    QCOMPARE(texts(errors), QStringList{reason});
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cover write failed"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cover downloads stopped"));
+    m_library->fetchCover(rom.fileName());
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 2, 15000);
+    QCOMPARE(texts(errors), (QStringList{reason, reason}));
 }
 
 VESMIRA_TEST_MAIN(TestCoversPlugin)

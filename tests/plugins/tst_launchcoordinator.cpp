@@ -8,12 +8,17 @@
 #include "plugins/cores/launchcoordinator.h"
 #include "support/romgenerator.h"
 #include "support/testenvironment.h"
+#include "support/writefaults.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <optional>
 
 using namespace vesmira;
 using test::CoreServers;
@@ -50,6 +55,8 @@ private slots:
     void missingCoreIsDownloadedAndTheLaunchRetriedOnce();
     void failedDownloadReportsAndLeavesNothing();
     void slowServerIsToldToTheWaitingLaunch();
+    void failedDownloadSaysWhy_data();
+    void failedDownloadSaysWhy();
     void downloadRequests();
     void shutdownDuringADownloadWaitsForTheWorker();
     void shutdownLeavesAStuckWorkerBehind();
@@ -223,6 +230,96 @@ void TestLaunchCoordinator::slowServerIsToldToTheWaitingLaunch()
                             "Settings \u2192 Cores."));
     QCOMPARE(status.last().at(0).toString(),
              QStringLiteral("Downloaded 0 core(s), 1 failed \u2014 the server was too slow"));
+    QCOMPARE(test::entriesBelow(m_coresDir), QStringList{});
+    QVERIFY(!coordinator.fetchingCores());
+}
+
+// A download started from the cores page, whose dialog hides the status
+// line, tells what failed and why through the toast; so does a launch that
+// waited for it, without blaming the connection when the disk was full.
+void TestLaunchCoordinator::failedDownloadSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("started"); // "page", "page, every core" or "launch"
+    QTest::addColumn<QString>("message"); // %1: the cores folder
+    const QString one = "Could not download " + neededNesCore + ". ";
+    QTest::newRow("not offered") << "not offered"
+                                 << "page" << one + "The core server does not offer it.";
+    QTest::newRow("not offered, every core")
+        << "not offered"
+        << "page, every core"
+        << "Could not download %2 cores. The core server does not offer them.";
+    QTest::newRow("no server") << "unreachable"
+                               << "page"
+                               << one + "The core server cannot be reached. Check your internet connection "
+                                        "and try again.";
+    QTest::newRow("too slow") << "too slow"
+                              << "page" << one + "The server was too slow. Try again later.";
+    const QString unwritable = "The cores folder %1 cannot be written. Make room on its disk or check its "
+                               "permissions, then try again.";
+    QTest::newRow("disk full") << "disk full"
+                               << "page" << one + unwritable;
+    QTest::newRow("disk full, while a game waits") << "disk full"
+                                                   << "launch"
+                                                   << "Could not download the core. " + unwritable;
+}
+
+void TestLaunchCoordinator::failedDownloadSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, started);
+    QFETCH(QString, message);
+    if (cause == "too slow") {
+        Response drip;
+        drip.body = QByteArray(4000, 'x');
+        drip.dripMs = 50;
+        m_servers.primary->setResponse(CoreServers::archivePath(neededNesCore), drip);
+        m_servers.fallback->setResponse(CoreServers::archivePath(neededNesCore), drip);
+    } else if (cause == "disk full") {
+        // Incompressible, so that the archive itself meets the full disk.
+        QByteArray library(200 * 1024, Qt::Uninitialized);
+        QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(library.data()), library.size() / 4);
+        const QByteArray archive = CoreServers::archiveOf(neededNesCore, library);
+        m_servers.primary->setResponse(CoreServers::archivePath(neededNesCore), 200, archive);
+    }
+    // Nothing listens on the port of a server that was started and stopped.
+    QSettings settings(appidentity::organization(), appidentity::application());
+    if (cause == "unreachable") {
+        test::HttpsTestServer gone;
+        QVERIFY2(gone.start(), qPrintable(gone.errorString()));
+        const QString host = CoreServers::hostOf(gone);
+        settings.setValue(coresources::primaryHostKey(), host);
+        settings.setValue(coresources::fallbackHostKey(), host);
+    }
+    const auto restoreHosts = qScopeGuard([this, &settings] {
+        settings.setValue(coresources::primaryHostKey(), CoreServers::hostOf(*m_servers.primary));
+        settings.setValue(coresources::fallbackHostKey(), CoreServers::hostOf(*m_servers.fallback));
+    });
+    LaunchCoordinator coordinator(m_emu.get(), nullptr, 500);
+    coordinator.setCoresDir(m_coresDir);
+    QSignalSpy errors(&coordinator, &LaunchCoordinator::errorOccurred);
+    QSignalSpy status(&coordinator, &LaunchCoordinator::statusChanged);
+    const int missing = coordinator.missingCoreCount();
+    const QString rom = writeNesRom("Waiting.nes");
+    std::optional<test::FileSizeLimit> diskFull;
+    if (cause == "disk full")
+        diskFull.emplace(16 * 1024);
+    if (started == "launch") {
+        QVERIFY(!coordinator.launchGame(rom, "", false, record(rom, "nes")));
+    } else if (started == "page") {
+        coordinator.downloadCore(neededNesCore);
+    } else {
+        coordinator.downloadMissingCores();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 60000);
+    diskFull.reset();
+    QCOMPARE(errors.at(0).at(0).toString(), QString(message)
+                                                .replace("%1", QDir::toNativeSeparators(m_coresDir))
+                                                .replace("%2", QString::number(missing)));
+    // The status line keeps its count.
+    QVERIFY2(status.last().at(0).toString().startsWith(QStringLiteral("Downloaded 0 core(s), %1 failed")
+                                                           .arg(started == "page, every core" ? missing : 1)),
+             qPrintable(status.last().at(0).toString()));
     QCOMPARE(test::entriesBelow(m_coresDir), QStringList{});
     QVERIFY(!coordinator.fetchingCores());
 }

@@ -72,6 +72,8 @@ private slots:
     void processesASystemAfterItsLastReply();
     void retriesASystemThatGotNothing();
     void refusesAnOversizedBody();
+    void boundsABodyWhateverMarksItsEnd_data();
+    void boundsABodyWhateverMarksItsEnd();
     void endsADownloadThatDrips();
     void usesADownloadItCannotCache();
     void ignoresCallsWhileRunningOrEmpty();
@@ -79,6 +81,7 @@ private slots:
     void looksUpTheRomsOwnVariantFirst();
     void skipsABrokenEntryAndKeepsTheFileUncached();
     void unreachableServerEndsTheRunUntilAskedAgain();
+    void askingAgainDuringARunKeepsItsReason();
     void readsNoFifoForTheCrc();
 
 private:
@@ -316,6 +319,55 @@ void TestMetadataFetcher::refusesAnOversizedBody()
     QCOMPARE(m_server.requestCount(), 7);
 }
 
+void TestMetadataFetcher::boundsABodyWhateverMarksItsEnd_data()
+{
+    using Framing = HttpsTestServer::Response::Framing;
+    QTest::addColumn<HttpsTestServer::Response>("genre");
+    const QByteArray oversized = datGame("Big", "genre", QString(4000, QLatin1Char('x')));
+    for (const auto& [framing, how] : {std::pair{Framing::Length, "announced"},
+                                       {Framing::Chunked, "chunked"},
+                                       {Framing::UntilClose, "ended by closing"}}) {
+        HttpsTestServer::Response whole{200, oversized};
+        whole.framing = framing;
+        if (framing != Framing::Length) // refusesAnOversizedBody sends that one
+            QTest::newRow(qPrintable(QString("sent whole, %1").arg(how))) << whole;
+        // Far more than the bound, only as fast as the fetcher takes it.
+        HttpsTestServer::Response endless = whole;
+        endless.streamBytes = 512LL * 1024 * 1024;
+        QTest::newRow(qPrintable(QString("without end, %1").arg(how))) << endless;
+    }
+}
+
+void TestMetadataFetcher::boundsABodyWhateverMarksItsEnd()
+{
+    QFETCH(HttpsTestServer::Response, genre);
+    // Over plain http the server writes as fast as the network takes it.
+    HttpsTestServer plain(HttpsTestServer::Scheme::Http);
+    QVERIFY2(plain.start(), qPrintable(plain.errorString()));
+    for (const QString& kind : test::allKinds)
+        plain.setResponse(datPath(kind, snesDatabase), 200, datGame("Big", "developer", "Small"));
+    const QString path = datPath("genre", snesDatabase);
+    plain.setResponse(path, genre);
+    auto fetcher = makeFetcher(metadata::serverBase(plain.url(QString()).toString()));
+    fetcher->setMaxDatBytes(1000);
+    Recorder record(*fetcher);
+    QSignalSpy tooSlow(fetcher.get(), &MetadataFetcher::serverTooSlow);
+    Run run;
+    run.add(m_roms.filePath("big.sfc"), "Big", "snes");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed genre "));
+    run.startOn(*fetcher);
+    QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 20000);
+    QCOMPARE(record.savedFor("big.sfc").developer, QString("Small"));
+    QCOMPARE(record.savedFor("big.sfc").genre, QString());
+    QVERIFY(!QFileInfo::exists(metadata::datCachePath("genre", snesDatabase)));
+    QCOMPARE(tooSlow.size(), 0);
+    // Past the bound nothing more is taken, and a length past it is refused
+    // before the body: the reply held no more than the bound.
+    const qint64 bound = genre.framing == HttpsTestServer::Response::Framing::Length ? 0 : 1000;
+    QVERIFY2(plain.streamedBytes(path) <= bound + test::bytesInTransit(),
+             qPrintable(QString::number(plain.streamedBytes(path))));
+}
+
 void TestMetadataFetcher::usesADownloadItCannotCache()
 {
     // A folder where the genre copy belongs: it can be neither read nor replaced.
@@ -473,6 +525,52 @@ void TestMetadataFetcher::unreachableServerEndsTheRunUntilAskedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
     QCOMPARE(back.requests().size(), 7);
     QCOMPARE(record.savedFor("far.sfc").genre, QString("Adventure"));
+}
+
+void TestMetadataFetcher::askingAgainDuringARunKeepsItsReason()
+{
+    // A scan while a run waits on a server that went missing asks again for
+    // the next run; this one still ends as unreachable, not as slow, though
+    // its last downloads end on the rate window.
+    HttpsTestServer plain(HttpsTestServer::Scheme::Http);
+    QVERIFY2(plain.start(), qPrintable(plain.errorString()));
+    auto gone = std::make_unique<HttpsTestServer>(HttpsTestServer::Scheme::Http);
+    QVERIFY2(gone->start(), qPrintable(gone->errorString()));
+    const QUrl nowhere = gone->url("/nowhere.dat");
+    gone.reset();
+    const QString nesDatabase = "Nintendo - Nintendo Entertainment System";
+    HttpsTestServer::Response silent;
+    silent.hang = true;
+    for (const QString& kind : test::allKinds) {
+        plain.setRedirect(datPath(kind, nesDatabase), nowhere);
+        plain.setResponse(datPath(kind, snesDatabase), silent);
+    }
+    auto fetcher = makeFetcher(metadata::serverBase(plain.url(QString()).toString()));
+    fetcher->setTransferTimeout(500);
+    Recorder record(*fetcher);
+    QSignalSpy unreachable(fetcher.get(), &MetadataFetcher::stoppedUnreachable);
+    QSignalSpy tooSlow(fetcher.get(), &MetadataFetcher::serverTooSlow);
+    Run run;
+    run.add(m_roms.filePath("Far (USA).nes"), "Far", "nes");
+    run.add(m_roms.filePath("Near (USA).sfc"), "Near", "snes");
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Metadata downloads stopped: the server cannot be reached"));
+    run.startOn(*fetcher);
+    // The NES files were refused, so that system is done; SNES still waits.
+    QTRY_VERIFY_WITH_TIMEOUT(record.events.contains("progress:1/2"), 10000);
+    QVERIFY(QMetaObject::invokeMethod(fetcher.get(), "retryServer", Qt::DirectConnection));
+    QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
+    QCOMPARE(unreachable.size(), 1);
+
+    // The next run asks the server again.
+    for (const QString& kind : test::allKinds)
+        plain.setResponse(datPath(kind, nesDatabase), 200, datGame("Far", kind, "Found"));
+    record.events.clear();
+    Run next;
+    next.add(m_roms.filePath("Far (USA).nes"), "Far", "nes");
+    next.startOn(*fetcher);
+    QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
+    QCOMPARE(record.savedFor("Far (USA).nes").genre, QString("Found"));
 }
 
 void TestMetadataFetcher::readsNoFifoForTheCrc()

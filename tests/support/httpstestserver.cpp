@@ -14,7 +14,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
 #include <memory>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vesmira::test {
 
@@ -107,14 +114,65 @@ QByteArray lastChunk(const HttpsTestServer::Response& response)
                                                                            : QByteArray();
 }
 
+// The largest size of a socket buffer, from the third field of a sysctl
+// such as /proc/sys/net/ipv4/tcp_rmem.
+qint64 largestBuffer(const QString& sysctl, qint64 fallback)
+{
+    QFile file(sysctl);
+    if (!file.open(QIODevice::ReadOnly))
+        return fallback;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 largest = fields.value(2).toLongLong(&ok);
+    return ok ? largest : fallback;
+}
+
 } // namespace
+
+qint64 bytesInTransit()
+{
+    constexpr qint64 mib = 1024 * 1024;
+    return largestBuffer("/proc/sys/net/ipv4/tcp_rmem", 32 * mib) +
+           largestBuffer("/proc/sys/net/ipv4/tcp_wmem", 4 * mib) + 4 * mib;
+}
 
 HttpsTestServer::HttpsTestServer(Scheme scheme, QObject* parent) : QObject(parent), m_scheme(scheme) {}
 
+// One streamed body written by a thread of its own, on a descriptor of its
+// own for the client's connection.
+struct HttpsTestServer::Flood
+{
+    QString path;
+    std::atomic<qint64> sent{0};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
 HttpsTestServer::~HttpsTestServer()
 {
+    for (const auto& flood : m_floods) {
+        flood->stop = true;
+        flood->thread.join();
+    }
     // Sockets are children of the server and go with it.
     m_server.reset();
+}
+
+void HttpsTestServer::clearRequests()
+{
+    m_requests.clear();
+    for (const auto& flood : m_floods)
+        flood->sent = 0;
+}
+
+qint64 HttpsTestServer::streamedBytes(const QString& path) const
+{
+    qint64 sent = 0;
+    for (const auto& flood : m_floods) {
+        if (flood->path == path)
+            sent += flood->sent;
+    }
+    return sent;
 }
 
 bool HttpsTestServer::start(quint16 port)
@@ -267,13 +325,13 @@ void HttpsTestServer::answer(QTcpSocket* socket, const Request& request)
     }
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(response.delayMs, this, [this, guarded, response] {
+        QTimer::singleShot(response.delayMs, this, [this, guarded, response, path = request.path] {
             if (guarded)
-                send(guarded, response);
+                send(guarded, response, path);
         });
         return;
     }
-    send(socket, response);
+    send(socket, response, request.path);
 }
 
 void HttpsTestServer::release(const QString& path)
@@ -284,23 +342,28 @@ void HttpsTestServer::release(const QString& path)
     const auto waiting = m_held.take(path);
     for (const auto& [socket, response] : waiting) {
         if (socket)
-            send(socket, response);
+            send(socket, response, path);
     }
 }
 
-void HttpsTestServer::send(QTcpSocket* socket, const Response& response)
+void HttpsTestServer::send(QTcpSocket* socket, const Response& response, const QString& path)
 {
     using Framing = Response::Framing;
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    const qint64 length = response.streamBytes >= 0 ? response.streamBytes : response.body.size();
     if (response.framing == Framing::Length)
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     else if (response.framing == Framing::Chunked)
         head += "Transfer-Encoding: chunked\r\n";
     for (const auto& header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
     // One request per connection keeps the scripted order simple.
     head += "Connection: close\r\n\r\n";
+    if (response.streamBytes >= 0) {
+        flood(socket, head, response, path);
+        return;
+    }
     socket->write(head);
     if (response.dripMs > 0) {
         drip(socket, response);
@@ -334,6 +397,59 @@ void HttpsTestServer::drip(QTcpSocket* socket, const Response& response)
         socket->write(framed(response, response.body.mid((*sent)++, 1)));
     });
     timer->start(response.dripMs);
+}
+
+void HttpsTestServer::flood(QTcpSocket* socket, const QByteArray& head, const Response& response,
+                            const QString& path)
+{
+    // The thread writes to the socket itself, past any encryption.
+    const int fd = m_scheme == Scheme::Http ? ::dup(int(socket->socketDescriptor())) : -1;
+    if (fd < 0) {
+        qWarning("A streamed body needs a plain HTTP test server");
+        socket->abort();
+        return;
+    }
+    auto flood = std::make_unique<Flood>();
+    flood->path = path;
+    Flood* state = flood.get();
+    const QByteArray piece = response.body.isEmpty() ? QByteArray(64 * 1024, 's') : response.body;
+    // The client's socket stays with this server, unused, until the client
+    // hangs up; the thread writes through a descriptor of its own and ends
+    // when the client is gone or the server goes. Out of body, it stalls.
+    flood->thread = std::thread([state, fd, head, piece, response] {
+        QByteArray pending = head;
+        qsizetype offset = 0;
+        qint64 left = response.streamBytes;
+        bool inBody = false;
+        while (!state->stop) {
+            if (offset == pending.size()) {
+                if (left <= 0) {
+                    ::usleep(20000);
+                    continue;
+                }
+                pending = framed(response, piece.left(qMin<qint64>(piece.size(), left)));
+                left -= qMin<qint64>(piece.size(), left);
+                offset = 0;
+                inBody = true;
+            }
+            pollfd poller{fd, POLLOUT, 0};
+            if (::poll(&poller, 1, 50) <= 0)
+                continue;
+            if (poller.revents & (POLLERR | POLLHUP))
+                break;
+            const ssize_t written = ::send(fd, pending.constData() + offset, size_t(pending.size() - offset),
+                                           MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (written < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+            if (written > 0) {
+                offset += written;
+                if (inBody)
+                    state->sent += written;
+            }
+        }
+        ::close(fd);
+    });
+    m_floods.push_back(std::move(flood));
 }
 
 } // namespace vesmira::test

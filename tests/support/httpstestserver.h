@@ -11,12 +11,19 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QNetworkRequest;
 class QTcpServer;
 class QTcpSocket;
 
 namespace vesmira::test {
+
+// What may sit between a server on this machine and its client, beyond what
+// the client took: the kernel's buffers of both sockets at their largest, and
+// a little of the client's own. A client that stops taking a streamed body
+// has been sent at most this much more than it took.
+qint64 bytesInTransit();
 
 // An HTTP(S) server on 127.0.0.1 inside the test process. Routes answer with
 // scripted responses; every request is logged. For HTTPS it makes a
@@ -47,6 +54,12 @@ public:
         enum class Framing { Length, Chunked, UntilClose };
         Framing framing = Framing::Length; // how the end of the body is marked
         int dripMs = 0;                    // send the body one byte per this many ms (timer, not a sleep)
+        // Send the body over and over until this many bytes went out, then
+        // stall; a Length framing announces this many. A body without end, as
+        // far as a client with a bound can tell. A thread of its own writes
+        // it as fast as the kernel takes it, as a server elsewhere would, not
+        // paced by the event loop the client shares. Plain HTTP servers only.
+        qint64 streamBytes = -1;
     };
 
     struct Request
@@ -84,7 +97,11 @@ public:
     void release(const QString& path);
 
     QList<Request> requests() const { return m_requests; }
-    void clearRequests() { m_requests.clear(); }
+    // Forgets the requests and the streamed byte counts.
+    void clearRequests();
+    // What the network took of the streamed responses of a path: what the
+    // clients read, plus what the kernel holds on the way to them.
+    qint64 streamedBytes(const QString& path) const;
 
     // TLS settings that trust this server's certificate and nothing else.
     QSslConfiguration clientConfiguration() const;
@@ -101,8 +118,9 @@ private:
     void onConnection();
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
-    void send(QTcpSocket* socket, const Response& response);
+    void send(QTcpSocket* socket, const Response& response, const QString& path);
     void drip(QTcpSocket* socket, const Response& response);
+    void flood(QTcpSocket* socket, const QByteArray& head, const Response& response, const QString& path);
 
     Scheme m_scheme;
     std::unique_ptr<QTcpServer> m_server;
@@ -112,6 +130,10 @@ private:
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QHash<QString, QList<QPair<QPointer<QTcpSocket>, Response>>> m_held; // by path
+    struct Flood;
+    std::vector<std::unique_ptr<Flood>> m_floods;
 };
 
 } // namespace vesmira::test
+
+Q_DECLARE_METATYPE(vesmira::test::HttpsTestServer::Response)
