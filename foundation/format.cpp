@@ -42,15 +42,17 @@ QString regionFromTitle(const QString& title)
 QString titleInitial(const QString& title)
 {
     // A combining mark at the very start has no letter to sit on and draws
-    // nothing of its own, nor does a blank or a format character: the
-    // initial is the first character that can be seen.
+    // nothing of its own, nor does a blank, a control or a format character:
+    // the initial is the first character that can be seen.
     qsizetype start = 0;
     while (start < title.size()) {
         const QChar unit = title.at(start);
         const bool pair =
             unit.isHighSurrogate() && start + 1 < title.size() && title.at(start + 1).isLowSurrogate();
         const char32_t code = pair ? QChar::surrogateToUcs4(unit, title.at(start + 1)) : unit.unicode();
-        if (!QChar::isMark(code) && !QChar::isSpace(code) && QChar::category(code) != QChar::Other_Format)
+        const QChar::Category category = QChar::category(code);
+        if (!QChar::isMark(code) && !QChar::isSpace(code) && category != QChar::Other_Format &&
+            category != QChar::Other_Control)
             break;
         start += pair ? 2 : 1;
     }

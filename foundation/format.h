@@ -19,8 +19,8 @@ VESMIRA_FOUNDATION_EXPORT QString regionFromTitle(const QString& title);
 
 // The first character of a title as a reader sees it, in upper case: a whole
 // grapheme (a flag, a letter with its marks, joined emoji), not its first
-// code point. Leading marks, blanks and format characters, which draw
-// nothing alone, are passed over; "?" when nothing else is left.
+// code point. Leading marks, blanks, control and format characters, which
+// draw nothing alone, are passed over; "?" when nothing else is left.
 VESMIRA_FOUNDATION_EXPORT QString titleInitial(const QString& title);
 
 } // namespace vesmira::format

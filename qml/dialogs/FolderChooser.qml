@@ -4,11 +4,12 @@ import QtCore
 import Qt.labs.folderlistmodel
 
 // The folder chooser of Import ROMs, the setup wizard and the cores folder,
-// in the kit's look. Open takes the folder shown, unless the user selected
-// one of its sub-folders: a ROM folder split by system is the usual layout,
-// and a chooser that selected its first sub-folder by itself would import
-// one system and say nothing. The subtitle always names what Open takes.
-// The folder is listed on the model's own thread.
+// in the kit's look. Open takes the folder shown (a path left typed in the
+// field counts as shown), unless the user selected one of its sub-folders:
+// a ROM folder split by system is the usual layout, and a chooser that
+// selected its first sub-folder by itself would import one system and say
+// nothing. The subtitle always names what Open takes. The folder is listed
+// on the model's own thread.
 Dialog {
     id: chooser
 
@@ -20,6 +21,9 @@ Dialog {
     // Asked of the controller: the listing's own status cannot tell a
     // missing folder from one not listed yet.
     readonly property bool folderMissing: !library.isFolder(currentFolder.toString())
+    // A path left in the field without Return is what the user sees as the
+    // folder; Open must not take another one.
+    readonly property bool pathEdited: pathInput.text !== localPath(currentFolder)
     readonly property Item overlayItem: Overlay.overlay
 
     function localPath(url) {
@@ -45,13 +49,20 @@ Dialog {
         selectedFolder = currentFolder
     }
 
-    function enterTyped(text) {
+    // The folder a typed path names, relative to the folder shown; the
+    // folder shown for an empty one.
+    function typedFolder(text) {
         let path = text.trim()
         if (path.length === 0)
-            return
+            return currentFolder
         if (!path.startsWith("/"))
             path = localPath(currentFolder) + "/" + path
-        showFolder(fileUrl(path.length > 1 && path.endsWith("/") ? path.slice(0, -1) : path))
+        return fileUrl(path.length > 1 && path.endsWith("/") ? path.slice(0, -1) : path)
+    }
+
+    function enterTyped(text) {
+        if (text.trim().length > 0)
+            showFolder(typedFolder(text))
     }
 
     function rowOf(url) {
@@ -62,9 +73,17 @@ Dialog {
         return -1
     }
 
+    // A typed path gives way to a choice made in the list after it: the
+    // field shows the folder shown again, and follows it from then on.
+    function forgetTypedPath() {
+        if (pathEdited)
+            pathInput.text = Qt.binding(() => localPath(currentFolder))
+    }
+
     function selectRow(row) {
         if (row < 0 || row >= folders.count)
             return
+        forgetTypedPath()
         selectedFolder = folders.get(row, "fileUrl")
         list.positionViewAtIndex(row, ListView.Contain)
     }
@@ -105,7 +124,7 @@ Dialog {
 
     contentItem: DialogShell {
         title: chooser.title
-        subtitle: chooser.folderMissing ? qsTr("Open needs a folder that exists") : chooser.subFolderSelected ? qsTr("Open takes the selected folder \u201c%1\u201d").arg(chooser.folderName(chooser.selectedFolder)) : qsTr("Open takes the folder shown, \u201c%1\u201d").arg(chooser.folderName(chooser.currentFolder))
+        subtitle: chooser.pathEdited ? qsTr("Open takes the folder shown, \u201c%1\u201d").arg(chooser.folderName(chooser.typedFolder(pathInput.text))) : chooser.folderMissing ? qsTr("Open needs a folder that exists") : chooser.subFolderSelected ? qsTr("Open takes the selected folder \u201c%1\u201d").arg(chooser.folderName(chooser.selectedFolder)) : qsTr("Open takes the folder shown, \u201c%1\u201d").arg(chooser.folderName(chooser.currentFolder))
 
         Shortcut {
             sequence: "Ctrl+L"
@@ -209,7 +228,8 @@ Dialog {
                         required property string fileName
                         required property url fileUrl
                         required property int index
-                        readonly property bool selected: chooser.selectedFolder.toString() === fileUrl.toString()
+                        // Not while a typed path stands for the folder shown.
+                        readonly property bool selected: !chooser.pathEdited && chooser.selectedFolder.toString() === fileUrl.toString()
 
                         objectName: "folderRow"
                         width: ListView.view.width
@@ -314,8 +334,13 @@ Dialog {
                 objectName: "openButton"
                 accent: true
                 text: qsTr("Open")
-                enabled: !chooser.folderMissing
-                onClicked: chooser.accept()
+                enabled: !chooser.folderMissing || chooser.pathEdited
+                onClicked: {
+                    if (chooser.pathEdited)
+                        chooser.enterTyped(pathInput.text)
+                    if (!chooser.folderMissing)
+                        chooser.accept()
+                }
             }
         ]
     }

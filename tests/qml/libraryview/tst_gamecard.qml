@@ -63,6 +63,8 @@ Item {
                 // its own: the first letter it stands before is shown.
                 { tag: "lone combining mark", title: "\u0301Orphan Mark", initial: "O" },
                 { tag: "only marks", title: "\u0301\u0308", initial: "?" },
+                // Nor does a control character a file name may begin with.
+                { tag: "control character", title: "\u0007Bell Quest", initial: "B" },
                 { tag: "joined emoji", title: "\u{1F469}\u200D\u{1F680} Away",
                   initial: "\u{1F469}\u200D\u{1F680}" }
             ]

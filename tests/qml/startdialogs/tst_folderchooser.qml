@@ -67,11 +67,13 @@ TestCase {
         return found
     }
 
-    function typePath(url) {
+    // Without Return when `enter` is false: the path is left in the field.
+    function typePath(url, enter = true) {
         keyClick(Qt.Key_L, Qt.ControlModifier)
         for (const character of decodeURIComponent(url.toString().replace("file://", "")))
             keyClick(character)
-        keyClick(Qt.Key_Return)
+        if (enter)
+            keyClick(Qt.Key_Return)
     }
 
     function test_openTakesTheShownFolderUnlessTheUserSelectedOne_data() {
@@ -82,6 +84,13 @@ TestCase {
         return [
             { tag: "opened on a folder of files", start: files, act: "", chosen: files },
             { tag: "typed folder of files", start: parent, act: "type", chosen: files },
+            // The path in the field is the folder shown, Return or not.
+            { tag: "typed, then Open", start: tree, act: "type only", chosen: tree + "/beta_nes" },
+            { tag: "selected, then typed", start: tree, act: "select then type", chosen: files },
+            { tag: "typed, then a sub-folder entered", start: tree, act: "type then enter alpha_gb",
+              chosen: tree + "/alpha_gb" },
+            { tag: "typed, then a sub-folder selected", start: tree, act: "type then click beta_nes",
+              chosen: tree + "/beta_nes" },
             { tag: "folder of sub-folders, none selected", start: tree, act: "", chosen: tree },
             { tag: "sub-folder selected by a click", start: tree, act: "click beta_nes", chosen: tree + "/beta_nes" },
             { tag: "a second click clears the selection", start: tree, act: "click twice beta_nes", chosen: tree },
@@ -105,6 +114,21 @@ TestCase {
         } else if (data.act === "type") {
             typePath(data.chosen)
             tryCompare(chooser, "currentFolder", data.chosen)
+        } else if (data.act === "type only") {
+            typePath(data.chosen, false)
+        } else if (data.act.startsWith("type then click ")) {
+            typePath(fixture.incomingFolder(), false)
+            mouseClick(row(data.act.substring(16)))
+            // Whatever was last done is what the row, the path and Open say.
+            verify(row(data.act.substring(16)).selected)
+        } else if (data.act.startsWith("type then enter ")) {
+            typePath(fixture.folderTree() + "/no such folder", false)
+            mouseDoubleClickSequence(row(data.act.substring(16)))
+            tryCompare(chooser, "currentFolder", data.chosen)
+        } else if (data.act === "select then type") {
+            mouseClick(row("alpha_gb"))
+            typePath(data.chosen, false)
+            verify(!row("alpha_gb").selected)
         } else if (data.act.startsWith("click twice ")) {
             // Two clicks, not a double click: the test clock sets them apart.
             const target = row(data.act.substring(12))
@@ -123,9 +147,10 @@ TestCase {
             mouseClick(button("Up"))
             tryCompare(chooser, "currentFolder", data.chosen)
         }
-        // The path reads as the file manager writes it, not as a URL.
-        compare(findChild(chooser.contentItem, "pathField").text,
-                decodeURIComponent(chooser.currentFolder.toString().replace("file://", "")))
+        // The subtitle names what Open is about to take.
+        const chosenName = decodeURIComponent(data.chosen.toString().replace(/^.*\//, ""))
+        const subtitle = findChild(chooser.contentItem, "subtitleLabel").text
+        verify(subtitle.endsWith("\u201c" + chosenName + "\u201d"), subtitle)
         const open = button("Open")
         verify(open)
         tryCompare(open, "enabled", true)
@@ -133,6 +158,9 @@ TestCase {
         tryCompare(chooser, "visible", false)
         compare(accepted.count, 1)
         compare(chooser.selectedFolder.toString(), data.chosen.toString())
+        // The path reads as the file manager writes it, not as a URL.
+        compare(findChild(chooser.contentItem, "pathField").text,
+                decodeURIComponent(chooser.currentFolder.toString().replace("file://", "")))
     }
 
     // Every sub-folder is listed, by name; hidden ones and files are not.
@@ -144,10 +172,17 @@ TestCase {
         const list = findChild(chooser.contentItem, "folderList")
         tryCompare(list, "count", 2)
         compare([list.itemAtIndex(0).fileName, list.itemAtIndex(1).fileName], ["alpha_gb", "beta_nes"])
-        typePath(fixture.folderTree() + "/no such folder")
+        // Open with the path still in the field shows what it names and
+        // stays open: there is nothing there to take.
+        accepted.clear()
+        accepted.target = chooser
+        typePath(fixture.folderTree() + "/no such folder", false)
+        mouseClick(button("Open"))
         const note = findChild(chooser.contentItem, "listNote")
         tryCompare(note, "visible", true)
         compare(note.text, "There is no folder at this path.")
+        compare(chooser.opened, true)
+        compare(accepted.count, 0)
         compare(button("Open").enabled, false)
         mouseClick(button("Up"))
         tryCompare(chooser, "currentFolder", fixture.folderTree())
