@@ -1,9 +1,17 @@
 #include "host/coreguard.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
+
+#include <malloc.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <unistd.h>
 
 namespace vesmira::coreguard {
 
@@ -105,6 +113,82 @@ void onFault(int sig, siginfo_t* info, void* context)
     forwardToPrevious(sig, info, context);
 }
 
+// A fault inside the C library's allocator (its heap checks abort there, and
+// a core that wrote past its buffers may crash there) leaves the allocator's
+// lock held, and the thread's next allocation would wait for it forever: the
+// whole program would hang. After each fault a thread of the guard's own,
+// made while all was well, takes and gives back the lock of every arena;
+// when it cannot within the bound, the program cannot go on.
+constexpr int kHeapProbeSeconds = 5;
+std::atomic<pid_t> probeProcess{0}; // the process whose probe thread runs
+std::mutex probeSetUp;
+std::mutex probeAsking;
+sem_t probeAsked;
+sem_t probeAnswered;
+
+void* probeHeap(void*)
+{
+    for (;;) {
+        while (sem_wait(&probeAsked) != 0) {
+        }
+        const struct mallinfo2 taken = mallinfo2(); // locks each arena in turn, allocates nothing
+        (void)taken;
+        sem_post(&probeAnswered);
+    }
+    return nullptr;
+}
+
+// Made per process: a child made by fork has no thread of its parent.
+void ensureHeapProbe()
+{
+    const pid_t self = getpid();
+    if (probeProcess.load(std::memory_order_acquire) == self)
+        return;
+    const std::lock_guard lock(probeSetUp);
+    if (probeProcess.load(std::memory_order_relaxed) == self)
+        return;
+    if (sem_init(&probeAsked, 0, 0) != 0 || sem_init(&probeAnswered, 0, 0) != 0)
+        return;
+    // The probe takes no signals: they go to the threads that handle them.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, probeHeap, nullptr) == 0) {
+        pthread_detach(thread);
+        probeProcess.store(self, std::memory_order_release);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool heapUsable()
+{
+    if (probeProcess.load(std::memory_order_acquire) != getpid())
+        return true; // no probe to ask: the call goes on as it always did
+    const std::lock_guard lock(probeAsking);
+    sem_post(&probeAsked);
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += kHeapProbeSeconds;
+    int result = 0;
+    while ((result = sem_clockwait(&probeAnswered, CLOCK_MONOTONIC, &deadline)) != 0 && errno == EINTR) {
+    }
+    return result == 0;
+}
+
+// The fault takes the course it would have taken without the guard: the
+// earlier handler (the crash reporter), else the default action.
+[[noreturn]] void endAsUnguarded(int sig)
+{
+    raise(sig);
+    // An earlier handler that returned has had its say; the program still
+    // cannot go on.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    _exit(128 + sig);
+}
+
 void installHandlers()
 {
     struct sigaction action
@@ -125,6 +209,7 @@ __attribute__((noinline)) Outcome call(void (*fn)(void*), void* arg)
 {
     std::call_once(installOnce, installHandlers);
     altStack.ensure();
+    ensureHeapProbe();
 
     if (armedJump) {
         // Already inside a guarded call on this thread: the outer guard
@@ -140,6 +225,8 @@ __attribute__((noinline)) Outcome call(void (*fn)(void*), void* arg)
     sigjmp_buf jump;
     if (sigsetjmp(jump, 1) != 0) {
         armedJump = nullptr;
+        if (!heapUsable())
+            endAsUnguarded(caughtSignal);
         return Outcome::Fault;
     }
     armedJump = &jump;

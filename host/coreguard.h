@@ -21,8 +21,10 @@ enum class Outcome {
 //
 // After Fault the code that was interrupted never resumes: locks it held stay
 // held and its memory may be corrupt, so the caller must not call into that
-// code again. Nothing of the caller's own may be live between this call and
-// fn other than plain data (the stack is unwound without destructors).
+// code again. A fault that leaves the C library's allocator locked (a failed
+// heap check aborts there) would hang the whole program: it is not survived,
+// but goes on as any fault outside the guard does. Nothing of the caller's own may be live between this call
+// and fn other than plain data (the stack is unwound without destructors).
 VESMIRA_HOST_EXPORT Outcome call(void (*fn)(void*), void* arg);
 
 // The signal number of the last fault caught on this thread, 0 when none.

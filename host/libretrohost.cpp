@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vesmira {
 
@@ -401,8 +402,10 @@ bool LibretroHost::unload()
 {
     m_closeFaulted = false;
     // The battery save first: it only reads the core's memory, and a core
-    // that faults in its teardown below must not cost the player it.
-    const bool faultedBefore = m_faulted;
+    // that faults in its teardown below must not cost the player it. A fault
+    // in the battery save written just before, as the game ended, is part of
+    // this teardown and told with it.
+    const bool faultedBefore = m_faulted && !std::exchange(m_sramFaulted, false);
     const bool batterySaved = persistSram();
 
     // This is the one place an OpenGL core's context ends, on every path
@@ -434,6 +437,7 @@ bool LibretroHost::unload()
         }
         abandonCore();
     }
+    m_sramFaulted = false;
     closeLibrary();
     if (glWindow)
         m_video->destroy();

@@ -75,8 +75,8 @@ public:
     // called again. Cleared by unload (the crashed library stays mapped).
     bool faulted() const { return m_faulted; }
     // The last unload met a fault in the core's own teardown (its memory
-    // calls for the battery save, retro_unload_game, retro_deinit); lastError
-    // then says so.
+    // calls for the battery save, also for one written just before as the
+    // game ended, retro_unload_game, retro_deinit); lastError then says so.
     bool closeFaulted() const { return m_closeFaulted; }
     void setVideo(SdlVideo* video) { m_video = video; }
     void setAudio(SdlAudio* audio) { m_audio = audio; }
@@ -154,6 +154,9 @@ private:
     // game last ran.
     bool m_sramWritten = false;
     bool m_sramResult = true;
+    // The core crashed handing out its save RAM for a battery save written
+    // as its game ends, which the unload that follows tells.
+    bool m_sramFaulted = false;
     uint32_t m_pixelFormat = RETRO_PIXEL_FORMAT_0RGB1555;
     double m_fps = 60.0;
     double m_sampleRate = 32768.0;

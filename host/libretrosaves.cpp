@@ -82,8 +82,11 @@ bool LibretroHost::writeSram()
                               static_cast<const char*>(m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM)),
                               qsizetype(m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM)));
                   }),
-                  "retro_get_memory_data") ||
-        !present)
+                  "retro_get_memory_data")) {
+        m_sramFaulted = true;
+        return true;
+    }
+    if (!present)
         return true;
     m_saveError.clear();
     const QString path = paths::fromFs(sramPath());

@@ -66,9 +66,9 @@ struct MenuRect
 // A slot list stands beside the dropdown when the window has room for both;
 // otherwise it takes the dropdown's place, with a row at its top that leads
 // back, and opens only on a click. So no list ever lies over the entries of
-// the menu it came from, and neither the hover nor the click (nor the double
-// click) that opened a list acts on an entry of it. In a short window the
-// rows close up so that the whole Game menu fits.
+// the menu it came from, and neither the hover nor the click (nor the rest
+// of a double or triple click) that opened a list acts on an entry of it. In
+// a short window the rows close up so that the whole Game menu fits.
 class VESMIRA_HOST_EXPORT PlayMenu
 {
 public:
@@ -160,8 +160,8 @@ private:
     int m_dropScroll = 0;
     int m_subScroll = 0;
     int m_choice = -1;
-    // The last press put another column under the pointer: the second press
-    // of its double click acts on nothing there.
+    // The last press put another column under the pointer: the later presses
+    // of its double or triple click act on nothing there.
     bool m_columnSwapped = false;
 };
 

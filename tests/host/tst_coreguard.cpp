@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using vesmira::coreguard::Outcome;
@@ -60,6 +61,17 @@ void terminateNow()
     std::terminate();
 }
 
+// A block freed twice, of a size the allocator keeps in its shared bins: its
+// check fails, and aborts, while the allocator holds its lock.
+void freeTwice()
+{
+    static char* volatile blocks[2];
+    blocks[0] = static_cast<char*>(std::malloc(4096));
+    blocks[1] = static_cast<char*>(std::malloc(4096)); // keeps the first from the heap's top
+    std::free(blocks[0]);
+    std::free(blocks[0]);
+}
+
 // Recurses until the stack runs out: only an alternate signal stack lets
 // the handler run at all.
 #pragma GCC diagnostic push
@@ -81,6 +93,14 @@ volatile sig_atomic_t earlierHandlerCalls = 0;
 void earlierHandler(int)
 {
     earlierHandlerCalls = earlierHandlerCalls + 1;
+}
+
+// An earlier SIGABRT handler that ends the process with 40 and the step
+// the test had reached.
+volatile sig_atomic_t abortPhase = 0;
+void abortHandledAt(int)
+{
+    _exit(40 + abortPhase);
 }
 
 // Runs `body` in a child process and returns its wait status.
@@ -106,7 +126,7 @@ class CoreGuardTest : public QObject
     Q_OBJECT
 
 private slots:
-    // These two come first: each child must install the guard itself, after
+    // These three come first: each child must install the guard itself, after
     // its own earlier handler.
     // Outside a guarded call a fault belongs to whoever handled it before the
     // guard came (the crash reporter), or ends the process as usual.
@@ -130,6 +150,36 @@ private slots:
         });
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(WTERMSIG(status), SIGSEGV);
+    }
+
+    // A failed heap check aborts inside the C library's allocator while it
+    // holds its lock, which no later allocation of the program could take:
+    // the program ends as it would without the guard, through the earlier
+    // handler (the crash reporter), rather than hang, library window and
+    // all, at its next allocation. An abort with the lock free is survived.
+    void faultThatLeavesTheHeapLockedEndsTheProgram()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's allocator reports a double free itself");
+#endif
+        const int status = inChild([] {
+            alarm(60); // a hang ends here, and fails the test
+            signal(SIGABRT, abortHandledAt);
+            // The allocator takes its locks only once the program has threads.
+            std::thread([] { pause(); }).detach();
+            abortPhase = 1;
+            if (coreguard::run(abortNow) != Outcome::Fault)
+                _exit(1);
+            abortPhase = 2;
+            coreguard::run(freeTwice);
+            static char* volatile next;
+            next = static_cast<char*>(std::malloc(4096));
+            std::free(next);
+            _exit(2);
+        });
+        QVERIFY2(!(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM), "hung at the next allocation");
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 40 + 2); // the earlier handler, at the heap check
     }
 
     void outcomes_data()

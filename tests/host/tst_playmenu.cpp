@@ -239,9 +239,9 @@ private slots:
     // A player moves down the Game menu and clicks, in a window for two
     // stacked screens, the least window and a wide one: every entry is in
     // sight and each command is chosen by its own click; a click on "Save
-    // State" or "Load State" (and the second press of a double click) opens
-    // the slot list and acts on nothing, whatever lay under the pointer;
-    // a slot is chosen by a click of its own.
+    // State" or "Load State" (and the later presses of a double or triple
+    // click) opens the slot list and acts on nothing, whatever lay under the
+    // pointer; a slot is chosen by a click of its own.
     void everyEntryByClick_data()
     {
         QTest::addColumn<QSize>("size");
@@ -288,10 +288,13 @@ private slots:
             }
             QVERIFY2(video.consumeMenuAction() == -1, name.constData());
             QCOMPARE(menu.openSubmenu(), int(target));
-            test::pushMouseButton(video.sdlWindow(), float(at.x()), float(at.y()), SDL_BUTTON_LEFT, 2);
-            pump(video);
-            QVERIFY2(video.consumeMenuAction() == -1, name.constData());
-            QVERIFY(video.menuActive());
+            for (Uint8 clicks : {2, 3}) {
+                test::pushMouseButton(video.sdlWindow(), float(at.x()), float(at.y()), SDL_BUTTON_LEFT,
+                                      clicks);
+                pump(video);
+                QVERIFY2(video.consumeMenuAction() == -1, name.constData());
+                QVERIFY(video.menuActive());
+            }
 
             const MenuRect slot2 = menu.itemRect(1, 1, width, height);
             QVERIFY2(inSight(slot2), name.constData());

@@ -198,6 +198,8 @@ private slots:
         QTest::newRow("automatic state")
             << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=serialize\n")
             << "The emulator core crashed while saving the state.";
+        QTest::newRow("battery save's memory")
+            << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=memory\n") << closing;
         QTest::newRow("unload") << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=unload\n")
                                 << closing;
         QTest::newRow("deinit, abort") << QByteArray() << QByteArray()
@@ -218,8 +220,14 @@ private slots:
         SignalLog log(emu);
         const bool closing = script.contains("sram");
         QCOMPARE(emu.launch(rom), closing);
-        if (closing)
+        if (closing) {
+            // Played a little first: the battery save is then due.
+            auto frame = loadedCoreSymbol<uint64_t (*)()>(
+                testCores + "/" + paths::coreLibraryFileName("fceumm_libretro"), "testcore_frame");
+            QVERIFY(frame);
+            QTRY_VERIFY_WITH_TIMEOUT(frame() > 0, 10000);
             emu.stop();
+        }
         qunsetenv("VESMIRA_TESTCORE_FAULT");
         qunsetenv("VESMIRA_TESTCORE_FAULT_KIND");
         const QString error = "error: " + (message.contains("%1") ? message.arg(rom) : message);
@@ -227,8 +235,9 @@ private slots:
                  closing ? QStringList({"running", "playState", "running", "playState", "stopped", error})
                          : QStringList({error, "running"}));
         QVERIFY(!emu.running());
+        // A core that crashes handing out its save RAM leaves nothing to write.
         QCOMPARE(QFile::exists(paths::saveDir() + "/nes/" + QFileInfo(rom).completeBaseName() + ".srm"),
-                 closing);
+                 closing && !script.contains("fault=memory"));
 
         const QString next = writeGameScript(QStringLiteral("after-crash%1.nes").arg(game), "");
         QVERIFY(emu.launch(next));

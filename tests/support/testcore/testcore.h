@@ -17,7 +17,8 @@
 //   options=          option form registered while loading: legacy, v1, intl, v2, v2intl
 //   shutdown=0        frame at which the core asks to shut down (0: never)
 //   fault=            call that fails: load, run, reset, serialize, unserialize,
-//                     av_info, unload, deinit; load_late (loading, after the
+//                     av_info, unload, deinit, memory (the save RAM's address,
+//                     once the game has run); load_late (loading, after the
 //                     variant's set-up: the OpenGL core's context request); the
 //                     OpenGL core also context_reset and context_destroy
 //   fault_kind=segv   segv, fpe, throw, abort (what an assert ends in) or
@@ -26,7 +27,8 @@
 //                     first, as a core that takes in part of a bad state does
 //   mark=/some/file   a file the core creates as it reaches its fault point, so
 //                     a test knows it got there (it may never come back)
-//   fault_frame=1     for fault=run, the frame that fails
+//   fault_frame=1     for fault=run, the frame that fails; for fault=memory,
+//                     the frames that must have run first
 //   reject=0          1: retro_load_game answers false; late: it answers false
 //                     after the variant's set-up (the OpenGL core's request)
 //   still=0           1: the first picture is sent again every frame (no drawing work)

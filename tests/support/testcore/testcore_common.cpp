@@ -414,6 +414,8 @@ TESTCORE_EXPORT void retro_reset()
 
 TESTCORE_EXPORT void* retro_get_memory_data(unsigned id)
 {
+    if (script.fault == "memory" && frame >= script.faultFrame)
+        faultAt("memory");
     return id == RETRO_MEMORY_SAVE_RAM && !saveRam.empty() ? saveRam.data() : nullptr;
 }
 
