@@ -23,6 +23,9 @@ namespace {
 // through a socket notifier, where quitting is safe.
 int wakePipe[2] = {-1, -1};
 
+// How long the watchdog's last log line may take.
+constexpr unsigned kQuitLogSeconds = 2;
+
 // The first quit signal, and the watchdog's wake-up call.
 std::atomic<int> firstQuitSignal{0};
 sem_t quitArrived;
@@ -54,6 +57,10 @@ void watchQuit()
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
     const int sig = firstQuitSignal.load();
+    // The line below takes the logger's lock and allocates; should the stuck
+    // thread hold either (a core looping inside a corrupt heap), the alarm's
+    // default action ends the program all the same.
+    alarm(kQuitLogSeconds);
     qWarning().noquote() << QStringLiteral(
                                 "The program did not end within %1 s of the quit signal %2 (a game's "
                                 "core may be stuck); ending it now.")
