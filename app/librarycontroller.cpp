@@ -145,18 +145,21 @@ void LibraryController::finishStartRead()
     if (m_startReadDone)
         return;
     m_startReadDone = true;
-    // Covers lying on disk for games without one are looked up first.
+    for (const auto& job : std::exchange(m_waitedForAfterStartRead, {}))
+        job();
+    // Covers lying on disk for games without one are looked up before a
+    // scan.
     lookUpCoversOnDisk();
     for (const auto& job : std::exchange(m_afterStartRead, {}))
         job();
 }
 
-void LibraryController::afterStartRead(std::function<void()> job)
+void LibraryController::afterStartRead(std::function<void()> job, bool waitedFor)
 {
     if (m_startReadDone)
         job();
     else
-        m_afterStartRead.append(std::move(job));
+        (waitedFor ? m_waitedForAfterStartRead : m_afterStartRead).append(std::move(job));
 }
 
 void LibraryController::lookUpCoversOnDisk()

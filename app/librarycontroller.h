@@ -199,7 +199,9 @@ private:
     // The file has been checked (and set aside if damaged): the jobs asked
     // for meanwhile go to the scan thread.
     void finishStartRead();
-    void afterStartRead(std::function<void()> job);
+    // A job for then, in the order asked; a waited-for one goes before the
+    // others and before the look-up of covers that starts them.
+    void afterStartRead(std::function<void()> job, bool waitedFor = false);
     void readSettings(bool libraryHasGames);
     void saveSettings() const;
     // Store a changed value, then apply the filter and notify, or save every
@@ -279,6 +281,7 @@ private:
     bool m_listFilled = false;
     bool m_startReadDone = false;
     QList<std::function<void()>> m_afterStartRead;
+    QList<std::function<void()>> m_waitedForAfterStartRead;
 };
 
 } // namespace vesmira

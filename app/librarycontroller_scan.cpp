@@ -260,13 +260,17 @@ void LibraryController::importFile(const QString& source)
 {
     // The copy waits for the disk, and a database file found damaged at
     // start is set aside before anything writes to it: both on the scan
-    // thread, after the start's check, so the window shows meanwhile.
+    // thread, after the start's check, so the window shows meanwhile. The
+    // player waits for the game, nobody for the first scan the splash screen
+    // asks for, which may take minutes: the game goes first.
     ensureScanWorker();
-    afterStartRead([this, source] {
-        QMetaObject::invokeMethod(m_scanWorker, "importGame", Qt::QueuedConnection,
-                                  Q_ARG(QString, paths::libraryDbPath()), Q_ARG(QString, paths::romsDir()),
-                                  Q_ARG(QString, source));
-    });
+    afterStartRead(
+        [this, source] {
+            QMetaObject::invokeMethod(m_scanWorker, "importGame", Qt::QueuedConnection,
+                                      Q_ARG(QString, paths::libraryDbPath()),
+                                      Q_ARG(QString, paths::romsDir()), Q_ARG(QString, source));
+        },
+        true);
 }
 
 void LibraryController::onGameImported(const QString& copied, const QStringList& problems)

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 namespace vesmira::settingsfile {
 
@@ -31,12 +30,30 @@ bool isWhole(const QByteArray& text, qsizetype keysRead, qsizetype keysWritten)
     return keysRead == keysWritten && (text.isEmpty() ? keysWritten == 0 : text.endsWith('\n'));
 }
 
-bool diskIsFull(const QString& folder)
+// QSettings tells no reason when it could not write a file whole, and takes
+// away what it wrote, so a full disk has room again by the time it says so.
+// The system's reason is found by writing as many bytes beside the file,
+// then dropping them: ENOSPC for a full disk, EDQUOT, EFBIG...; 0 when they
+// could be written, which leaves the cause unknown.
+int reasonWritingFails(const QString& target, qint64 bytes)
 {
-    struct statvfs info
+    AtomicFile probe(target);
+    if (!probe.open())
+        return probe.systemError();
+    const QByteArray zeros(qMin<qint64>(bytes, 1 << 16), '\0');
+    for (qint64 left = bytes; left > 0; left -= zeros.size()) {
+        if (!probe.write(zeros.constData(), qMin<qint64>(left, zeros.size())))
+            return probe.systemError();
+    }
+    return 0;
+}
+
+qint64 sizeOf(const QString& path)
+{
+    struct stat info
     {
     };
-    return ::statvfs(QFile::encodeName(folder).constData(), &info) == 0 && info.f_bavail == 0;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_size) : 0;
 }
 
 qint64 msecsOf(const timespec& time)
@@ -88,6 +105,12 @@ bool write(QSettings& store, const Content& content, QString* error, int* system
         *systemError = err;
         return false;
     };
+    const auto failedBecause = [&](const QString& what, int err) {
+        return err == 0
+                   ? failed(what + QLatin1Char('.'), 0)
+                   : failed(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(err))),
+                            err);
+    };
     if (!QDir().mkpath(folder))
         return failed(QStringLiteral("Could not create the folder %1.").arg(folder), errno);
     temporaryfiles::sweepOnce(folder);
@@ -109,13 +132,10 @@ bool write(QSettings& store, const Content& content, QString* error, int* system
         keysWritten = copy.allKeys();
         copy.sync();
         if (copy.status() != QSettings::NoError) {
-            return diskIsFull(folder)
-                       ? failed(QStringLiteral("Could not write a new settings file in %1: the disk is full.")
-                                    .arg(folder),
-                                ENOSPC)
-                       : failed(QStringLiteral("QSettings could not write a new settings file in %1.")
-                                    .arg(folder),
-                                0);
+            // The new file is about the old one's size.
+            return failedBecause(
+                QStringLiteral("QSettings could not write a new settings file in %1").arg(folder),
+                reasonWritingFails(target, qMax<qint64>(sizeOf(target), 1)));
         }
     }
     if (::rename(QFile::encodeName(written.path()).constData(),
@@ -130,10 +150,9 @@ bool write(QSettings& store, const Content& content, QString* error, int* system
     const QSettings readBack(checked.path(), QSettings::IniFormat);
     if (readBack.status() != QSettings::NoError ||
         !isWhole(text, readBack.allKeys().size(), keysWritten.size())) {
-        return diskIsFull(folder)
-                   ? failed(QStringLiteral("The new settings file came out incomplete: the disk is full."),
-                            ENOSPC)
-                   : failed(QStringLiteral("The new settings file came out incomplete."), 0);
+        // It was cut after the bytes it holds.
+        return failedBecause(QStringLiteral("The new settings file came out incomplete"),
+                             reasonWritingFails(target, qMax(sizeOf(target), text.size() + 1)));
     }
     if (keysWritten.size() < content.size())
         warnOfKeysLeftOut(content, keysWritten);

@@ -58,6 +58,24 @@ bool makeSource(const QString& source, const QString& kind)
     return !makeFile(source).isEmpty();
 }
 
+// Notes at each launch whether a scan job was still under way.
+class LaunchWatchingScans : public RecordingLaunch
+{
+public:
+    explicit LaunchWatchingScans(const LibraryController& controller) : m_controller(controller) {}
+    QList<bool> scanningAtLaunch;
+
+    bool launchGame(const QString& path, const QString& coreId, bool ignoreBios,
+                    const GameRecord& game) override
+    {
+        scanningAtLaunch << m_controller.scanning();
+        return RecordingLaunch::launchGame(path, coreId, ignoreBios, game);
+    }
+
+private:
+    const LibraryController& m_controller;
+};
+
 bool waitUntilIdle(LibraryController& controller)
 {
     return QTest::qWaitFor([&] { return !controller.scanning(); }, 20000);
@@ -558,6 +576,28 @@ private slots:
         QCOMPARE(covers.calls, QStringList{"fetchCover " + copied});
         QCOMPARE(launch.calls, QStringList{"launchGame " + copied + " mgba false"});
         QCOMPARE(launch.launchedRecords.first().path, copied);
+    }
+
+    // At start the splash screen asks for the first scan of every folder,
+    // then the command line's game is opened: its player does not wait for
+    // that scan (nor for the look-up of covers before it), whatever the
+    // library's size.
+    void gameOpenedAtStartGoesBeforeTheFirstScan()
+    {
+        const QString folder = m_outside.filePath("collection");
+        makeRoms(folder, 20);
+        const QString source = makeFile(m_outside.filePath("Opened.gba"));
+        LibraryController controller(nullptr);
+        controller.gameLibrary().addFolder(folder);
+        LaunchWatchingScans launch(controller);
+        controller.attachLaunch(&launch);
+
+        controller.rescan();
+        QVERIFY(controller.openRom(source));
+        QTRY_VERIFY_WITH_TIMEOUT(!launch.scanningAtLaunch.isEmpty(), 20000);
+        QCOMPARE(launch.scanningAtLaunch, QList<bool>{true});
+        QVERIFY(waitUntilIdle(controller));
+        QCOMPARE(controller.games()->count(), 21);
     }
 };
 

@@ -165,7 +165,10 @@ void TestSettingsWrite::failureNamesItsCauseOnlyWhenKnown_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("cause");
     QTest::newRow("folder that refuses writes") << "readonly" << QString::fromLocal8Bit(strerror(EACCES));
-    QTest::newRow("file-size limit, which leaves no error number") << "limit" << QString();
+    QTest::newRow("file-size limit") << "limit" << QString::fromLocal8Bit(strerror(EFBIG));
+    // QSettings removes what it could not write whole, so the disk has room
+    // again, if not for the file, by the time it reports the failure.
+    QTest::newRow("full disk") << "full" << QString("the disk is full");
 }
 
 // The message says why the settings were not saved where the system says
@@ -184,6 +187,9 @@ void TestSettingsWrite::failureNamesItsCauseOnlyWhenKnown()
         written = writeSettings({{"theme", "dark"}});
         QFile::setPermissions(folder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    } else if (fault == "full") {
+        test::RefusedCalls refused{{VesmiraWrite, ENOSPC}};
+        written = writeSettings({{"theme", "dark"}});
     } else {
         test::FileSizeLimit limit(2048);
         written = writeSettings({{"theme", "dark"}});
@@ -191,9 +197,8 @@ void TestSettingsWrite::failureNamesItsCauseOnlyWhenKnown()
     QVERIFY(!written);
     QCOMPARE(told.count(), 1);
     const QString message = told.first().first().toString();
-    QVERIFY2(!message.contains("disk"), qPrintable(message));
-    if (!cause.isEmpty())
-        QVERIFY2(message.contains(cause), qPrintable(message));
+    QVERIFY2(message.contains("disk") == (fault == "full"), qPrintable(message));
+    QVERIFY2(message.contains(cause), qPrintable(message));
     QVERIFY(writeSettings({{"theme", "light"}}));
 }
 

@@ -236,33 +236,42 @@ private slots:
 
     void killedImportWithoutLinksLeavesNoCutGame_data()
     {
+        QTest::addColumn<bool>("kernelCopies"); // else the data passes through write(), as through FUSE
         QTest::addColumn<int>("killedAt");
         QTest::addColumn<int>("passing");
-        QTest::newRow("killed before the copy is renamed") << int(VesmiraRename) << 0;
-        QTest::newRow("killed at the second write") << int(VesmiraWrite) << 1;
-        QTest::newRow("killed at the third write") << int(VesmiraWrite) << 2;
+        QTest::newRow("killed before the copy is renamed") << true << int(VesmiraRename) << 0;
+        QTest::newRow("killed at the second write") << true << int(VesmiraWrite) << 1;
+        QTest::newRow("killed at the third write") << true << int(VesmiraWrite) << 2;
+        QTest::newRow("copied through write(), killed at the second write")
+            << false << int(VesmiraWrite) << 1;
+        QTest::newRow("copied through write(), killed at the third write") << false << int(VesmiraWrite) << 2;
     }
     // On a file system without links (FAT, exFAT) a kill at any moment of an
     // import leaves the game whole, or empty where the next import takes it
     // for the cut copy it is; never part of its data under its name.
     void killedImportWithoutLinksLeavesNoCutGame()
     {
+        QFETCH(bool, kernelCopies);
         QFETCH(int, killedAt);
         QFETCH(int, passing);
         const QByteArray rom(3 << 20, 'b');
         const QString source = writeFile(path("killed/Big.nes"), rom);
-        const QString library = path(QString("killedlib%1-%2").arg(killedAt).arg(passing));
+        const QString library =
+            path(QString("killedlib%1-%2-%3").arg(kernelCopies).arg(killedAt).arg(passing));
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            vesmira::test::RefusedCalls refused{
-                {VesmiraUnnamedFile, EOPNOTSUPP}, {VesmiraNoReplaceRename, EINVAL}, {VesmiraHardLink, EPERM}};
+            vesmira::test::RefusedCalls refused{{VesmiraUnnamedFile, EOPNOTSUPP},
+                                                {VesmiraNoReplaceRename, EINVAL},
+                                                {VesmiraHardLink, EPERM},
+                                                {VesmiraKernelCopy, kernelCopies ? 0 : EOPNOTSUPP}};
             vesmira_refuse_call_after(killedAt, -SIGKILL, passing);
             ::_exit(copyRomIntoLibrary(source, library).isEmpty() ? 1 : 0);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        // Where the kernel copies, no write() may come for a kill to meet.
+        QVERIFY(WIFSIGNALED(status) || (kernelCopies && WIFEXITED(status) && WEXITSTATUS(status) == 0));
         const QByteArray left = contents(library + "/nes/Big.nes");
         QVERIFY2(left.isEmpty() || left == rom, qPrintable(QString::number(left.size())));
 

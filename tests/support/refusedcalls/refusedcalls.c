@@ -158,6 +158,17 @@ EXPORTED ssize_t write(int fd, const void* data, size_t size)
     return real(fd, data, size);
 }
 
+EXPORTED ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t size,
+                                 unsigned flags)
+{
+    static ssize_t (*real)(int, off64_t*, int, off64_t*, size_t, unsigned);
+    if (refused(VesmiraKernelCopy))
+        return -1;
+    if (!real)
+        real = (ssize_t(*)(int, off64_t*, int, off64_t*, size_t, unsigned))next("copy_file_range");
+    return real(in, inOffset, out, outOffset, size, flags);
+}
+
 EXPORTED int fsync(int fd)
 {
     static int (*real)(int);
