@@ -55,10 +55,14 @@ QString failureText(const QString& file, const QString& error, int systemError)
                    "Your settings could not be saved to %1: the disk is full. Free some space; until "
                    "then, changes last only until the program ends.")
             .arg(file);
+    // The reason sits inside the sentence, in brackets: its own full stop goes.
+    QString reason = error;
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
     return QStringLiteral(
                "Your settings could not be saved to %1 (%2). Until this is mended, changes last only "
                "until the program ends.")
-        .arg(file, error);
+        .arg(file, reason);
 }
 
 } // namespace
