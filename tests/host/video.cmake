@@ -16,3 +16,9 @@ add_dependencies(tst_sdlvideo_gl vesmira_testcores_gl)
 find_package(X11 REQUIRED)
 vesmira_test(tst_playwindowtitle SOURCES tst_playwindowtitle.cpp videotestsupport.h LIBS VesmiraHost X11::X11
     ENV LC_ALL=C)
+if(VESMIRA_SANITIZE)
+    # SDL's leak of a title it cannot convert is suppressed by its own frame,
+    # which only a full unwind of each allocation reaches (see lsan.supp).
+    set_property(TEST tst_playwindowtitle APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+endif()
