@@ -530,8 +530,9 @@ void TestMetadataFetcher::unreachableServerEndsTheRunUntilAskedAgain()
 void TestMetadataFetcher::askingAgainDuringARunKeepsItsReason()
 {
     // A scan while a run waits on a server that went missing asks again for
-    // the next run; this one still ends as unreachable, not as slow, though
-    // its last downloads end on the rate window.
+    // the next run; this one still ends as unreachable, however its last
+    // downloads end. They answer only once the scan asked, so that no
+    // time-out decides the order.
     HttpsTestServer plain(HttpsTestServer::Scheme::Http);
     QVERIFY2(plain.start(), qPrintable(plain.errorString()));
     auto gone = std::make_unique<HttpsTestServer>(HttpsTestServer::Scheme::Http);
@@ -539,17 +540,15 @@ void TestMetadataFetcher::askingAgainDuringARunKeepsItsReason()
     const QUrl nowhere = gone->url("/nowhere.dat");
     gone.reset();
     const QString nesDatabase = "Nintendo - Nintendo Entertainment System";
-    HttpsTestServer::Response silent;
-    silent.hang = true;
+    HttpsTestServer::Response late{503, "busy"};
+    late.held = true;
     for (const QString& kind : test::allKinds) {
         plain.setRedirect(datPath(kind, nesDatabase), nowhere);
-        plain.setResponse(datPath(kind, snesDatabase), silent);
+        plain.setResponse(datPath(kind, snesDatabase), late);
     }
     auto fetcher = makeFetcher(metadata::serverBase(plain.url(QString()).toString()));
-    fetcher->setTransferTimeout(500);
     Recorder record(*fetcher);
     QSignalSpy unreachable(fetcher.get(), &MetadataFetcher::stoppedUnreachable);
-    QSignalSpy tooSlow(fetcher.get(), &MetadataFetcher::serverTooSlow);
     Run run;
     run.add(m_roms.filePath("Far (USA).nes"), "Far", "nes");
     run.add(m_roms.filePath("Near (USA).sfc"), "Near", "snes");
@@ -559,6 +558,8 @@ void TestMetadataFetcher::askingAgainDuringARunKeepsItsReason()
     // The NES files were refused, so that system is done; SNES still waits.
     QTRY_VERIFY_WITH_TIMEOUT(record.events.contains("progress:1/2"), 10000);
     QVERIFY(QMetaObject::invokeMethod(fetcher.get(), "retryServer", Qt::DirectConnection));
+    for (const QString& kind : test::allKinds)
+        plain.release(datPath(kind, snesDatabase));
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
     QCOMPARE(unreachable.size(), 1);
 
