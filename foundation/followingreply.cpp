@@ -81,6 +81,25 @@ void FollowingReply::startHop(const QUrl& url)
             emit downloadProgress(received, total);
     });
     connect(m_hop, &QNetworkReply::finished, this, &FollowingReply::onHopFinished);
+    // An error is followed by the hop's end in the same turn of the event
+    // loop, but for one: when Qt gives up unpacking a compressed body (one
+    // that unpacks to far more than it weighs), it reports the error and
+    // never ends the hop. The hop is then ended here.
+    connect(m_hop, &QNetworkReply::errorOccurred, this, [this, hop = QPointer<QNetworkReply>(m_hop)] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, hop] {
+                if (!hop || hop != m_hop || hop->isFinished() || isFinished())
+                    return;
+                const NetworkError code = hop->error();
+                const QString text = hop->errorString();
+                // Not aborted: Qt has set its error once and warns at a
+                // second; the hop goes with this reply.
+                hop->disconnect(this);
+                finishWith(code, text);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool FollowingReply::hopIsRedirect() const

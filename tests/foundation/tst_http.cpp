@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 using namespace vesmira;
 using test::HttpsTestServer;
 
@@ -14,6 +16,22 @@ namespace {
 
 // More than any body these tests send, unless a test is about the bound.
 constexpr qint64 anyBody = 1 << 20;
+
+// The bytes as a server sends a body with "Content-Encoding: gzip".
+QByteArray gzip(const QByteArray& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
 
 } // namespace
 
@@ -36,6 +54,8 @@ private slots:
     void endsADownloadThatIsTooSlow();
     void boundsTheBodyWhateverMarksItsEnd_data();
     void boundsTheBodyWhateverMarksItsEnd();
+    void endsWhenTheNetworkStackGivesUp_data();
+    void endsWhenTheNetworkStackGivesUp();
     void keepsCertificateChecks();
     void serverRootAcceptsOnlyAuthenticatedOrLocalServers_data();
     void serverRootAcceptsOnlyAuthenticatedOrLocalServers();
@@ -340,6 +360,38 @@ void TestHttp::boundsTheBodyWhateverMarksItsEnd()
     const qint64 allowed = response.framing == HttpsTestServer::Response::Framing::Length ? 0 : bound;
     QVERIFY2(server.streamedBytes("/feed") <= allowed + test::bytesInTransit(),
              qPrintable(QString::number(server.streamedBytes("/feed"))));
+}
+
+// A compressed body that unpacks to far more than it weighs makes Qt stop
+// unpacking with an error, and Qt then never finishes the reply: without a
+// rate window the download would wait for ever.
+void TestHttp::endsWhenTheNetworkStackGivesUp_data()
+{
+    using Framing = HttpsTestServer::Response::Framing;
+    QTest::addColumn<HttpsTestServer::Response>("response");
+    HttpsTestServer::Response bomb{200, gzip(QByteArray(64 << 20, '\0'))};
+    bomb.headers = {{"Content-Encoding", "gzip"}};
+    // The server keeps the connection open, as one that sends on would.
+    bomb.hangAfterBytes = bomb.body.size();
+    bomb.framing = Framing::Chunked;
+    QTest::newRow("chunked") << bomb;
+    bomb.framing = Framing::UntilClose;
+    QTest::newRow("ended by closing") << bomb;
+}
+
+void TestHttp::endsWhenTheNetworkStackGivesUp()
+{
+    QFETCH(HttpsTestServer::Response, response);
+    HttpsTestServer server(HttpsTestServer::Scheme::Http);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.setResponse("/update.zip", response);
+    std::unique_ptr<QNetworkReply> reply(
+        http::get(&m_network, http::getRequest(server.url("/update.zip")), qint64(1) << 30));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(reply->error() != QNetworkReply::NoError);
+    QVERIFY(reply->readAll().isEmpty());
 }
 
 void TestHttp::keepsCertificateChecks()
