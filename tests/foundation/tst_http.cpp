@@ -1,13 +1,12 @@
 #include "foundation/http.h"
 #include "support/httpstestserver.h"
 #include "support/testenvironment.h"
+#include "support/zipwriter.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 #include <memory>
-
-#include <zlib.h>
 
 using namespace vesmira;
 using test::HttpsTestServer;
@@ -16,22 +15,6 @@ namespace {
 
 // More than any body these tests send, unless a test is about the bound.
 constexpr qint64 anyBody = 1 << 20;
-
-// The bytes as a server sends a body with "Content-Encoding: gzip".
-QByteArray gzip(const QByteArray& data)
-{
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(int(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 } // namespace
 
@@ -369,7 +352,7 @@ void TestHttp::endsWhenTheNetworkStackGivesUp_data()
 {
     using Framing = HttpsTestServer::Response::Framing;
     QTest::addColumn<HttpsTestServer::Response>("response");
-    HttpsTestServer::Response bomb{200, gzip(QByteArray(64 << 20, '\0'))};
+    HttpsTestServer::Response bomb{200, test::ZipWriter::gzip(QByteArray(64 << 20, '\0'))};
     bomb.headers = {{"Content-Encoding", "gzip"}};
     // The server keeps the connection open, as one that sends on would.
     bomb.hangAfterBytes = bomb.body.size();

@@ -26,12 +26,11 @@ void put64(QByteArray& out, quint64 v)
     put32(out, quint32(v >> 32));
 }
 
-} // namespace
-
-QByteArray ZipWriter::deflateRaw(const QByteArray& data, int level)
+// windowBits as deflateInit2 takes them: negative for no wrapper, +16 for gzip's.
+QByteArray compress(const QByteArray& data, int level, int windowBits)
 {
     z_stream stream{};
-    deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     stream.avail_in = uInt(data.size());
@@ -41,6 +40,18 @@ QByteArray ZipWriter::deflateRaw(const QByteArray& data, int level)
     out.resize(int(stream.total_out));
     deflateEnd(&stream);
     return out;
+}
+
+} // namespace
+
+QByteArray ZipWriter::deflateRaw(const QByteArray& data, int level)
+{
+    return compress(data, level, -MAX_WBITS);
+}
+
+QByteArray ZipWriter::gzip(const QByteArray& data)
+{
+    return compress(data, 9, MAX_WBITS + 16);
 }
 
 ZipWriter& ZipWriter::add(const Entry& entry)

@@ -47,6 +47,8 @@ public:
 
     // Raw deflate (no zlib or gzip wrapper), as zip entries hold it.
     static QByteArray deflateRaw(const QByteArray& data, int level = 6);
+    // The bytes as a server sends a body with "Content-Encoding: gzip".
+    static QByteArray gzip(const QByteArray& data);
 
 private:
     QList<Entry> m_entries;
