@@ -71,6 +71,13 @@ class TestRomImport : public QObject
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    static mode_t modeOf(const QString& file)
+    {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    }
 
 private slots:
     void copiesIntoSystemFolder()
@@ -331,11 +338,15 @@ private slots:
     // next import, whichever way it comes.
     void emptyLibraryCopyIsReplaced()
     {
+        // Such an empty file's rights are not the game's: the copy takes the
+        // game's own.
         writeFile(path("cutlib/gba/Cut.gba"), QByteArray());
+        QVERIFY(QFile::setPermissions(path("cutlib/gba/Cut.gba"), QFile::ReadOwner | QFile::WriteOwner));
         writeFile(path("cutlib/gba/Kept.gba"), "the user's own");
         const QString cut = writeFile(path("again/Cut.gba"), "whole rom");
         QCOMPARE(copyRomIntoLibrary(cut, path("cutlib")), path("cutlib/gba/Cut.gba"));
         QCOMPARE(contents(path("cutlib/gba/Cut.gba")), QByteArray("whole rom"));
+        QCOMPARE(modeOf(path("cutlib/gba/Cut.gba")), modeOf(cut));
 
         writeFile(path("cutlib/nes/Folder.nes"), QByteArray());
         writeFile(path("againfolder/Folder.nes"), "folder rom");
@@ -431,6 +442,45 @@ private slots:
         QVERIFY(contents(library + "/nes/Big.nes") == rom);
         QCOMPARE(QDir(library + "/nes").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList("Big.nes"));
+    }
+
+    void killedImportKeepsTheGamesRights_data()
+    {
+        QTest::addColumn<int>("passing"); // renames let through before the kill
+        QTest::newRow("killed at the first game's rename") << 0;
+        QTest::newRow("killed at the second game's rename") << 1;
+        QTest::newRow("killed at the third game's rename") << 2;
+    }
+    // The empty file a kill leaves on a file system without links is no
+    // game of the user's: the next import's copy takes the game's own rights,
+    // as its neighbours did, not that file's.
+    void killedImportKeepsTheGamesRights()
+    {
+        QFETCH(int, passing);
+        const QString source = path(QString("rights%1").arg(passing));
+        const QString library = source + "-lib";
+        QStringList games;
+        for (int i = 0; i < 3; ++i) {
+            games << writeFile(QString("%1/Game %2.nes").arg(source).arg(i), QByteArray(1000 + i, 'r'));
+            QVERIFY(::chmod(QFile::encodeName(games.last()).constData(), 0644) == 0);
+        }
+        const vesmira::test::RefusedCalls withoutLinks{
+            {VesmiraUnnamedFile, EOPNOTSUPP}, {VesmiraNoReplaceRename, EINVAL}, {VesmiraHardLink, EPERM}};
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            vesmira_refuse_call_after(VesmiraRename, -SIGKILL, passing);
+            ::_exit(importRomsFromPath(source, library, nullptr, {}) == 3 ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(importRomsFromPath(source, library, nullptr, {}), 3);
+        for (const QString& game : std::as_const(games)) {
+            const QString copy = library + "/nes/" + QFileInfo(game).fileName();
+            QCOMPARE(contents(copy), contents(game));
+            QCOMPARE(QString::number(modeOf(copy), 8), QString::number(modeOf(game), 8));
+        }
     }
 
     void fileInsideRootIsNotCopied_data()
