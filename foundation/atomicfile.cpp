@@ -183,7 +183,8 @@ QByteArray nameUnnamedFile(int fd, const QString& target, bool sync, int* err)
 // first, empty and exclusively, so an existing file is still never
 // replaced, and the whole file renamed over it: a kill in between leaves that
 // empty file, which an import takes for the cut copy it is and replaces, but
-// never a part of the data under the final name.
+// never a part of the data under the final name. It has the whole file's
+// rights, which a write that replaces it keeps.
 bool moveIntoPlace(const QByteArray& from, const QByteArray& to, bool keepExisting, int* err)
 {
     if (!keepExisting) {
@@ -204,11 +205,22 @@ bool moveIntoPlace(const QByteArray& from, const QByteArray& to, bool keepExisti
     *err = errno;
     if (!unsupported(*err))
         return false;
-    const int placeholder = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    struct stat whole
+    {
+    };
+    if (::stat(from.constData(), &whole) != 0) {
+        *err = errno;
+        return false;
+    }
+    const mode_t mode = whole.st_mode & 07777;
+    const int placeholder = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (placeholder < 0) {
         *err = errno;
         return false;
     }
+    // Past the umask, as the whole file may be; these file systems keep
+    // rights per mount, if at all, so a refusal costs nothing.
+    (void)::fchmod(placeholder, mode);
     ::close(placeholder);
     if (::rename(from.constData(), to.constData()) == 0)
         return true;

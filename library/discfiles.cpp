@@ -28,6 +28,32 @@ bool isAbsolute(const QString& name)
     return name.startsWith(QLatin1Char('/')) || driveLetter.match(name).hasMatch();
 }
 
+bool leadsOutside(const QString& name)
+{
+    return isAbsolute(name) || name.split(QLatin1Char('/')).contains(QLatin1String(".."));
+}
+
+// Qt's path cleaning drops a leading U+FEFF, or reads the rest byte-swapped
+// after a leading U+FFFE, whenever it has something to tidy: the clean name
+// can lead elsewhere than the written one. So a name is judged as written and
+// after every pass of cleaning until the cleaning leaves it as it is.
+constexpr int maxCleaningPasses = 8;
+
+// The name cleaned, or empty when any form of it leads outside the folder.
+QString cleanedInside(const QString& name)
+{
+    QString clean = name;
+    for (int pass = 0; pass < maxCleaningPasses; ++pass) {
+        if (leadsOutside(clean))
+            return {};
+        const QString next = QDir::cleanPath(clean);
+        if (next == clean)
+            return clean;
+        clean = next;
+    }
+    return {};
+}
+
 class Collector
 {
 public:
@@ -40,13 +66,13 @@ public:
             return;
         const QString written = name;
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (isAbsolute(name) || name.split(QLatin1Char('/')).contains(QLatin1String(".."))) {
+        const QString clean = cleanedInside(name);
+        if (clean.isEmpty()) {
             if (!m_names.refused.contains(written))
                 m_names.refused.append(written);
             return;
         }
-        const QString clean = QDir::cleanPath(name);
-        if (clean.isEmpty() || clean == QLatin1String(".") || m_names.files.contains(clean))
+        if (clean == QLatin1String(".") || m_names.files.contains(clean))
             return;
         m_names.files.append(clean);
     }

@@ -15,7 +15,8 @@ struct DiscFileNames
     // the order named, each once.
     QStringList files;
     // Names as written that would lead outside the sheet's folder (an
-    // absolute path, a drive letter, a ".." step); never to be opened.
+    // absolute path, a drive letter, a ".." step), as written or in any form
+    // path cleaning makes of them; never to be opened.
     QStringList refused;
 };
 

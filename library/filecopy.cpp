@@ -107,10 +107,11 @@ FileCopyResult copyFileAtomically(const QString& source, const QString& target, 
     };
     if (!out.open())
         return targetFailed();
-    // The copy has the rights the file had: set again only where the umask
-    // took some away at creation. A failure leaves the default rights, which
-    // is no reason to lose the copy.
-    if ((mode & ~processUmask()) != mode)
+    // The copy has the rights the file had: set again where the umask took
+    // some away at creation, and where it replaces an empty file, whose
+    // rights a replacement would keep. A failure leaves the default rights,
+    // which is no reason to lose the copy.
+    if (replace || (mode & ~processUmask()) != mode)
         (void)::fchmod(out.handle(), mode);
 
     int err = 0;

@@ -23,9 +23,9 @@ struct FileCopyResult
 
 // Copies source to target through AtomicFile: the copy takes the target's
 // name only when whole, never replaces an existing file (unless told to
-// replace it) and keeps the source's permission bits. The data moves inside
-// the kernel where it can. With a batch, the syncs are left to it (one for a
-// whole import).
+// replace it) and has the source's permission bits, also where it replaces a
+// file. The data moves inside the kernel where it can. With a batch, the
+// syncs are left to it (one for a whole import).
 VESMIRA_LIBRARY_EXPORT FileCopyResult copyFileAtomically(const QString& source, const QString& target,
                                                          AtomicWriteBatch* batch = nullptr,
                                                          bool replace = false);

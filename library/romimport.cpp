@@ -44,6 +44,18 @@ bool liesInside(const QString& cleanPath, const QString& cleanRoot)
     return cleanPath.startsWith(prefix);
 }
 
+// Strictly inside: the folder itself is no file of it.
+bool liesBelow(const QString& cleanPath, const QString& cleanRoot)
+{
+    return cleanPath != cleanRoot && liesInside(cleanPath, cleanRoot);
+}
+
+// Of a clean absolute path.
+QString folderOf(const QString& cleanPath)
+{
+    return cleanPath.left(cleanPath.lastIndexOf(QLatin1Char('/')));
+}
+
 bool hasSuffix(const QString& path, const char* suffix)
 {
     return QFileInfo(path).suffix().compare(QLatin1String(suffix), Qt::CaseInsensitive) == 0;
@@ -125,20 +137,29 @@ bool RomImporter::recordCopy(const QString& target, const FileCopyResult& copy)
 }
 
 // The files a sheet names keep their place relative to it, so the copied
-// sheet finds them as the original did.
+// sheet finds them as the original did. Whatever the names' spelling, the
+// paths read and written are the ones judged: each clean, the source inside
+// the sheet's own folder, the copy inside the system folder, at every level.
 void RomImporter::copyNamedFiles(const QString& sheet, const QString& sourceFolder,
-                                 const QString& targetFolder, int depth)
+                                 const QString& targetFolder, const QString& systemFolder, int depth)
 {
     const QString sheetName = QFileInfo(sheet).fileName();
-    const QByteArray text = sheetText(sheet);
-    const DiscFileNames names = hasSuffix(sheet, "cue") ? cueSheetFiles(text) : playlistFiles(text);
-    for (const QString& refused : names.refused) {
+    const auto refuse = [&](const QString& name) {
         m_problems << QStringLiteral(
                           "%1 names \u201c%2\u201d, which lies outside its folder; it was not copied.")
-                          .arg(sheetName, refused);
-    }
+                          .arg(sheetName, name);
+    };
+    const QByteArray text = sheetText(sheet);
+    const DiscFileNames names = hasSuffix(sheet, "cue") ? cueSheetFiles(text) : playlistFiles(text);
+    for (const QString& refused : names.refused)
+        refuse(refused);
     for (const QString& name : names.files) {
-        const QString source = sourceFolder + QLatin1Char('/') + name;
+        const QString source = QDir::cleanPath(sourceFolder + QLatin1Char('/') + name);
+        const QString target = QDir::cleanPath(targetFolder + QLatin1Char('/') + name);
+        if (!liesBelow(source, sourceFolder) || !liesBelow(target, systemFolder)) {
+            refuse(name);
+            continue;
+        }
         if (!QFileInfo(source).isFile()) {
             m_problems << QStringLiteral(
                               "%1 names \u201c%2\u201d, which is not in its folder; the game may not "
@@ -146,12 +167,10 @@ void RomImporter::copyNamedFiles(const QString& sheet, const QString& sourceFold
                               .arg(sheetName, name);
             continue;
         }
-        const QString target = targetFolder + QLatin1Char('/') + name;
         if (!copyOne(source, target))
             continue;
-        if (depth < maxSheetDepth && isSheet(name))
-            copyNamedFiles(source, QFileInfo(source).absolutePath(), QFileInfo(target).absolutePath(),
-                           depth + 1);
+        if (depth < maxSheetDepth && isSheet(source))
+            copyNamedFiles(source, folderOf(source), folderOf(target), systemFolder, depth + 1);
     }
 }
 
@@ -226,12 +245,12 @@ QString RomImporter::importRegularFile(const QString& cleanSource)
 
     const qsizetype slash = cleanSource.lastIndexOf(QLatin1Char('/'));
     const QString sourceFolder = cleanSource.left(slash);
-    const QString targetFolder = m_root + QLatin1Char('/') + core->system;
+    const QString targetFolder = QDir::cleanPath(m_root + QLatin1Char('/') + core->system);
     const QString target = targetFolder + cleanSource.mid(slash);
     if (!copyOne(cleanSource, target))
         return {};
     if (isSheet(cleanSource))
-        copyNamedFiles(cleanSource, sourceFolder, targetFolder, 1);
+        copyNamedFiles(cleanSource, sourceFolder, targetFolder, targetFolder, 1);
     if (hasSuffix(cleanSource, "cue"))
         copyBaseNameCompanions(cleanSource, targetFolder);
     return target;

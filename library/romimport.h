@@ -95,7 +95,7 @@ private:
     Target targetState(const QString& target);
     bool copyOne(const QString& source, const QString& target);
     void copyNamedFiles(const QString& sheet, const QString& sourceFolder, const QString& targetFolder,
-                        int depth);
+                        const QString& systemFolder, int depth);
     void copyBaseNameCompanions(const QString& cue, const QString& targetFolder);
 
     QString m_root;

@@ -403,9 +403,19 @@ void TestAtomicFile::killAtAnyStepLeavesWholeFilesAndNoLeftovers()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
     const QByteArray left = readAll(path);
-    if (keepExisting)
+    if (keepExisting) {
         QVERIFY2(left.isEmpty() || left == fresh, qPrintable(QString::number(left.size())));
-    else
+        // Whatever has the name has the rights the whole file would have
+        // had, which a later write over it keeps.
+        struct stat info
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            QCOMPARE(info.st_mode & 07777, 0666u & ~mask);
+        }
+    } else
         QVERIFY2(left == "the old state" || left == fresh, qPrintable(QString::number(left.size())));
 
     QVERIFY(writeFileAtomically(dir.filePath("other.state"), "next run"));

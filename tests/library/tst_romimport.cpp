@@ -6,11 +6,14 @@
 #include "tests/support/testenvironment.h"
 #include "tests/support/writefaults.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,44 @@
 
 using namespace vesmira;
 using vesmira::test::writeFile;
+
+namespace {
+
+// Tells which of some files were opened while it watched, by anyone.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QStringList& files) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const QString& file : files)
+            m_files.insert(::inotify_add_watch(m_fd, QFile::encodeName(file).constData(), IN_OPEN), file);
+    }
+    ~OpenWatch() { ::close(m_fd); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool watching() const { return m_fd >= 0 && !m_files.contains(-1); }
+    QStringList opened() const
+    {
+        QStringList files;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (!files.contains(m_files.value(event->wd)))
+                    files << m_files.value(event->wd);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return files;
+    }
+
+private:
+    int m_fd;
+    QHash<int, QString> m_files;
+};
+
+} // namespace
 
 class TestRomImport : public QObject
 {
@@ -29,6 +70,13 @@ class TestRomImport : public QObject
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static mode_t modeOf(const QString& file)
+    {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
 
 private slots:
@@ -83,6 +131,15 @@ private slots:
             << QStringList{"ok..bin"}
             << QStringList{"/etc/passwd", "..\\up.bin", "C:\\Games\\t.bin", "a/../../b.bin",
                            "\\\\server\\share\\c.bin"};
+        // Qt's cleaning drops a leading U+FEFF when it has something to tidy:
+        // the name is judged in every form it takes, and given in the one
+        // that no cleaning changes any more.
+        QTest::newRow("names that leave the folder once cleaned")
+            << false
+            << QByteArray("FILE \"\xEF\xBB\xBF..//up.bin\" BINARY\nFILE \"\xEF\xBB\xBF.//in.bin\" BINARY\n"
+                          "FILE \"\xEF\xBB\xBF\xEF\xBB\xBF..//folder.bin\" BINARY\n")
+            << QStringList{"in.bin", QString(QChar(0xFEFF)) + "../folder.bin"}
+            << QStringList{QString(QChar(0xFEFF)) + "..//up.bin"};
         QTest::newRow("Latin-1 sheet") << false << QByteArray("FILE \"Pok\xe9mon.bin\" BINARY\n")
                                        << QStringList{QString::fromUtf8("Pok\u00e9mon.bin")} << QStringList{};
         QTest::newRow("unterminated quote, empty names")
@@ -148,6 +205,108 @@ private slots:
         QVERIFY(!QFileInfo::exists(path("badlib/psx/../outside.bin")));
     }
 
+    // Spellings that Qt's path cleaning turned into "../" (it drops or
+    // byte-swaps a leading U+FEFF or U+FFFE when it has something to tidy).
+    // The sheet lies in pack/x/y; one folder up lie a file, and a second
+    // sheet that names a core library and a BIOS two folders up, as a
+    // hostile game folder may hold them.
+    void namesLeadingOutOfTheSheetsFolderAreRefused_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("refused"); // as written, after the blanks around it
+        const QByteArray bom = "\xEF\xBB\xBF";
+        const QString b = QChar(0xFEFF);
+        const auto cue = [](const QByteArray& line) { return "FILE \"Game.bin\" BINARY\n" + line + "\n"; };
+        QTest::newRow("cue, quoted") << "Game.cue" << cue("FILE \"" + bom + "..//secret.bin\" BINARY")
+                                     << b + "..//secret.bin";
+        QTest::newRow("cue, unquoted")
+            << "Game.cue" << cue("FILE " + bom + "..//secret.bin BINARY") << b + "..//secret.bin";
+        QTest::newRow("cue, after ./") << "Game.cue" << cue("FILE \"./" + bom + "..//secret.bin\" BINARY")
+                                       << "./" + b + "..//secret.bin";
+        QTest::newRow("cue, after .\\ with backslashes")
+            << "Game.cue" << cue("FILE \".\\" + bom + "..\\\\secret.bin\" BINARY")
+            << ".\\" + b + "..\\\\secret.bin";
+        QTest::newRow("cue, after blanks, /./")
+            << "Game.cue" << cue("FILE \"  " + bom + "../././secret.bin\" BINARY") << b + "../././secret.bin";
+        QTest::newRow("cue, trailing /.")
+            << "Game.cue" << cue("FILE \"" + bom + "../secret.bin/.\" BINARY") << b + "../secret.bin/.";
+        QTest::newRow("cue, trailing //")
+            << "Game.cue" << cue("FILE \"" + bom + "../secret.bin//\" BINARY") << b + "../secret.bin//";
+        // U+FFFE makes the cleaning read every character byte-swapped.
+        QString swapped = QChar(0xFFFE);
+        for (const QChar c : QStringLiteral("../secret.bin"))
+            swapped += QChar(char16_t(c.unicode() << 8));
+        QTest::newRow("cue, byte-swapped by U+FFFE")
+            << "Game.cue" << cue("FILE \"" + (swapped + "/.").toUtf8() + "\" BINARY") << swapped + "/.";
+        QTest::newRow("playlist") << "Game.m3u"
+                                  << "#EXTM3U\nGame.bin\n" + bom + "..//secret.bin\n"
+                                  << b + "..//secret.bin";
+        QTest::newRow("playlist, after blanks and ./") << "Game.m3u"
+                                                       << "Game.bin\r\n  ./" + bom + "..//secret.bin  \r\n"
+                                                       << "./" + b + "..//secret.bin";
+        QTest::newRow("nested cue sheets")
+            << "Game.cue" << cue("FILE \"" + bom + "..//Other.cue\" BINARY") << b + "..//Other.cue";
+        QTest::newRow("playlist naming a sheet up") << "Game.m3u"
+                                                    << "Game.bin\n" + bom + "..//Other.cue\n"
+                                                    << b + "..//Other.cue";
+    }
+    // Opened alone (from the command line, a drop) or with the folder around
+    // it: nothing is read outside the sheet's folder, nothing written outside
+    // the system folder, the names inside are copied and the others told.
+    void namesLeadingOutOfTheSheetsFolderAreRefused()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, refused);
+        const QByteArray bom = "\xEF\xBB\xBF";
+        QTemporaryDir dir;
+        const QString pack = dir.filePath("pack");
+        writeFile(pack + "/x/y/" + sheet, text);
+        writeFile(pack + "/x/y/Game.bin", "track");
+        const QStringList bait{
+            writeFile(pack + "/x/secret.bin", "not the sheet's"),
+            writeFile(pack + "/x/Other.cue", "FILE \"" + bom +
+                                                 "..//cores/genesis_plus_gx_libretro.so\" BINARY\n"
+                                                 "FILE \"" +
+                                                 bom + "..//system/bios_CD_U.bin\" BINARY\n"),
+            writeFile(pack + "/cores/genesis_plus_gx_libretro.so", "the folder's own code"),
+            writeFile(pack + "/system/bios_CD_U.bin", "a BIOS")};
+        for (const bool wholeFolder : {false, true}) {
+            const QString data = dir.filePath(wholeFolder ? "data-folder" : "data-file");
+            for (const char* folder : {"roms", "cores", "system"})
+                QVERIFY(QDir().mkpath(data + "/" + folder));
+            // Imported with the folder, the second sheet is a game of its own.
+            const OpenWatch watch(wholeFolder ? bait.mid(0, 1) + bait.mid(2) : bait);
+            QVERIFY(watch.watching());
+            QStringList problems;
+            if (wholeFolder)
+                importRomsFromPath(pack, data + "/roms", nullptr, {}, &problems);
+            else
+                QVERIFY(!copyRomIntoLibrary(pack + "/x/y/" + sheet, data + "/roms", &problems).isEmpty());
+
+            QCOMPARE(watch.opened(), QStringList());
+            QString system;
+            QDirIterator files(data, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString file = QDir(data).relativeFilePath(files.next());
+                const QStringList parts = file.split('/');
+                QVERIFY2(parts.size() >= 3 && parts[0] == "roms" && (system.isEmpty() || parts[1] == system),
+                         qPrintable(file));
+                system = parts[1];
+            }
+            QCOMPARE(contents(data + "/roms/" + system + "/Game.bin"), QByteArray("track"));
+            QVERIFY2(
+                problems.contains(QString("%1 names \u201c%2\u201d, which lies outside its folder; it was "
+                                          "not copied.")
+                                      .arg(sheet, refused)),
+                qPrintable(problems.join('\n')));
+            for (const QString& problem : std::as_const(problems))
+                QVERIFY2(problem.endsWith("which lies outside its folder; it was not copied."),
+                         qPrintable(problem));
+        }
+    }
+
     // A multi-disc playlist brings its sheets, and they their tracks; a
     // file already in the library is kept as it is.
     void playlistBringsItsDiscs()
@@ -179,11 +338,15 @@ private slots:
     // next import, whichever way it comes.
     void emptyLibraryCopyIsReplaced()
     {
+        // Such an empty file's rights are not the game's: the copy takes the
+        // game's own.
         writeFile(path("cutlib/gba/Cut.gba"), QByteArray());
+        QVERIFY(QFile::setPermissions(path("cutlib/gba/Cut.gba"), QFile::ReadOwner | QFile::WriteOwner));
         writeFile(path("cutlib/gba/Kept.gba"), "the user's own");
         const QString cut = writeFile(path("again/Cut.gba"), "whole rom");
         QCOMPARE(copyRomIntoLibrary(cut, path("cutlib")), path("cutlib/gba/Cut.gba"));
         QCOMPARE(contents(path("cutlib/gba/Cut.gba")), QByteArray("whole rom"));
+        QCOMPARE(modeOf(path("cutlib/gba/Cut.gba")), modeOf(cut));
 
         writeFile(path("cutlib/nes/Folder.nes"), QByteArray());
         writeFile(path("againfolder/Folder.nes"), "folder rom");
@@ -279,6 +442,45 @@ private slots:
         QVERIFY(contents(library + "/nes/Big.nes") == rom);
         QCOMPARE(QDir(library + "/nes").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList("Big.nes"));
+    }
+
+    void killedImportKeepsTheGamesRights_data()
+    {
+        QTest::addColumn<int>("passing"); // renames let through before the kill
+        QTest::newRow("killed at the first game's rename") << 0;
+        QTest::newRow("killed at the second game's rename") << 1;
+        QTest::newRow("killed at the third game's rename") << 2;
+    }
+    // The empty file a kill leaves on a file system without links is no
+    // game of the user's: the next import's copy takes the game's own rights,
+    // as its neighbours did, not that file's.
+    void killedImportKeepsTheGamesRights()
+    {
+        QFETCH(int, passing);
+        const QString source = path(QString("rights%1").arg(passing));
+        const QString library = source + "-lib";
+        QStringList games;
+        for (int i = 0; i < 3; ++i) {
+            games << writeFile(QString("%1/Game %2.nes").arg(source).arg(i), QByteArray(1000 + i, 'r'));
+            QVERIFY(::chmod(QFile::encodeName(games.last()).constData(), 0644) == 0);
+        }
+        const vesmira::test::RefusedCalls withoutLinks{
+            {VesmiraUnnamedFile, EOPNOTSUPP}, {VesmiraNoReplaceRename, EINVAL}, {VesmiraHardLink, EPERM}};
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            vesmira_refuse_call_after(VesmiraRename, -SIGKILL, passing);
+            ::_exit(importRomsFromPath(source, library, nullptr, {}) == 3 ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(importRomsFromPath(source, library, nullptr, {}), 3);
+        for (const QString& game : std::as_const(games)) {
+            const QString copy = library + "/nes/" + QFileInfo(game).fileName();
+            QCOMPARE(contents(copy), contents(game));
+            QCOMPARE(QString::number(modeOf(copy), 8), QString::number(modeOf(game), 8));
+        }
     }
 
     void fileInsideRootIsNotCopied_data()
