@@ -150,6 +150,9 @@ public:
     // Whether a path or "file:" URL names a folder (the folder chooser's
     // typed path).
     Q_INVOKABLE bool isFolder(const QString& path) const;
+    // Why the folder at a path or "file:" URL cannot be listed, as the
+    // system says it; empty when it can, and when it is no folder.
+    Q_INVOKABLE QString folderReadError(const QString& path) const;
 
     // For the program and the plug-ins.
     void setStatus(const QString& text);

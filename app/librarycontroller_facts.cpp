@@ -6,9 +6,15 @@
 #include "foundation/paths.h"
 #include "foundation/shortcut.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QWindow>
+
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace vesmira {
 
@@ -88,6 +94,19 @@ bool LibraryController::isFolder(const QString& path) const
 {
     const QString local = localPath(path);
     return !local.isEmpty() && QFileInfo(local).isDir();
+}
+
+QString LibraryController::folderReadError(const QString& path) const
+{
+    if (!isFolder(path))
+        return {};
+    // Opening it is the only sure test: permission bits say nothing of
+    // access lists, mounts that refuse, or root.
+    DIR* folder = ::opendir(QFile::encodeName(localPath(path)).constData());
+    if (!folder)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::closedir(folder);
+    return {};
 }
 
 } // namespace vesmira

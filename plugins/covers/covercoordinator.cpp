@@ -51,6 +51,9 @@ CoverCoordinator::CoverCoordinator(const QUrl& server, int requestTimeoutMs, QOb
     connect(
         m_fetcher, &CoverFetcher::serverTooSlow, this, [this] { m_serverTooSlow = true; },
         Qt::QueuedConnection);
+    connect(
+        m_fetcher, &CoverFetcher::listingUnusable, this,
+        [this](const QString& reason) { m_listingProblem = reason; }, Qt::QueuedConnection);
     connect(m_fetcher, &CoverFetcher::coversUnwritable, this, &CoverCoordinator::errorOccurred,
             Qt::QueuedConnection);
     connect(m_fetcher, &CoverFetcher::queueFinished, this, &CoverCoordinator::onQueueFinished,
@@ -79,7 +82,12 @@ QString CoverCoordinator::outcome() const
                ' ' + m_stopReason;
     const QString finished =
         m_saved >= 1 ? tr("Cover download finished — %1 saved").arg(m_saved) : tr("Cover download finished");
-    return m_serverTooSlow ? finished + ". " + tr("The server was too slow to send some covers.") : finished;
+    QStringList notes;
+    if (!m_listingProblem.isEmpty())
+        notes << m_listingProblem;
+    if (m_serverTooSlow)
+        notes << tr("The server was too slow to send some covers.");
+    return notes.isEmpty() ? finished : finished + ". " + notes.join(QLatin1Char(' '));
 }
 
 void CoverCoordinator::fetchMissingCovers(const QList<GameRecord>& games)
@@ -153,6 +161,7 @@ void CoverCoordinator::onQueueStarted(int count)
     m_running = true;
     m_stopReason.clear();
     m_serverTooSlow = false;
+    m_listingProblem.clear();
     m_saved = 0;
     m_done = 0;
     m_total = count;

@@ -69,6 +69,7 @@ private:
     bool m_running = false;
     QString m_stopReason;         // why the last run ended early
     bool m_serverTooSlow = false; // a request of the last run ended too slow
+    QString m_listingProblem;     // a listing of the last run could not be used
     int m_saved = 0;
     int m_done = 0;
     int m_total = 0;

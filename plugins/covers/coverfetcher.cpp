@@ -48,6 +48,47 @@ QByteArray body(QNetworkReply* reply)
     return succeeded(reply) ? reply->readAll() : QByteArray();
 }
 
+// Why a listing that gave no image names could not be used, as a sentence;
+// empty when the server had nothing there (no such folder, or no image in
+// it). A server too slow or gone is told for the whole run instead.
+QString unusableListingReason(const QNetworkReply* reply, const QString& folder, const QString& kindFolder)
+{
+    QString why;
+    switch (http::failureOf(reply)) {
+    case http::Failure::TooLarge:
+        why = CoverFetcher::tr("it was larger than any listing");
+        break;
+    case http::Failure::ServerError: {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 404 || status == 410)
+            return {};
+        why = CoverFetcher::tr("the server answered with error %1").arg(status);
+        break;
+    }
+    case http::Failure::RefusedRedirect:
+        why = CoverFetcher::tr("the server sent it on to an address that is not allowed");
+        break;
+    case http::Failure::Other:
+        // What the network stack reports when a compressed body does not
+        // unpack; its own text ("Decompression failed: ") says less.
+        why = reply->error() == QNetworkReply::UnknownContentError
+                  ? CoverFetcher::tr("it could not be unpacked")
+                  : reply->errorString();
+        break;
+    case http::Failure::None:
+    case http::Failure::TooSlow:
+    case http::Failure::Unreachable:
+        return {};
+    }
+    QString kind = CoverFetcher::tr("snapshot");
+    if (kindFolder == thumbnailKindFolder(0))
+        kind = CoverFetcher::tr("box-art");
+    else if (kindFolder == thumbnailKindFolder(1))
+        kind = CoverFetcher::tr("title-screen");
+    return CoverFetcher::tr("The server's %1 listing for \u201c%2\u201d could not be used: %3.")
+        .arg(kind, folder, why);
+}
+
 } // namespace
 
 CoverFetcher::CoverFetcher(const QUrl& server, int requestTimeoutMs, const QString& databasePath)
@@ -76,10 +117,24 @@ void CoverFetcher::initialize()
         m_network = new QNetworkAccessManager(this);
 }
 
-void CoverFetcher::fetchGame(const QString& romPath, const QString& title, const QString& systemId)
+void CoverFetcher::askAgain()
 {
+    if (busy()) {
+        m_askAgainAfterRun = true;
+        return;
+    }
     m_serverUnreachable = false;
     m_stopReason.clear();
+}
+
+bool CoverFetcher::busy() const
+{
+    return m_running || m_inFlight != 0 || !m_queue.isEmpty() || !m_listingRequests.isEmpty();
+}
+
+void CoverFetcher::fetchGame(const QString& romPath, const QString& title, const QString& systemId)
+{
+    askAgain();
     enqueue({romPath, title, systemId});
     pump();
 }
@@ -87,8 +142,7 @@ void CoverFetcher::fetchGame(const QString& romPath, const QString& title, const
 void CoverFetcher::fetchMissing(const QStringList& romPaths, const QStringList& titles,
                                 const QStringList& systemIds)
 {
-    m_serverUnreachable = false;
-    m_stopReason.clear();
+    askAgain();
     for (qsizetype i = 0; i < romPaths.size(); ++i)
         enqueue({romPaths.at(i), titles.value(i), systemIds.value(i)});
     if (m_total >= 1) {
@@ -162,6 +216,8 @@ void CoverFetcher::pump()
             emit stopped(m_stopReason);
         if (m_tooSlow)
             emit serverTooSlow();
+        if (!m_listingProblem.isEmpty())
+            emit listingUnusable(m_listingProblem);
         emit queueFinished();
         // A run over a large library leaves megabytes of freed queue entries.
         releaseFreedMemory();
@@ -170,6 +226,9 @@ void CoverFetcher::pump()
     m_total = 0;
     m_done = 0;
     m_tooSlow = false;
+    m_listingProblem.clear();
+    if (std::exchange(m_askAgainAfterRun, false))
+        askAgain();
 }
 
 void CoverFetcher::startJob(CoverJob job)
@@ -183,7 +242,12 @@ void CoverFetcher::startJob(CoverJob job)
     const QString folder = folders.at(job.folderIndex);
     const QString kindFolder = thumbnailKindFolder(job.kindIndex);
     const QString key = thumbnailDirKey(folder, kindFolder);
-    if (m_failedDirs.contains(key)) {
+    const auto failed = m_failedDirs.constFind(key);
+    if (failed != m_failedDirs.constEnd()) {
+        if (job.listingProblem.isEmpty())
+            job.listingProblem = *failed;
+        if (m_listingProblem.isEmpty())
+            m_listingProblem = *failed;
         advanceJob(job);
         return;
     }
@@ -217,7 +281,7 @@ void CoverFetcher::advanceJob(CoverJob job)
 
 void CoverFetcher::giveUp(const CoverJob& job)
 {
-    emit fetchFailed(job.romPath, noCoverReason);
+    emit fetchFailed(job.romPath, job.listingProblem.isEmpty() ? noCoverReason : job.listingProblem);
     ++m_done;
     jobEnded();
 }
@@ -266,8 +330,11 @@ void CoverFetcher::noteIfTooSlow(const QNetworkReply* reply)
     if (!http::endedTooSlow(reply))
         return;
     m_tooSlow = true;
-    qWarning().noquote() << "Cover download too slow:" << reply->url().toString() << "-"
-                         << reply->errorString();
+    // Requests under way when the server went missing end as they may; that
+    // was the reason, and it was told once.
+    if (!m_serverUnreachable)
+        qWarning().noquote() << "Cover download too slow:" << reply->url().toString() << "-"
+                             << reply->errorString();
 }
 
 void CoverFetcher::requestListing(const QString& folder, const QString& kindFolder)
@@ -276,16 +343,17 @@ void CoverFetcher::requestListing(const QString& folder, const QString& kindFold
     m_listingRequests.insert(key);
     ++m_inFlight;
     QNetworkReply* reply = get(thumbnailUrl(m_server, folder, kindFolder, QString()), maxListingBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, key, folder, kindFolder] {
         m_replies.remove(reply);
         m_listingRequests.remove(key);
         --m_inFlight;
-        onListingReply(reply, key);
+        onListingReply(reply, folder, kindFolder);
     });
 }
 
-void CoverFetcher::onListingReply(QNetworkReply* reply, const QString& key)
+void CoverFetcher::onListingReply(QNetworkReply* reply, const QString& folder, const QString& kindFolder)
 {
+    const QString key = thumbnailDirKey(folder, kindFolder);
     reply->deleteLater();
     noteIfTooSlow(reply);
     if (hostUnreachable(reply)) {
@@ -295,7 +363,7 @@ void CoverFetcher::onListingReply(QNetworkReply* reply, const QString& key)
         // about the folder; any other answer does, for the program run.
         ThumbnailListing listing = parseThumbnailListing(body(reply));
         if (listing.isEmpty())
-            m_failedDirs.insert(key);
+            m_failedDirs.insert(key, unusableListingReason(reply, folder, kindFolder));
         else
             m_listings.insert(key, std::move(listing));
     }

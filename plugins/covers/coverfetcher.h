@@ -28,6 +28,9 @@ struct CoverJob
     QString systemId;
     int folderIndex = 0; // into systemDatabaseNames(systemId, romPath)
     int kindIndex = 0;   // 0 box art, 1 title screen, 2 snapshot
+    // The first listing on its way that was there but could not be used,
+    // as a sentence: why the game got no cover, should it get none.
+    QString listingProblem;
 };
 
 // The cover worker: finds a game's image on the thumbnail server (box art,
@@ -86,6 +89,8 @@ signals:
     void coverSaved(const QString& romPath, const QString& coverPath);
     // A batch written to the library: the games whose stored cover changed.
     void coversRecorded(const QStringList& romPaths, const QStringList& coverPaths);
+    // reason: "No box art found", or why a listing on the way could not be
+    // used.
     void fetchFailed(const QString& romPath, const QString& reason);
     void queueStarted(int count);
     // Just before queueFinished(), when the run ended early: the server
@@ -95,6 +100,9 @@ signals:
     // Just before queueFinished(), when some request of the run ended
     // because the server was too slow.
     void serverTooSlow();
+    // Just before queueFinished(), when a folder listing the run needed was
+    // there but could not be used: the first one's reason, as a sentence.
+    void listingUnusable(const QString& reason);
     // Once a cover could not be written, in a run or for a single game:
     // something the user must mend, in a sentence that says what.
     void coversUnwritable(const QString& message);
@@ -109,7 +117,7 @@ private:
     void giveUp(const CoverJob& job);
     void jobEnded();
     void requestListing(const QString& folder, const QString& kindFolder);
-    void onListingReply(QNetworkReply* reply, const QString& key);
+    void onListingReply(QNetworkReply* reply, const QString& folder, const QString& kindFolder);
     void requestImage(const CoverJob& job, const QString& fileName);
     void onImageReply(QNetworkReply* reply, const CoverJob& job);
     // Writes the image atomically; the cover file's path, or empty with the
@@ -126,6 +134,11 @@ private:
     // so the run stops as for an unreachable server.
     void onCoverUnwritable(const QString& reason);
     void noteIfTooSlow(const QNetworkReply* reply);
+    // The user asked again: a server found unreachable, or a covers folder
+    // that could not be written, is tried again; during a run, only once the
+    // run has ended, so that it ends with the reason it met.
+    void askAgain();
+    bool busy() const;
     void recordCovers();
 
     QUrl m_server;
@@ -138,12 +151,16 @@ private:
     QSet<QString> m_listingRequests;
     QHash<QString, QList<CoverJob>> m_waitingJobs;
     QHash<QString, ThumbnailListing> m_listings;
-    QSet<QString> m_failedDirs;
+    // Listings that gave no image names, for the program run: why the
+    // listing could not be used, or empty when there was nothing there.
+    QHash<QString, QString> m_failedDirs;
     QSet<QNetworkReply*> m_replies;
     bool m_serverUnreachable = false;
     // Why the run stopped early, for the status line; empty while it goes on.
     QString m_stopReason;
     bool m_tooSlow = false; // a request of the run ended too slow
+    bool m_askAgainAfterRun = false;
+    QString m_listingProblem; // the run's first unusable listing
     int m_inFlight = 0;
     int m_total = 0;
     int m_done = 0;

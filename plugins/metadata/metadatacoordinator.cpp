@@ -50,6 +50,9 @@ MetadataCoordinator::MetadataCoordinator(QObject* parent) : QObject(parent)
     connect(
         m_fetcher, &MetadataFetcher::serverTooSlow, this, [this] { m_serverTooSlow = true; },
         Qt::QueuedConnection);
+    connect(
+        m_fetcher, &MetadataFetcher::runFailed, this,
+        [this](const QString& reason) { m_failureReason = reason; }, Qt::QueuedConnection);
     connect(m_fetcher, &MetadataFetcher::queueFinished, this, &MetadataCoordinator::onQueueFinished,
             Qt::QueuedConnection);
     m_flushTimer.setInterval(flushDelayMs);
@@ -131,6 +134,7 @@ void MetadataCoordinator::onQueueStarted(int count)
     m_running = true;
     m_stoppedUnreachable = false;
     m_serverTooSlow = false;
+    m_failureReason.clear();
     m_done = 0;
     m_total = count;
     emit progressChanged();

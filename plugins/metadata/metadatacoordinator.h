@@ -36,6 +36,9 @@ public:
     bool stoppedUnreachable() const { return m_stoppedUnreachable; }
     // A download of the last run ended because the server was too slow.
     bool serverWasTooSlow() const { return m_serverTooSlow; }
+    // Why the last run could use none of the files it needed; empty when
+    // it used some, or stopped as unreachable.
+    QString failureReason() const { return m_failureReason; }
     void fetchMissingMetadata(const QList<GameRecord>& games) override;
     void applyPending(GameLibrary* library, GameListModel* model, SelectedGame* selected) override;
     // The user asked again (a rescan): a server found unreachable is tried
@@ -63,6 +66,7 @@ private:
     bool m_running = false;
     bool m_stoppedUnreachable = false;
     bool m_serverTooSlow = false;
+    QString m_failureReason;
     int m_done = 0;
     int m_total = 0;
 };

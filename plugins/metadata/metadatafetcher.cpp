@@ -31,6 +31,30 @@ bool hostUnreachable(const QNetworkReply* reply)
            reply->error() == QNetworkReply::ConnectionRefusedError;
 }
 
+// Why a download could not be used, as the status line says it.
+QString failureReason(const QNetworkReply* reply)
+{
+    switch (http::failureOf(reply)) {
+    case http::Failure::TooSlow:
+        return MetadataFetcher::tr("The server was too slow to send its files.");
+    case http::Failure::TooLarge:
+        return MetadataFetcher::tr("The server sent more than any metadata file holds.");
+    case http::Failure::ServerError:
+        return MetadataFetcher::tr("The server answered with error %1.")
+            .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    case http::Failure::Unreachable:
+        return MetadataFetcher::tr("The server cannot be reached.");
+    case http::Failure::RefusedRedirect:
+        return MetadataFetcher::tr("The server sent the download on to an address that is not allowed.");
+    default:
+        // What the network stack reports when a compressed body does not
+        // unpack; its own text ("Decompression failed: ") says less.
+        if (reply->error() == QNetworkReply::UnknownContentError)
+            return MetadataFetcher::tr("The server's files could not be unpacked.");
+        return MetadataFetcher::tr("The download failed: %1.").arg(reply->errorString());
+    }
+}
+
 } // namespace
 
 MetadataFetcher::MetadataFetcher(const QString& base, const QString& databasePath, QObject* parent)
@@ -81,6 +105,8 @@ void MetadataFetcher::fetchMissing(const QStringList& paths, const QStringList& 
     m_total = int(m_romPaths.size());
     m_running = true;
     m_tooSlow = false;
+    m_usedAFile = false;
+    m_firstFailure.clear();
     emit queueStarted(m_total);
 
     for (int i = 0; i < m_total; ++i) {
@@ -92,8 +118,10 @@ void MetadataFetcher::fetchMissing(const QStringList& paths, const QStringList& 
     }
     for (const QString& systemId : std::as_const(m_systemOrder)) {
         for (const QString& database : systemDatabaseNames(systemId)) {
-            if (m_indexes.contains(database))
+            if (m_indexes.contains(database)) {
+                m_usedAFile = true;
                 continue;
+            }
             for (const QString& kind : metadataKinds())
                 startDownload(database, kind);
         }
@@ -131,6 +159,7 @@ void MetadataFetcher::startDownload(const QString& database, const QString& kind
     const QUrl url = metadata::datUrl(m_serverBase, database, kind);
     if (!url.isValid()) {
         qWarning().noquote() << "Metadata download failed" << kind << database << "no usable server address";
+        noteFailure(tr("The metadata server in the settings is not an https address."));
         return;
     }
     // An endless body is refused before it fills memory.
@@ -151,6 +180,7 @@ bool MetadataFetcher::loadCachedDat(const QString& database, const QString& kind
         return false;
     // A copy that does not parse whole is fetched again; what it held is
     // used meanwhile.
+    m_usedAFile = true;
     return parseDat(m_indexes[database], file.readAll(), kind, info.filePath()).clean();
 }
 
@@ -165,11 +195,14 @@ void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& database, 
     } else if (reply->error() != QNetworkReply::NoError) {
         m_tooSlow = m_tooSlow || http::endedTooSlow(reply);
         // Downloads cut short because the server went missing were reported once.
-        if (!m_serverUnreachable)
+        if (!m_serverUnreachable) {
             qWarning().noquote() << "Metadata download failed" << kind << database << reply->errorString()
                                  << reply->request().url().toString();
+            noteFailure(failureReason(reply));
+        }
     } else {
         m_serverUnreachable = false;
+        m_usedAFile = true;
         const QByteArray body = reply->readAll();
         const QString cachePath = metadata::datCachePath(kind, database);
         if (parseDat(m_indexes[database], body, kind, reply->request().url().toString()).clean()) {
@@ -196,6 +229,12 @@ void MetadataFetcher::onServerUnreachable(const QString& reason)
     m_serverUnreachable = true;
     qWarning().noquote() << "Metadata downloads stopped: the server cannot be reached (" + reason +
                                 "); it is asked again after the next scan";
+}
+
+void MetadataFetcher::noteFailure(const QString& reason)
+{
+    if (m_firstFailure.isEmpty())
+        m_firstFailure = reason;
 }
 
 bool MetadataFetcher::databasesSettled(const QString& systemId) const
@@ -311,6 +350,10 @@ void MetadataFetcher::finishIfDone()
             emit stoppedUnreachable();
         if (m_tooSlow)
             emit serverTooSlow();
+        // A run that got nothing says why, or the user reads "finished" and
+        // never learns why no game got its details.
+        if (!m_serverUnreachable && !m_usedAFile && !m_firstFailure.isEmpty())
+            emit runFailed(m_firstFailure + QLatin1Char(' ') + tr("It is asked again on the next scan."));
         if (std::exchange(m_retryAfterRun, false))
             m_serverUnreachable = false;
         emit queueFinished();

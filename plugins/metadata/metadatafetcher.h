@@ -85,6 +85,10 @@ signals:
     // Just before queueFinished(), when a download of the run ended because
     // the server was too slow.
     void serverTooSlow();
+    // Just before queueFinished(), when the run needed files and could use
+    // none of them, for a reason other than an unreachable server: the
+    // first failure's reason, as a sentence for the status line.
+    void runFailed(const QString& reason);
     void queueFinished();
     void progress(int done, int total);
 
@@ -96,6 +100,8 @@ private:
     // the run stops waiting for it, and it is not asked again until the
     // user asks or a download succeeds.
     void onServerUnreachable(const QString& reason);
+    // Keeps the run's first failure for runFailed().
+    void noteFailure(const QString& reason);
     bool databasesSettled(const QString& systemId) const;
     void processReadySystems();
     void processSystem(const QString& systemId);
@@ -120,6 +126,8 @@ private:
     bool m_serverUnreachable = false;
     bool m_retryAfterRun = false; // asked again during the run
     bool m_tooSlow = false;       // a download of the run ended too slow
+    bool m_usedAFile = false;     // the run matched against a file: indexed, cached or downloaded
+    QString m_firstFailure;       // why the run's first download failed
     ProgressThrottle m_progressPace;
 
     QString m_serverBase;

@@ -28,6 +28,8 @@ void MetadataPlugin::attach(LibraryController* library, EmulationController*)
         if (coordinator->stoppedUnreachable())
             library->setStatus(QStringLiteral("Metadata update stopped. The server cannot be reached; it is "
                                               "asked again on the next scan."));
+        else if (!coordinator->failureReason().isEmpty())
+            library->setStatus(QStringLiteral("Metadata update failed. ") + coordinator->failureReason());
         else if (coordinator->serverWasTooSlow())
             library->setStatus(QStringLiteral(
                 "Metadata update finished. The server was too slow to send some of its files."));

@@ -38,15 +38,20 @@ Item {
                 anchors.rightMargin: 20
                 spacing: 16
 
-                Column {
+                // As wide as the header leaves, never wider: a subtitle that
+                // names a folder can be longer than any dialog.
+                ColumnLayout {
                     Layout.alignment: Qt.AlignVCenter
+                    Layout.fillWidth: true
                     spacing: 2
 
                     Label {
                         id: titleLabel
                         objectName: "titleLabel"
+                        Layout.fillWidth: true
                         text: shell.title
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         color: Theme.text
                         font.family: Theme.uiFont
                         font.pixelSize: 22
@@ -56,16 +61,14 @@ Item {
                     Label {
                         id: subtitleLabel
                         objectName: "subtitleLabel"
+                        Layout.fillWidth: true
                         visible: shell.subtitle.length > 0
                         text: shell.subtitle
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         color: Theme.muted
                         font.pixelSize: 12
                     }
-                }
-
-                Item {
-                    Layout.fillWidth: true
                 }
 
                 Text {

@@ -21,6 +21,11 @@ Dialog {
     // Asked of the controller: the listing's own status cannot tell a
     // missing folder from one not listed yet.
     readonly property bool folderMissing: !library.isFolder(currentFolder.toString())
+    // An unreadable folder lists as an empty one: only the system can say
+    // which it is. Open takes neither it nor an unreadable sub-folder.
+    readonly property string folderReadError: library.folderReadError(currentFolder.toString())
+    readonly property bool selectedUnreadable: subFolderSelected && library.folderReadError(selectedFolder.toString()).length > 0
+    readonly property bool canOpen: !folderMissing && folderReadError.length === 0 && !selectedUnreadable
     // A path left in the field without Return is what the user sees as the
     // folder; Open must not take another one.
     readonly property bool pathEdited: pathInput.text !== localPath(currentFolder)
@@ -49,6 +54,19 @@ Dialog {
         selectedFolder = currentFolder
     }
 
+    // An absolute path without empty, "." and ".." parts, as the file
+    // manager writes it; ".." above the root stays at the root.
+    function cleanPath(path) {
+        const parts = []
+        for (const part of path.split("/")) {
+            if (part === "..")
+                parts.pop()
+            else if (part !== "" && part !== ".")
+                parts.push(part)
+        }
+        return "/" + parts.join("/")
+    }
+
     // The folder a typed path names, relative to the folder shown; the
     // folder shown for an empty one.
     function typedFolder(text) {
@@ -57,12 +75,16 @@ Dialog {
             return currentFolder
         if (!path.startsWith("/"))
             path = localPath(currentFolder) + "/" + path
-        return fileUrl(path.length > 1 && path.endsWith("/") ? path.slice(0, -1) : path)
+        return fileUrl(cleanPath(path))
     }
 
+    // The field then shows the path cleaned, also when it named the folder
+    // shown already.
     function enterTyped(text) {
-        if (text.trim().length > 0)
-            showFolder(typedFolder(text))
+        if (text.trim().length === 0)
+            return
+        showFolder(typedFolder(text))
+        forgetTypedPath()
     }
 
     function rowOf(url) {
@@ -124,7 +146,7 @@ Dialog {
 
     contentItem: DialogShell {
         title: chooser.title
-        subtitle: chooser.pathEdited ? qsTr("Open takes the folder shown, \u201c%1\u201d").arg(chooser.folderName(chooser.typedFolder(pathInput.text))) : chooser.folderMissing ? qsTr("Open needs a folder that exists") : chooser.subFolderSelected ? qsTr("Open takes the selected folder \u201c%1\u201d").arg(chooser.folderName(chooser.selectedFolder)) : qsTr("Open takes the folder shown, \u201c%1\u201d").arg(chooser.folderName(chooser.currentFolder))
+        subtitle: chooser.pathEdited ? qsTr("Open takes the folder shown, \u201c%1\u201d").arg(chooser.folderName(chooser.typedFolder(pathInput.text))) : chooser.folderMissing ? qsTr("Open needs a folder that exists") : !chooser.canOpen ? qsTr("Open needs a folder that can be read") : chooser.subFolderSelected ? qsTr("Open takes the selected folder \u201c%1\u201d").arg(chooser.folderName(chooser.selectedFolder)) : qsTr("Open takes the folder shown, \u201c%1\u201d").arg(chooser.folderName(chooser.currentFolder))
 
         Shortcut {
             sequence: "Ctrl+L"
@@ -315,9 +337,10 @@ Dialog {
                     width: parent.width - 40
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    visible: chooser.folderMissing || (folders.status === FolderListModel.Ready && folders.count === 0)
-                    text: chooser.folderMissing ? qsTr("There is no folder at this path.") : qsTr("No folders in this one.")
-                    color: chooser.folderMissing ? Theme.warnText : Theme.muted
+                    readonly property bool warns: chooser.folderMissing || chooser.folderReadError.length > 0
+                    visible: warns || (folders.status === FolderListModel.Ready && folders.count === 0)
+                    text: chooser.folderMissing ? qsTr("There is no folder at this path.") : chooser.folderReadError.length > 0 ? qsTr("This folder cannot be read (%1).").arg(chooser.folderReadError) : qsTr("No folders in this one.")
+                    color: warns ? Theme.warnText : Theme.muted
                     font.family: Theme.uiFont
                     font.pixelSize: 12
                 }
@@ -334,11 +357,11 @@ Dialog {
                 objectName: "openButton"
                 accent: true
                 text: qsTr("Open")
-                enabled: !chooser.folderMissing || chooser.pathEdited
+                enabled: chooser.canOpen || chooser.pathEdited
                 onClicked: {
                     if (chooser.pathEdited)
                         chooser.enterTyped(pathInput.text)
-                    if (!chooser.folderMissing)
+                    if (chooser.canOpen)
                         chooser.accept()
                 }
             }

@@ -3,6 +3,7 @@
 #include "library/gamelistmodel.h"
 #include "library/selectedgame.h"
 #include "plugins/covers/covercoordinator.h"
+#include "plugins/covers/coverfetcher.h"
 #include "support/testenvironment.h"
 #include "tst_coverfixture.h"
 
@@ -37,6 +38,7 @@ private slots:
     void singleGameIsFetchedQuietly();
     void runTheWorkerRefusesEndsAtOnce();
     void slowServerIsToldAtTheEnd();
+    void unusableListingIsToldAtTheEnd();
 
 private:
     QString addGame(const QString& name, const QString& system, const QString& coverPath = {});
@@ -323,6 +325,24 @@ void TestCoverCoordinator::slowServerIsToldAtTheEnd()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
     QCOMPARE(coordinator.outcome(),
              QStringLiteral("Cover download finished. The server was too slow to send some covers."));
+}
+
+void TestCoverCoordinator::unusableListingIsToldAtTheEnd()
+{
+    // The box-art listing is far larger than any: the title screen is
+    // saved instead, and the user learns why it is no box art.
+    const QString big = addGame("Big", "snes");
+    HttpsTestServer::Response listing;
+    listing.body = listingPage({"Big (USA).png"}) + QByteArray(CoverFetcher::maxListingBytes, ' ');
+    m_thumbs->server.setResponse(listingPath(snesFolder, boxarts), listing);
+    m_thumbs->addFolder(snesFolder, titles, {{"Big (USA).png", pngBytes("title")}});
+    makeCoordinator();
+    QSignalSpy finished(m_coordinator.get(), &CoverCoordinator::finished);
+    m_coordinator->fetchMissingCovers({game(big)});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+    QCOMPARE(m_coordinator->outcome(),
+             "Cover download finished — 1 saved. The server's box-art listing for \u201c" + snesFolder +
+                 "\u201d could not be used: it was larger than any listing.");
 }
 
 VESMIRA_TEST_MAIN(TestCoverCoordinator)

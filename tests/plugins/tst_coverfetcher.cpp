@@ -72,6 +72,9 @@ private slots:
     void boundsWhatAReplyMayHold();
     void followsNoRedirectToAnotherHost();
     void unreachableServerEndsTheRunUntilAskedAgain();
+    void askingAgainDuringARunKeepsItsReason();
+    void unusableListingSaysWhy_data();
+    void unusableListingSaysWhy();
 
 private:
     void makeFetcher(int timeoutMs = CoverFetcher::defaultRequestTimeoutMs);
@@ -542,6 +545,96 @@ void TestCoverFetcher::unreachableServerEndsTheRunUntilAskedAgain()
     m_fetcher->fetchGame(roms.at(0), names.at(0), "snes");
     QTRY_COMPARE_WITH_TIMEOUT(record.saved.size(), 1, 10000);
     QCOMPARE(readFile(coverFile("snes", "Back 0")), pngBytes("back"));
+}
+
+void TestCoverFetcher::askingAgainDuringARunKeepsItsReason()
+{
+    // An import or a cover click while a run waits on a server that went
+    // missing asks again for the next run; this one still ends as
+    // unreachable, whatever its last requests would find. The listing still
+    // under way answers only once they asked, so that no time-out decides
+    // the order.
+    HttpsTestServer plain(HttpsTestServer::Scheme::Http);
+    QVERIFY2(plain.start(), qPrintable(plain.errorString()));
+    auto gone = std::make_unique<HttpsTestServer>(HttpsTestServer::Scheme::Http);
+    QVERIFY2(gone->start(), qPrintable(gone->errorString()));
+    const QUrl nowhere = gone->url("/nowhere/");
+    gone.reset();
+    const QString nesFolder = "Nintendo - Nintendo Entertainment System";
+    plain.setRedirect(listingPath(nesFolder, boxarts), nowhere);
+    HttpsTestServer::Response late{503, "busy"};
+    late.held = true;
+    plain.setResponse(listingPath(snesFolder, boxarts), late);
+    plain.setResponse(listingPath(snesFolder, titles), 200,
+                      listingPage({"Near (USA).png", "Other (USA).png"}));
+    for (const QString name : {"Near (USA).png", "Other (USA).png"})
+        plain.setResponse(imagePath(snesFolder, titles, name), 200, pngBytes("title"));
+    m_fetcher = std::make_unique<CoverFetcher>(plain.url(QString()));
+    m_fetcher->initialize();
+    Recorder record(m_fetcher.get());
+    QSignalSpy stopped(m_fetcher.get(), &CoverFetcher::stopped);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Cover downloads stopped: 127.0.0.1 cannot be reached"));
+    m_fetcher->fetchMissing({"/r/Far.nes", "/r/Near.sfc"}, {"Far", "Near"}, {"nes", "snes"});
+    // The NES game was given up with the server; the SNES one still waits.
+    QTRY_COMPARE_WITH_TIMEOUT(texts(record.failed), QStringList{"/r/Far.nes"}, 10000);
+    m_fetcher->fetchMissing({"/r/Other.sfc"}, {"Other"}, {"snes"});
+    m_fetcher->fetchGame("/r/Near.sfc", "Near", "snes");
+    plain.release(listingPath(snesFolder, boxarts));
+    QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
+    QCOMPARE(texts(stopped),
+             QStringList{"The server cannot be reached; it is asked again on the next scan or "
+                         "from a game's cover button."});
+    QCOMPARE(record.saved.size(), 0);
+
+    // They asked: the next request goes to the server again.
+    plain.setResponse(listingPath(nesFolder, boxarts), 200, listingPage({"Far (USA).png"}));
+    plain.setResponse(imagePath(nesFolder, boxarts, "Far (USA).png"), 200, pngBytes("far"));
+    m_fetcher->fetchGame("/r/Far.nes", "Far", "nes");
+    QTRY_COMPARE_WITH_TIMEOUT(record.saved.size(), 1, 10000);
+    QCOMPARE(readFile(coverFile("nes", "Far")), pngBytes("far"));
+}
+
+void TestCoverFetcher::unusableListingSaysWhy_data()
+{
+    QTest::addColumn<HttpsTestServer::Response>("listing"); // the box-art listing
+    QTest::addColumn<QString>("why");                       // empty: nothing there, and no more to say
+
+    QTest::newRow("larger than any listing")
+        << HttpsTestServer::Response{200, listingPage({"Lost (USA).png"}) +
+                                              QByteArray(CoverFetcher::maxListingBytes, ' ')}
+        << "it was larger than any listing";
+    QTest::newRow("a server error") << HttpsTestServer::Response{500, "down"}
+                                    << "the server answered with error 500";
+    HttpsTestServer::Response garbled{200, "these bytes are no gzip stream at all"};
+    garbled.headers = {{"Content-Encoding", "gzip"}};
+    QTest::newRow("does not unpack") << garbled << "it could not be unpacked";
+    QTest::newRow("not there") << HttpsTestServer::Response{404, "not here"} << QString();
+    QTest::newRow("no image named") << HttpsTestServer::Response{200, listingPage({})} << QString();
+}
+
+void TestCoverFetcher::unusableListingSaysWhy()
+{
+    // The title screens and snapshots are not there either: the game is
+    // given up, and the listing that could not be used is why.
+    QFETCH(HttpsTestServer::Response, listing);
+    QFETCH(QString, why);
+    m_thumbs->server.setResponse(listingPath(snesFolder, boxarts), listing);
+    makeFetcher();
+    Recorder record(m_fetcher.get());
+    QSignalSpy unusable(m_fetcher.get(), &CoverFetcher::listingUnusable);
+    const QString reason = why.isEmpty() ? QString("No box art found")
+                                         : "The server's box-art listing for \u201c" + snesFolder +
+                                               "\u201d could not be used: " + why + ".";
+    for (int run = 1; run <= 2; ++run) {
+        m_fetcher->fetchMissing({"/r/Lost.sfc"}, {"Lost"}, {"snes"});
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), run, 10000);
+        QCOMPARE(record.failed.last().at(1).toString(), reason);
+        // The run says so too, once; the next run, which asks for the
+        // listing no more, again.
+        QCOMPARE(texts(unusable), QStringList(run, reason).mid(why.isEmpty() ? run : 0));
+    }
+    QCOMPARE(m_thumbs->requestedPaths().count(listingPath(snesFolder, boxarts)), 1);
 }
 
 VESMIRA_TEST_MAIN(TestCoverFetcher)

@@ -2,6 +2,7 @@
 #include "plugins/metadata/datmatch.h"
 #include "plugins/metadata/metadatafetcher.h"
 #include "support/testenvironment.h"
+#include "support/zipwriter.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -82,6 +83,8 @@ private slots:
     void skipsABrokenEntryAndKeepsTheFileUncached();
     void unreachableServerEndsTheRunUntilAskedAgain();
     void askingAgainDuringARunKeepsItsReason();
+    void runThatUsedNoFileSaysWhy_data();
+    void runThatUsedNoFileSaysWhy();
     void readsNoFifoForTheCrc();
 
 private:
@@ -572,6 +575,61 @@ void TestMetadataFetcher::askingAgainDuringARunKeepsItsReason()
     next.startOn(*fetcher);
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
     QCOMPARE(record.savedFor("Far (USA).nes").genre, QString("Found"));
+}
+
+void TestMetadataFetcher::runThatUsedNoFileSaysWhy_data()
+{
+    QTest::addColumn<HttpsTestServer::Response>("answer"); // to every file of the system
+    QTest::addColumn<bool>("genreServed");                 // the genre file answers well all the same
+    QTest::addColumn<bool>("genreCached");                 // a fresh copy of the genre file is at hand
+    QTest::addColumn<QString>("reason");                   // empty: the run used a file
+
+    const HttpsTestServer::Response missing{404, "not here"};
+    QTest::newRow("every file missing") << missing << false << false
+                                        << "The server answered with error 404. It is asked again on the "
+                                           "next scan.";
+    QTest::newRow("every file a server error")
+        << HttpsTestServer::Response{500, "down"} << false << false
+        << "The server answered with error 500. It is asked again on the next scan.";
+    QTest::newRow("every file too large")
+        << HttpsTestServer::Response{200, datGame("Big", "genre", QString(4000, QLatin1Char('x')))} << false
+        << false << "The server sent more than any metadata file holds. It is asked again on the next scan.";
+    HttpsTestServer::Response garbled{200, "these bytes are no gzip stream at all"};
+    garbled.headers = {{"Content-Encoding", "gzip"}};
+    QTest::newRow("every file fails to decompress")
+        << garbled << false << false
+        << "The server's files could not be unpacked. It is asked again on the next scan.";
+    // What could be used was: the run finished, whatever else failed.
+    QTest::newRow("one file downloaded") << missing << true << false << QString();
+    QTest::newRow("one file from the cache") << missing << false << true << QString();
+}
+
+void TestMetadataFetcher::runThatUsedNoFileSaysWhy()
+{
+    QFETCH(HttpsTestServer::Response, answer);
+    QFETCH(bool, genreServed);
+    QFETCH(bool, genreCached);
+    QFETCH(QString, reason);
+    m_server.serveAllKinds(snesDatabase, answer);
+    const QByteArray genre = datGame("Used", "genre", "Puzzle");
+    if (genreServed)
+        m_server.server.setResponse(datPath("genre", snesDatabase), 200, genre);
+    if (genreCached)
+        QVERIFY(test::writeCacheFile("genre", snesDatabase, genre));
+    auto fetcher = makeFetcher();
+    fetcher->setMaxDatBytes(1000);
+    Recorder record(*fetcher);
+    QSignalSpy failed(fetcher.get(), &MetadataFetcher::runFailed);
+    Run run;
+    run.add(m_roms.filePath("used.sfc"), "Used", "snes");
+    for (int i = genreServed || genreCached ? 1 : 0; i < 7; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Metadata download failed "));
+    run.startOn(*fetcher);
+    QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
+    QCOMPARE(failed.size(), reason.isEmpty() ? 0 : 1);
+    if (!reason.isEmpty())
+        QCOMPARE(failed.first().first().toString(), reason);
+    QCOMPARE(record.savedFor("used.sfc").genre, QString(reason.isEmpty() ? "Puzzle" : ""));
 }
 
 void TestMetadataFetcher::readsNoFifoForTheCrc()

@@ -41,6 +41,7 @@ private slots:
     void loadsFromAPluginsFolder();
     void fillsTheLibraryAndTheTitleSurvivesARescan();
     void asksAnUnreachableServerAgainOnlyAfterARescan();
+    void runThatGotNothingSaysItFailed();
 
 private:
     QObject* coordinator() const;
@@ -194,6 +195,23 @@ void TestMetadataPlugin::asksAnUnreachableServerAgainOnlyAfterARescan()
     QTRY_COMPARE_WITH_TIMEOUT(m_library->status(), QString("Metadata update finished"), 10000);
     QCOMPARE(back.requests().size(), 7);
     settings.setValue(metadata::serverHostKey(), m_server.host());
+}
+
+void TestMetadataPlugin::runThatGotNothingSaysItFailed()
+{
+    // A server that is there but lacks every file (a wrong host, a mirror
+    // without the path): no game gets its details, and the user learns why.
+    test::clearMetadataCache();
+    m_server.serveAllKinds(nesDatabase, {404, "not here"});
+    const QString roms = m_folder.filePath("lacking");
+    QVERIFY(test::writeRom(roms + "/Lost Page (USA).nes", test::makeNesRom(false)));
+    m_plugin->attach(m_library.get(), m_emu.get());
+    m_library->addFolder(roms);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->status(),
+                              QString("Metadata update failed. The server answered with error 404. It is "
+                                      "asked again on the next scan."),
+                              10000);
+    QVERIFY(!m_library->fetchingMetadata());
 }
 
 VESMIRA_TEST_MAIN(TestMetadataPlugin)

@@ -16,6 +16,7 @@
 #include "tests/support/qmlcontrollers.h"
 #include "tests/support/romgenerator.h"
 #include "tests/support/testenvironment.h"
+#include "tests/support/writefaults.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -68,6 +69,29 @@ public:
     Q_INVOKABLE QUrl oddFolder() const
     {
         return QUrl::fromLocalFile(test::testRoot() + QStringLiteral("/odd 100% #1? \u00dc"));
+    }
+
+    // A folder with a sub-folder that nobody may list, once the test obeys
+    // file permissions.
+    Q_INVOKABLE QUrl lockedFolder() const
+    {
+        return QUrl::fromLocalFile(test::testRoot() + QStringLiteral("/locked"));
+    }
+
+    // Root lists any folder: while on, the GUI thread and the threads it
+    // starts (the folder listing's among them) obey file permissions.
+    Q_INVOKABLE void obeyFilePermissions(bool on)
+    {
+        if (on)
+            m_obey = std::make_unique<test::ObeyFilePermissions>();
+        else
+            m_obey.reset();
+    }
+
+    // A folder whose name is as long as a file system allows.
+    Q_INVOKABLE QUrl longFolder() const
+    {
+        return QUrl::fromLocalFile(test::testRoot() + QLatin1Char('/') + QString(250, QLatin1Char('L')));
     }
 
     // A BIOS file as the user would copy it into the system folder.
@@ -143,6 +167,7 @@ private:
     test::ProgressStandIn m_progress{m_library};
     test::UpdateServer m_feed;
     QStringList m_opened;
+    std::unique_ptr<test::ObeyFilePermissions> m_obey;
 };
 
 class StartDialogsSetup : public QObject
@@ -175,6 +200,9 @@ public slots:
     void cleanupTestCase()
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        // So that the test folders can go, whoever runs the tests.
+        QFile::setPermissions(test::testRoot() + QStringLiteral("/locked"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_updates.reset();
         m_fixture.reset();
         m_controllers.reset();
@@ -206,6 +234,10 @@ private:
             if (!test::writeRom(file.path, file.bytes))
                 qFatal("cannot write %s", qPrintable(file.path));
         }
+        const QString locked = test::testRoot() + QStringLiteral("/locked");
+        if (!QDir().mkpath(locked + QStringLiteral("/inside")) || !QFile::setPermissions(locked, {}) ||
+            !QDir().mkpath(test::testRoot() + QLatin1Char('/') + QString(250, QLatin1Char('L'))))
+            qFatal("cannot make the chooser's folders");
     }
 
     test::QmlControllers m_controllers;

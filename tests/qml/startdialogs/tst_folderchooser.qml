@@ -67,13 +67,18 @@ TestCase {
         return found
     }
 
-    // Without Return when `enter` is false: the path is left in the field.
-    function typePath(url, enter = true) {
+    // Text as the user types it, without Return when `enter` is false: the
+    // path is then left in the field.
+    function typeText(text, enter = true) {
         keyClick(Qt.Key_L, Qt.ControlModifier)
-        for (const character of decodeURIComponent(url.toString().replace("file://", "")))
+        for (const character of text)
             keyClick(character)
         if (enter)
             keyClick(Qt.Key_Return)
+    }
+
+    function typePath(url, enter = true) {
+        typeText(decodeURIComponent(url.toString().replace("file://", "")), enter)
     }
 
     function test_openTakesTheShownFolderUnlessTheUserSelectedOne_data() {
@@ -81,7 +86,18 @@ TestCase {
         const parent = files.toString().replace(/\/[^/]+$/, "")
         const tree = fixture.folderTree()
         const odd = fixture.oddFolder()
+        // The tree's path as typed from the root: "tmp/…/tree".
+        const fromRoot = decodeURIComponent(tree.toString().replace("file:///", ""))
         return [
+            // A typed path is cleaned before it is listed and named.
+            { tag: "typed relative to the root", start: "file:///", act: "type text", typed: fromRoot,
+              chosen: tree, listed: "alpha_gb" },
+            { tag: "typed relative to the root, then Open", start: "file:///", act: "type text only",
+              typed: fromRoot, chosen: tree },
+            { tag: "typed with doubled slashes and dots", start: parent, act: "type text",
+              typed: ".//tree/./alpha_gb/../beta_nes//", chosen: tree + "/beta_nes" },
+            { tag: "typed up past the root", start: tree, act: "type text", typed: "/../../" + fromRoot,
+              chosen: tree, listed: "beta_nes" },
             { tag: "opened on a folder of files", start: files, act: "", chosen: files },
             { tag: "typed folder of files", start: parent, act: "type", chosen: files },
             // The path in the field is the folder shown, Return or not.
@@ -116,6 +132,14 @@ TestCase {
             tryCompare(chooser, "currentFolder", data.chosen)
         } else if (data.act === "type only") {
             typePath(data.chosen, false)
+        } else if (data.act === "type text") {
+            typeText(data.typed)
+            tryCompare(chooser, "currentFolder", data.chosen)
+            // What the folder holds is listed, not an empty list.
+            if (data.listed)
+                row(data.listed)
+        } else if (data.act === "type text only") {
+            typeText(data.typed, false)
         } else if (data.act.startsWith("type then click ")) {
             typePath(fixture.incomingFolder(), false)
             mouseClick(row(data.act.substring(16)))
@@ -188,5 +212,54 @@ TestCase {
         tryCompare(chooser, "currentFolder", fixture.folderTree())
         tryCompare(list, "count", 2)
         compare(note.visible, false)
+    }
+
+    // A folder that cannot be read says so, and Open takes it neither shown
+    // nor selected, nor typed into the field.
+    function test_unreadableFolderSaysSoAndIsNotTaken_data() {
+        const locked = fixture.lockedFolder()
+        return [
+            { tag: "shown", start: locked, act: "" },
+            { tag: "selected", start: locked.toString().replace(/\/[^/]+$/, ""), act: "click locked" },
+            { tag: "typed", start: fixture.folderTree(), act: "type" }
+        ]
+    }
+    function test_unreadableFolderSaysSoAndIsNotTaken(data) {
+        fixture.obeyFilePermissions(true)
+        chooser = createTemporaryObject(chooserComponent, testCase, { currentFolder: data.start })
+        accepted.clear()
+        accepted.target = chooser
+        chooser.open()
+        tryCompare(chooser, "opened", true)
+        if (data.act === "click locked")
+            mouseClick(row("locked"))
+        else if (data.act === "type")
+            typePath(fixture.lockedFolder(), false)
+        const note = findChild(chooser.contentItem, "listNote")
+        if (data.act === "")
+            tryCompare(note, "visible", true)
+        const noted = data.act === "" ? note.text : ""
+        const open = button("Open")
+        mouseClick(open)
+        const subtitle = findChild(chooser.contentItem, "subtitleLabel")
+        const seen = [accepted.count, chooser.opened, open.enabled, subtitle.text,
+                      data.act === "click locked" ? "" : note.visible && note.text, noted]
+        fixture.obeyFilePermissions(false)
+        const unreadable = "This folder cannot be read (Permission denied)."
+        compare(seen, [0, true, false, "Open needs a folder that can be read",
+                       data.act === "click locked" ? "" : unreadable, data.act === "" ? unreadable : ""])
+    }
+
+    // However long a folder's name, what Open takes is said inside the
+    // dialog.
+    function test_longNameStaysInsideTheDialog() {
+        chooser = createTemporaryObject(chooserComponent, testCase, { currentFolder: fixture.longFolder() })
+        chooser.open()
+        tryCompare(chooser, "opened", true)
+        const subtitle = findChild(chooser.contentItem, "subtitleLabel")
+        verify(subtitle.text.endsWith("L\u201d"), subtitle.text)
+        const right = subtitle.mapToItem(chooser.contentItem, subtitle.width, 0).x
+        verify(right <= chooser.contentItem.width - 20, "the subtitle ends at " + right + " of " + chooser.contentItem.width)
+        verify(subtitle.contentWidth <= subtitle.width, subtitle.contentWidth + " drawn in " + subtitle.width)
     }
 }
