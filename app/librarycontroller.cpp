@@ -27,6 +27,7 @@ constexpr int scanProgressIntervalMs = 100;
 
 LibraryController::LibraryController(EmulationController* emu, QObject* parent) : QObject(parent), m_emu(emu)
 {
+    m_repeatedClicks.watch(QCoreApplication::instance());
     m_scanProgressPause.setSingleShot(true);
     m_scanProgressPause.setInterval(scanProgressIntervalMs);
     connect(&m_scanProgressPause, &QTimer::timeout, this, &LibraryController::showScanProgress);

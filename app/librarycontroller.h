@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/repeatedclicks.h"
 #include "library/gamelibrary.h"
 #include "library/gamelistmodel.h"
 #include "library/selectedgame.h"
@@ -127,6 +128,8 @@ public:
     Q_INVOKABLE void importRoms(const QString& path);
     Q_INVOKABLE void rescan();
     Q_INVOKABLE void toggleFavorite(const QString& path);
+    // False, and nothing started, when asked by a later press of the click
+    // that already started a game.
     Q_INVOKABLE bool launchGame(const QString& path, const QString& coreId, bool ignoreBios = false);
     Q_INVOKABLE void selectGame(const QString& path);
     Q_INVOKABLE void clearSelection();
@@ -247,6 +250,8 @@ private:
     GameLibrary m_gameLibrary;
     GameListModel m_games;
     SelectedGame m_selectedGame;
+    // Tells a click of its own from the rest of the click that started a game.
+    RepeatedClicks m_repeatedClicks;
     ILaunchService* m_launch = nullptr;
     IMetadataService* m_metadata = nullptr;
     ICoverService* m_covers = nullptr;

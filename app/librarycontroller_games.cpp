@@ -74,6 +74,11 @@ bool LibraryController::launchGame(const QString& path, const QString& coreId, b
 {
     if (!m_launch)
         return false;
+    // Every later press of a double or triple click on a Play would end the
+    // game it started and start it again, writing its automatic state in
+    // between.
+    if (!m_repeatedClicks.claim())
+        return false;
     return m_launch->launchGame(path, coreId, ignoreBios, m_gameLibrary.gameByPath(path));
 }
 

@@ -330,6 +330,8 @@ bool SdlVideo::pumpEvents(bool& quit)
         default:
             break;
         }
+        if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN && event.button.clicks < 2)
+            m_clickStart = clickSurface();
         if (menuBarHeight() > 0) {
             const bool wasOpen = m_menu.isOpen();
             if (m_menu.handleEvent(event, winW, winH)) {
@@ -341,6 +343,7 @@ bool SdlVideo::pumpEvents(bool& quit)
         }
         if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN && event.button.button == SDL_BUTTON_LEFT) {
             m_clickPending = true;
+            m_clickRepeated = event.button.clicks >= 2;
             m_clickX = int(event.button.x);
             m_clickY = int(event.button.y);
         }
@@ -366,10 +369,19 @@ bool SdlVideo::consumeClick(int& x, int& y)
     return true;
 }
 
+SdlVideo::ClickSurface SdlVideo::clickSurface() const
+{
+    // Every page number but 0 and 1 is the load page.
+    const int page = !m_hud.paused ? -1 : std::clamp(m_hud.pausePage, 0, 2);
+    return {m_menu.isOpen(), page};
+}
+
 int SdlVideo::consumeAction()
 {
     int x = 0, y = 0;
     if (!consumeClick(x, y))
+        return hud::NoItem;
+    if (m_clickRepeated && clickSurface() != m_clickStart)
         return hud::NoItem;
     return hitTest(x, y);
 }

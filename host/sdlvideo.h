@@ -77,6 +77,10 @@ public:
     }
     bool consumeClick(int& x, int& y);
     // The overlay item under the pending left click (hitTest), -1 without one.
+    // A later press of a double or triple click acts only on the surface its
+    // first press was made on: once that press opened a page of the pause
+    // panel, closed the Game menu or resumed the game, the rest of the click
+    // acts on nothing that came to lie under the pointer.
     int consumeAction();
 
     // Overlay item at a point in window coordinates: 0..3 main-page rows,
@@ -183,6 +187,17 @@ private:
     int m_mouseX = 0, m_mouseY = 0;
     int m_clickX = 0, m_clickY = 0;
     bool m_clickPending = false;
+    // What the window showed at the first press of the latest click, and
+    // whether the pending press is a later one of that click.
+    struct ClickSurface
+    {
+        bool menuOpen = false;
+        int pausePage = -1; // -1 while the game runs
+        bool operator==(const ClickSurface&) const = default;
+    };
+    ClickSurface clickSurface() const;
+    ClickSurface m_clickStart;
+    bool m_clickRepeated = false;
     int m_pendingMenuAction = -1;
     PlayMenu m_menu;
     bool m_menuShown = false;

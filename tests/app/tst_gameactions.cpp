@@ -10,8 +10,13 @@
 #include "urlrecorder.h"
 
 #include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
+#include <QWindow>
 
 using namespace vesmira;
 using namespace vesmira::test;
@@ -197,6 +202,61 @@ private slots:
                               "launchGame " + m_known + "  false"}));
         QCOMPARE(launch.launchedRecords[0].year, QString("1994"));
         QCOMPARE(launch.launchedRecords[1].path, QString());
+    }
+
+    // A game starts once per click: the later presses of the click that
+    // started it (by the window system's time stamps, however late they are
+    // handled) start nothing; a click of its own does, and so does a start
+    // asked for by a key or by no input at all. Steps: "p<ms>" a left press
+    // at that time (":<x>" at another x), "r<ms>" a right press, "d<ms>" Qt's
+    // double click of the press before, "k" a key, "w" the window kept busy
+    // longer than a double click lasts, then "S" a start that starts and "-"
+    // one that does not.
+    void oneStartPerClick_data()
+    {
+        QTest::addColumn<QString>("steps");
+        const QString later = QString::number(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+        QTest::newRow("double and triple click") << "p1000 S p1100 - p1200 -";
+        QTest::newRow("Qt's double click") << "p1000 S p1100 d1100 -";
+        QTest::newRow("a slow start: the next press was queued meanwhile") << "p1000 S w p1150 -";
+        QTest::newRow("a click of its own, later") << "p1000 S p" + later + " S";
+        QTest::newRow("a click of its own, elsewhere") << "p1000 S p1100:60 S";
+        QTest::newRow("another button between") << "p1000 S r1050 p1100 S";
+        QTest::newRow("a key between") << "p1000 S k S";
+        QTest::newRow("no input") << "S S";
+    }
+    void oneStartPerClick()
+    {
+        QFETCH(QString, steps);
+        LibraryController controller(nullptr);
+        waitForStartRead(controller);
+        RecordingLaunch launch;
+        controller.attachLaunch(&launch);
+        QWindow window;
+        for (const QString& step : steps.split(' ')) {
+            if (step == "S" || step == "-") {
+                const qsizetype before = launch.calls.size();
+                controller.launchGame(m_known, "snes9x");
+                QVERIFY2((launch.calls.size() > before) == (step == "S"), qPrintable(step));
+                continue;
+            }
+            if (step == "w") {
+                QThread::msleep(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+                continue;
+            }
+            if (step == "k") {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+                QCoreApplication::sendEvent(&window, &key);
+                continue;
+            }
+            const QStringList timeAndX = step.mid(1).split(':');
+            const QPointF at(timeAndX.value(1, "10").toDouble(), 10);
+            const QEvent::Type type = step[0] == 'd' ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress;
+            const Qt::MouseButton button = step[0] == 'r' ? Qt::RightButton : Qt::LeftButton;
+            QMouseEvent press(type, at, at, at, button, button, Qt::NoModifier);
+            press.setTimestamp(timeAndX[0].toULongLong());
+            QCoreApplication::sendEvent(&window, &press);
+        }
     }
 };
 

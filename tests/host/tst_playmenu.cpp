@@ -345,6 +345,55 @@ private slots:
         QCOMPARE(video.consumeMenuAction(), -1);
     }
 
+    // The rest of a double or triple click whose first press chose an entry
+    // of the Game menu lands, once the menu has closed, on what lay beneath
+    // it: the pause panel, in a small window. It acts on nothing there; a
+    // click of its own does.
+    void restOfAMenuClickActsOnNothingBelow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("two screens, 256 x 384") << QSize(256, 384);
+        QTest::newRow("least window, 160 x 164") << QSize(160, 164);
+    }
+    void restOfAMenuClickActsOnNothingBelow()
+    {
+        QFETCH(QSize, size);
+        SdlVideo video;
+        QVERIFY(video.create("menu", 256, 224));
+        SDL_SetWindowSize(video.sdlWindow(), size.width(), size.height());
+        SDL_SyncWindow(video.sdlWindow());
+        PlayHud hud;
+        hud.paused = true;
+        video.setPlayHud(hud);
+        const PlayMenu& menu = video.gameMenu();
+        const std::vector<MenuItem> entries = menu::gameMenu(hud, false).submenu;
+        int overPanel = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].separator || !entries[i].submenu.empty())
+                continue;
+            const QPoint at = centre(menu.itemRect(0, int(i), size.width(), size.height()));
+            const int below = video.hitTest(at.x(), at.y());
+            if (below < 0)
+                continue;
+            ++overPanel;
+            const QByteArray name = QByteArray::fromStdString(entries[i].label);
+            click(video, centre(menu.titleRect()));
+            hover(video, at);
+            click(video, at);
+            QCOMPARE(video.consumeMenuAction(), entries[i].id);
+            QVERIFY(!video.menuActive());
+            for (Uint8 clicks : {2, 3}) {
+                test::pushMouseButton(video.sdlWindow(), float(at.x()), float(at.y()), SDL_BUTTON_LEFT,
+                                      clicks);
+                pump(video);
+                QVERIFY2(video.consumeAction() == hud::NoItem, name.constData());
+            }
+            click(video, at);
+            QCOMPARE(video.consumeAction(), below);
+        }
+        QVERIFY(overPanel > 0);
+    }
+
     void choiceIsTakenOnce()
     {
         SdlVideo video;

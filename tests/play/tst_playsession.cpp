@@ -1,5 +1,6 @@
 #include "foundation/paths.h"
 #include "host/inputbindings.h"
+#include "host/pausepanel.h"
 #include "host/playhud.h"
 #include "host/playmenu.h"
 #include "play/overlaytexts.h"
@@ -60,7 +61,9 @@ QPoint pauseItemPoint(int item)
     return {-1, -1};
 }
 
-bool pushPointer(Uint32 type, QPoint at)
+// clicks: for a press, 2 for the second of a double click, 3 for the third
+// of a triple click.
+bool pushPointer(Uint32 type, QPoint at, Uint8 clicks = 1)
 {
     SDL_Event event{};
     event.type = type;
@@ -70,10 +73,23 @@ bool pushPointer(Uint32 type, QPoint at)
     } else {
         event.button.button = SDL_BUTTON_LEFT;
         event.button.down = true;
+        event.button.clicks = clicks;
         event.button.x = float(at.x());
         event.button.y = float(at.y());
     }
     return SDL_PushEvent(&event);
+}
+
+// Every slot file of a folder and its bytes.
+QMap<QString, QByteArray> slotFiles(const std::filesystem::path& folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(paths::fromFs(folder));
+    for (const QString& name : dir.entryList({"slot*"}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+    }
+    return files;
 }
 
 int slotFileCount(const std::filesystem::path& folder)
@@ -762,6 +778,111 @@ private slots:
         QVERIFY(pushPointer(SDL_EVENT_MOUSE_BUTTON_DOWN, quit));
         QVERIFY(!input.tick(session));
         QVERIFY(!session.running());
+    }
+
+    // A double or triple click on a row of the pause panel acts as its
+    // first press alone: "Save State" and "Load State" open their page, and
+    // the later presses act on nothing there, whatever slot cell came to lie
+    // under the pointer (the panel scales with the window, so the rows lie
+    // over cells at every size). No slot file changes, and the game's state
+    // is never replaced by a slot's.
+    void pausePanelRowsByMultipleClicks_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("least window, 160 x 164") << QSize(160, 164);
+        QTest::newRow("two screens, 256 x 384") << QSize(256, 384);
+        QTest::newRow("480 x 432") << QSize(480, 432);
+        QTest::newRow("512 x 448") << QSize(512, 448);
+        QTest::newRow("768 x 672") << QSize(768, 672);
+    }
+    void pausePanelRowsByMultipleClicks()
+    {
+        QFETCH(QSize, size);
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY(start(session, "still=1\n"));
+        int count = 0;
+        SDL_Window** windows = SDL_GetWindows(&count);
+        QVERIFY(windows && count == 1);
+        SDL_SetWindowSize(windows[0], size.width(), size.height());
+        SDL_SyncWindow(windows[0]);
+        SDL_free(windows);
+        QCOMPARE(playWindowSize(), size);
+
+        // Ten saved, each of another moment of the game; then the game goes
+        // on, so that its state is none of theirs.
+        for (int slot = 1; slot <= 10; ++slot) {
+            QVERIFY(input.tick(session, {}, 20));
+            QVERIFY(session.saveSlot(slot));
+        }
+        QVERIFY(input.tick(session, {}, 20));
+        const std::filesystem::path folder = session.stateFolder();
+        const QMap<QString, QByteArray> saved = slotFiles(folder);
+        QCOMPARE(saved.size(), 10);
+        auto frame = loadedCoreSymbol<uint64_t (*)()>(testCorePath("vesmira_testcore"), "testcore_frame");
+        QVERIFY(frame);
+
+        PlayHud paused;
+        paused.paused = true;
+        const int area = size.height() - PlayMenu::BarHeight;
+        const hud::PanelLayout layout = hud::pausePanelLayout(paused, size.width(), area);
+        const auto rowPoint = [&](int row, bool rightHalf) {
+            const hud::PanelEntry& entry = layout.entries[size_t(row)];
+            const int x = layout.panel.x + entry.box.x + entry.box.width * (rightHalf ? 3 : 1) / 4;
+            return QPoint(x, PlayMenu::BarHeight + layout.panel.y + entry.box.y + entry.box.height / 2);
+        };
+
+        struct Row
+        {
+            int row;
+            bool staysPaused;
+            int page;
+        };
+        // "Save State", "Load State", "Resume"; "Quit to Library" last.
+        for (const Row& row : {Row{1, true, 1}, Row{2, true, 2}, Row{0, false, 0}}) {
+            for (const Uint8 clicks : {2, 3}) {
+                for (const bool rightHalf : {false, true}) {
+                    const QByteArray what = QByteArray::number(row.row) +
+                                            (rightHalf ? " right, " : " left, ") +
+                                            QByteArray::number(clicks) + " clicks";
+                    if (!session.paused()) {
+                        QVERIFY(input.tick(session, {scancodeOf("P")}));
+                        QVERIFY(input.tick(session));
+                    }
+                    QVERIFY(session.paused());
+                    QCOMPARE(session.playHud().pausePage, 0);
+                    const QPoint at = rowPoint(row.row, rightHalf);
+                    QVERIFY(pushPointer(SDL_EVENT_MOUSE_MOTION, at));
+                    QVERIFY(input.tick(session));
+                    const std::uint64_t runBefore = session.framesRun();
+                    const std::uint64_t frameBefore = frame();
+                    for (Uint8 press = 1; press <= clicks; ++press) {
+                        QVERIFY(pushPointer(SDL_EVENT_MOUSE_BUTTON_DOWN, at, press));
+                        QVERIFY(input.tick(session, {}, 5));
+                    }
+                    QVERIFY2(session.paused() == row.staysPaused, what.constData());
+                    QVERIFY2(session.playHud().pausePage == row.page, what.constData());
+                    QVERIFY2(slotFiles(folder) == saved, what.constData());
+                    QVERIFY2(frame() == frameBefore + (session.framesRun() - runBefore), what.constData());
+                    if (session.paused() && session.playHud().pausePage != 0) {
+                        QVERIFY(input.tick(session, {scancodeOf("Esc")}));
+                        QVERIFY(input.tick(session));
+                    }
+                }
+            }
+        }
+
+        QVERIFY(input.tick(session, {scancodeOf("P")}));
+        QVERIFY(input.tick(session));
+        QVERIFY(session.paused());
+        const QPoint quit = rowPoint(3, false);
+        QVERIFY(pushPointer(SDL_EVENT_MOUSE_BUTTON_DOWN, quit));
+        QVERIFY(!input.tick(session, {}, 5));
+        QVERIFY(pushPointer(SDL_EVENT_MOUSE_BUTTON_DOWN, quit, 2));
+        QVERIFY(!input.tick(session, {}, 5));
+        QVERIFY(!session.running());
+        QCOMPARE(slotFiles(folder), saved);
     }
 
     // With the play window's menu open a tick only presents: no frame runs
