@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,8 @@ private slots:
     void everyStoreOfTheProcessSeesAWrite();
     void fileEditedByHandStillTakesWrites_data();
     void fileEditedByHandStillTakesWrites();
+    void fileKeepsItsPlaceAndRights_data();
+    void fileKeepsItsPlaceAndRights();
 };
 
 void TestSettingsWrite::init()
@@ -336,6 +339,44 @@ void TestSettingsWrite::fileEditedByHandStillTakesWrites()
     QCOMPARE(file.value("theme").toString(), QString("dark"));
     QCOMPARE(file.value("volume").toString(), QString("40"));
     QCOMPARE(file.value("setupComplete").toString(), QString("true"));
+}
+
+void TestSettingsWrite::fileKeepsItsPlaceAndRights_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("rights of its own") << false << 0600;
+    // As dotfile managers set it up.
+    QTest::newRow("a link into another folder") << true << 0640;
+}
+
+// A write replaces the file where it lies, with the rights it had: a link
+// stays a link and the file it points to takes the write.
+void TestSettingsWrite::fileKeepsItsPlaceAndRights()
+{
+    QFETCH(bool, linked);
+    QFETCH(int, mode);
+    QVERIFY(writeSettings(setUpStore()));
+    QTemporaryDir dotfiles;
+    QString file = storeFile();
+    if (linked) {
+        file = dotfiles.filePath("vesmira.conf");
+        QVERIFY(QFile::rename(storeFile(), file));
+        QVERIFY(QFile::link(file, storeFile()));
+    }
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+    QSignalSpy told(&SettingsWriteFailures::instance(), &SettingsWriteFailures::failed);
+    QVERIFY(writeSettings({{"theme", "dark"}}));
+    QCOMPARE(told.count(), 0);
+    QCOMPARE(QFileInfo(storeFile()).isSymLink(), linked);
+    QVERIFY(readAll(file).contains("theme=dark"));
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(mode, 8));
+    if (linked)
+        QCOMPARE(namesIn(dotfiles.path()), QStringList{"vesmira.conf"});
 }
 
 VESMIRA_TEST_MAIN(TestSettingsWrite)

@@ -3,6 +3,7 @@
 #include "host/sdlaudio.h"
 #include "host/sdlinput.h"
 #include "host/sdlvideo.h"
+#include "support/rowinchild.h"
 #include "support/testcorefixture.h"
 #include "support/testenvironment.h"
 
@@ -48,42 +49,67 @@ private slots:
     {
         QTest::addColumn<QString>("core");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QByteArray>("startupFault"); // asked of the test core through the environment
         // The loader's own reason, without the path it repeats.
         const QString missing = dir.path() + "/absent_libretro.so";
         QTest::newRow("no such file") << missing
                                       << "Could not load core: " + missing +
-                                             " (cannot open shared object file: No such file or directory)";
+                                             " (cannot open shared object file: No such file or directory)"
+                                      << QByteArray();
         const QString text = script("not a library", "text_libretro.so");
-        QTest::newRow("not a library") << text << "Could not load core: " + text + " (file too short)";
+        QTest::newRow("not a library")
+            << text << "Could not load core: " + text + " (file too short)" << QByteArray();
         // The library a core needs is what the user has to install.
         const QString needy = testCorePath("vesmira_testcore_missingdep");
         QTest::newRow("a library it needs is missing")
             << needy
             << "Could not load core: " + needy +
                    " (libvesmira_testcore_dependency.so: cannot open shared object file: No such file or "
-                   "directory)";
-        QTest::newRow("required export missing")
-            << testCorePath("vesmira_testcore_nomemorysize") << "Missing symbol: retro_get_memory_size";
+                   "directory)"
+            << QByteArray();
+        QTest::newRow("required export missing") << testCorePath("vesmira_testcore_nomemorysize")
+                                                 << "Missing symbol: retro_get_memory_size" << QByteArray();
         QTest::newRow("API version 2")
-            << testCorePath("vesmira_testcore_api2") << "Unsupported libretro API version";
+            << testCorePath("vesmira_testcore_api2") << "Unsupported libretro API version" << QByteArray();
         // Refused with a reason, never thrown at the caller.
-        QTest::newRow("empty path") << QString() << "Could not load core:  (no core file was given)";
+        QTest::newRow("empty path") << QString() << "Could not load core:  (no core file was given)"
+                                    << QByteArray();
         QTest::newRow("a folder") << dir.path()
                                   << "Could not load core: " + dir.path() +
-                                         " (cannot read file data: Is a directory)";
+                                         " (cannot read file data: Is a directory)"
+                                  << QByteArray();
+        QTest::newRow("crashes as it starts")
+            << testCorePath() << "The emulator core crashed while starting." << QByteArray("init");
     }
 
+    // A core that cannot start is not loaded, no callback reaches the host
+    // any more, and the same host plays with another core next.
     void loadCoreFailures()
     {
         QFETCH(QString, core);
         QFETCH(QString, error);
+        QFETCH(QByteArray, startupFault);
+        if (!startupFault.isEmpty())
+            VESMIRA_ROW_IN_CHILD();
         LibretroHost host;
-        QVERIFY(!host.loadCore(toFs(core)));
+        qputenv("VESMIRA_TESTCORE_FAULT", startupFault);
+        if (!startupFault.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Core raised"));
+        const bool loaded = host.loadCore(toFs(core));
+        qunsetenv("VESMIRA_TESTCORE_FAULT");
+        QVERIFY(!loaded);
         QCOMPARE(QString::fromStdString(host.lastError()), error);
         QVERIFY(!host.coreLoaded());
+        QVERIFY(!host.faulted());
         QCOMPARE(LibretroHost::active, nullptr);
-        // A refused library is closed again.
-        QVERIFY(!loadedCoreSymbol<void (*)()>(core, "retro_init"));
+        // A refused library is closed again; a crashed one stays, as code of
+        // it may still be referenced.
+        QCOMPARE(loadedCoreSymbol<void (*)()>(core, "retro_init") != nullptr, !startupFault.isEmpty());
+
+        QVERIFY(host.loadCore(toFs(testCorePath())));
+        QVERIFY(host.loadGame(toFs(script("fps=60\n", "next.vtc"))));
+        QVERIFY(host.runFrame());
+        QCOMPARE(coreFrame(), 1u);
     }
 
     void loadGameFailures_data()

@@ -306,19 +306,50 @@ private slots:
         }
     }
 
-    // A slot list in the menu's place has a row at its top that leads back
-    // to the Game menu, whose entries then answer clicks again.
+    // A slot list in the menu's place hides the menu: a click below a list
+    // shorter than the menu, where a hidden entry lies, acts on nothing.
+    // The row at the list's top leads back to the Game menu, whose entries
+    // then answer clicks again.
+    void listInPlaceLeadsBack_data()
+    {
+        QTest::addColumn<bool>("unlimited");
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<int>("entry");
+        QTest::newRow("ten slots") << false << 10 << LoadStateEntry;
+        QTest::newRow("unlimited, none saved: a short list") << true << 0 << SaveStateEntry;
+    }
     void listInPlaceLeadsBack()
     {
+        QFETCH(bool, unlimited);
+        QFETCH(int, slotCount);
+        QFETCH(int, entry);
         SdlVideo video;
         QVERIFY(video.create("menu", 256, 224));
         SDL_SetWindowSize(video.sdlWindow(), 256, 384);
         SDL_SyncWindow(video.sdlWindow());
-        video.setPlayHud(PlayHud());
+        PlayHud hud;
+        hud.unlimitedSlots = unlimited;
+        hud.slotCount = slotCount;
+        video.setPlayHud(hud);
         const PlayMenu& menu = video.gameMenu();
-        click(video, centre(menu.titleRect()));
-        click(video, centre(menu.itemRect(0, LoadStateEntry, 256, 384)));
-        QCOMPARE(menu.openSubmenu(), LoadStateEntry);
+        const auto openList = [&] {
+            click(video, centre(menu.titleRect()));
+            click(video, centre(menu.itemRect(0, entry, 256, 384)));
+        };
+        openList();
+        QCOMPARE(menu.openSubmenu(), entry);
+        QVERIFY(menu.submenuInPlace(entry, 256));
+        const MenuRect list = menu.submenuRect(256, 384);
+        for (int hidden = 0; hidden < int(menu.model().submenu.size()); ++hidden) {
+            const QPoint at = centre(menu.itemRect(0, hidden, 256, 384));
+            if (at.y() < list.y + list.height)
+                continue;
+            click(video, at);
+            QVERIFY2(video.consumeMenuAction() == -1, menu.model().submenu[size_t(hidden)].label.c_str());
+            QVERIFY(!video.menuActive());
+            openList();
+            QCOMPARE(menu.openSubmenu(), entry);
+        }
         const MenuRect back = menu.backRect(256, 384);
         QVERIFY(back.width > 0);
         click(video, centre(back));

@@ -365,8 +365,10 @@ private slots:
         QTest::addColumn<int>("games");
         QTest::addColumn<int>("refusedSync");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("one game, its own sync refused") << 1 << int(VesmiraFileSync) << true;
-        QTest::newRow("a few games, their own syncs refused") << 3 << int(VesmiraFileSync) << true;
+        // The files' own syncs only: their folder's sync would fail the
+        // import by itself.
+        QTest::newRow("one game, its own sync refused") << 1 << int(VesmiraRegularFileSync) << true;
+        QTest::newRow("a few games, their own syncs refused") << 3 << int(VesmiraRegularFileSync) << true;
         QTest::newRow("many games, the file system's sync refused")
             << 40 << int(VesmiraFileSystemSync) << true;
         // Its own syncs do not wait for what other programs have written.

@@ -27,6 +27,8 @@ namespace {
 const QString binDir = QStringLiteral(VESMIRA_BIN_DIR);
 // The render loop logs every frame it renders: the first line is the window's first frame.
 const QByteArray firstFrameMarker = "Frame rendered";
+// Logged once a game's core and game are loaded and its window is open.
+const QByteArray gameStartMarker = "Play window opened";
 const QStringList userFolders = {"saves", "system", "states",   "screenshots", "covers",
                                  "roms",  "cores",  "metadata", "updates"};
 
@@ -137,13 +139,15 @@ public:
             m_process.waitForFinished(5000);
         }
     }
-    bool waitForFirstFrame(int timeoutMs = 30000)
+    bool waitForFirstFrame(int timeoutMs = 30000) { return waitForLine(firstFrameMarker, timeoutMs); }
+    // Until the program has logged `text`.
+    bool waitForLine(const QByteArray& text, int timeoutMs = 30000)
     {
         QDeadlineTimer deadline(timeoutMs);
-        while (!m_stderr.contains(firstFrameMarker) && !deadline.hasExpired() &&
+        while (!m_stderr.contains(text) && !deadline.hasExpired() &&
                m_process.state() != QProcess::NotRunning)
             m_process.waitForReadyRead(100);
-        return m_stderr.contains(firstFrameMarker);
+        return m_stderr.contains(text);
     }
     // The normal way a desktop session ends a program.
     bool terminate(int timeoutMs = 20000)
@@ -382,9 +386,10 @@ void TestStartup::runningGameEndsAtShutdown()
     QVERIFY(vesmira::test::writeRom(rom, vesmira::test::makeGameBoyRom(true)));
 
     // The ROM on the command line is copied into the library and played;
-    // a Qt option before it is taken out first.
+    // a Qt option before it is taken out first. The library window shows
+    // before the copy is done: the quit waits for the game's own start.
     Run run(folder, home.environment(), {"-reverse", rom});
-    QVERIFY2(run.waitForFirstFrame(), run.stderrText().constData());
+    QVERIFY2(run.waitForLine(gameStartMarker), run.stderrText().constData());
     QVERIFY(QFileInfo::exists(home.dataDir() + "/roms/gb/Battery Quest.gb"));
     const auto batterySaves = [&home] {
         QStringList found;

@@ -5,6 +5,7 @@
 #include "play/overlaytexts.h"
 #include "playtestsupport.h"
 #include "support/romgenerator.h"
+#include "support/rowinchild.h"
 #include "support/writefaults.h"
 
 #include <QSettings>
@@ -153,6 +154,7 @@ private slots:
     // before the error, no state is written, and the next game plays.
     void crashInFrame()
     {
+        VESMIRA_ROW_IN_CHILD();
         EmulationController emu;
         emu.setCoresDir(testCores);
         const QString crashing = writeGameScript("crashing.nes", "fault=run\nfault_frame=5\n");
@@ -190,13 +192,23 @@ private slots:
         const QString closing = "The emulator core crashed while closing the game.";
         QTest::newRow("API version") << QByteArray("api_version") << QByteArray("segv") << QByteArray()
                                      << starting;
+        QTest::newRow("set environment")
+            << QByteArray("set_environment") << QByteArray("segv") << QByteArray() << starting;
         QTest::newRow("init") << QByteArray("init") << QByteArray("segv") << QByteArray() << starting;
         QTest::newRow("init, abort") << QByteArray("init") << QByteArray("abort") << QByteArray() << starting;
         QTest::newRow("system info") << QByteArray("system_info") << QByteArray("throw") << QByteArray()
                                      << rejected;
         QTest::newRow("AV info") << QByteArray() << QByteArray() << QByteArray("fault=av_info\n") << rejected;
+        QTest::newRow("controller port")
+            << QByteArray() << QByteArray() << QByteArray("fault=controller_port\n") << rejected;
+        QTest::newRow("save RAM read as the game loads")
+            << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=memory\nfault_frame=0\n")
+            << rejected;
         QTest::newRow("automatic state")
             << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=serialize\n")
+            << "The emulator core crashed while saving the state.";
+        QTest::newRow("automatic state's size")
+            << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=serialize_size\n")
             << "The emulator core crashed while saving the state.";
         QTest::newRow("battery save's memory")
             << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=memory\n") << closing;
@@ -207,6 +219,7 @@ private slots:
     }
     void crashOutsideAFrameEndsOnlyTheGame()
     {
+        VESMIRA_ROW_IN_CHILD();
         QFETCH(QByteArray, startupFault);
         QFETCH(QByteArray, startupKind);
         QFETCH(QByteArray, script);
@@ -218,7 +231,8 @@ private slots:
         EmulationController emu;
         emu.setCoresDir(testCores);
         SignalLog log(emu);
-        const bool closing = script.contains("sram");
+        // A game that starts is played and stopped: its crash comes as it ends.
+        const bool closing = !message.endsWith("while starting.") && !message.startsWith("Core rejected");
         QCOMPARE(emu.launch(rom), closing);
         if (closing) {
             // Played a little first: the battery save is then due.

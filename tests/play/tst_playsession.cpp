@@ -5,6 +5,7 @@
 #include "host/playmenu.h"
 #include "play/overlaytexts.h"
 #include "playtestsupport.h"
+#include "support/rowinchild.h"
 #include "support/virtualgamepad.h"
 #include "support/writefaults.h"
 
@@ -247,25 +248,32 @@ private slots:
     // says what the core was doing.
     void crashInStateCall_data()
     {
-        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("saves"); // the fault comes as the saved state is loaded
         QTest::addColumn<QString>("error");
-        QTest::newRow("save") << QByteArray("serialize")
+        const QString loading = "The emulator core crashed while loading the state.";
+        QTest::newRow("save") << QByteArray("fault=serialize\n") << false
                               << "The emulator core crashed while saving the state.";
-        QTest::newRow("load") << QByteArray("unserialize")
-                              << "The emulator core crashed while loading the state.";
+        QTest::newRow("load") << QByteArray("fault=unserialize\n") << true << loading;
+        // The save asks once; the load first for the state it keeps, then
+        // for the size it expects.
+        QTest::newRow("load, the size it expects")
+            << QByteArray("fault=serialize_size\nfault_frame=3\n") << true << loading;
     }
     void crashInStateCall()
     {
-        QFETCH(QByteArray, point);
+        VESMIRA_ROW_IN_CHILD();
+        QFETCH(QByteArray, script);
+        QFETCH(bool, saves);
         QFETCH(QString, error);
         PlaySession session;
         ManualInput input;
         input.attach(session);
-        QVERIFY(start(session, "fault=" + point + "\n"));
+        QVERIFY(start(session, script));
         QVERIFY(input.tick(session));
         const std::filesystem::path folder = session.stateFolder();
         const bool saved = session.saveSlot(1);
-        QCOMPARE(saved, point == "unserialize");
+        QCOMPARE(saved, saves);
         if (saved)
             QVERIFY(!session.loadSlot(1));
         QCOMPARE(QString::fromStdString(session.lastError()), error);

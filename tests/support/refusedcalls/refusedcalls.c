@@ -10,6 +10,7 @@
 #include <stdarg.h>
 #include <stdatomic.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -51,6 +52,16 @@ static int refused(int call)
         kill(getpid(), -error);
     errno = error;
     return 1;
+}
+
+// A sync refused for the file that fd names: any file, or regular files only.
+static int syncRefused(int fd)
+{
+    struct stat info;
+    if (atomic_load(&refusals[VesmiraRegularFileSync]) != 0 && fstat(fd, &info) == 0 &&
+        S_ISREG(info.st_mode) && refused(VesmiraRegularFileSync))
+        return 1;
+    return refused(VesmiraFileSync);
 }
 
 static void countSync(void)
@@ -173,7 +184,7 @@ EXPORTED int fsync(int fd)
 {
     static int (*real)(int);
     countSync();
-    if (refused(VesmiraFileSync))
+    if (syncRefused(fd))
         return -1;
     if (!real)
         real = (int (*)(int))next("fsync");
@@ -184,7 +195,7 @@ EXPORTED int fdatasync(int fd)
 {
     static int (*real)(int);
     countSync();
-    if (refused(VesmiraFileSync))
+    if (syncRefused(fd))
         return -1;
     if (!real)
         real = (int (*)(int))next("fdatasync");

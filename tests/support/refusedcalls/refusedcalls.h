@@ -24,6 +24,7 @@ enum VesmiraRefusableCall {
     VesmiraRename,          // rename()
     VesmiraWrite,           // write()
     VesmiraKernelCopy,      // copy_file_range()
+    VesmiraRegularFileSync, // fsync() and fdatasync() of a regular file; a folder's pass
     VesmiraRefusableCallCount
 };
 // From now on `call` fails with `error`; 0 lets it through again. A

@@ -20,7 +20,8 @@
 //                     av_info, unload, deinit, memory (the save RAM's address,
 //                     once the game has run); load_late (loading, after the
 //                     variant's set-up: the OpenGL core's context request); the
-//                     OpenGL core also context_reset and context_destroy
+//                     OpenGL core also context_reset and context_destroy;
+//                     controller_port, serialize_size (see fault_frame)
 //   fault_kind=segv   segv, fpe, throw, abort (what an assert ends in) or
 //                     hang (the call never returns)
 //   partial_load=0    1: a state the core refuses still sets its frame counter
@@ -28,7 +29,10 @@
 //   mark=/some/file   a file the core creates as it reaches its fault point, so
 //                     a test knows it got there (it may never come back)
 //   fault_frame=1     for fault=run, the frame that fails; for fault=memory,
-//                     the frames that must have run first
+//                     the frames that must have run first (0: the read as the
+//                     game loads); for fault=serialize_size, the call that
+//                     fails (a state load asks twice: for the state it keeps,
+//                     then for the size it expects)
 //   reject=0          1: retro_load_game answers false; late: it answers false
 //                     after the variant's set-up (the OpenGL core's request)
 //   still=0           1: the first picture is sent again every frame (no drawing work)
@@ -39,8 +43,8 @@
 //   dir=/some/folder  one more folder that must exist then (repeatable)
 //
 // Calls made before any game is loaded fail on request of the environment:
-// VESMIRA_TESTCORE_FAULT names the call (api_version, init, system_info) and
-// VESMIRA_TESTCORE_FAULT_KIND the kind, as fault_kind does.
+// VESMIRA_TESTCORE_FAULT names the call (api_version, set_environment, init,
+// system_info) and VESMIRA_TESTCORE_FAULT_KIND the kind, as fault_kind does.
 
 #include "host/libretro_api.h"
 

@@ -30,6 +30,7 @@ std::vector<uint8_t> saveRam;
 namespace {
 
 uint64_t samplesSent = 0;
+uint64_t stateSizeCalls = 0;
 double sampleDebt = 0.0;
 std::vector<int16_t> audioBuffer;
 
@@ -273,6 +274,7 @@ using namespace testcore;
 
 TESTCORE_EXPORT void retro_set_environment(retro_environment_t cb)
 {
+    startupFaultAt("set_environment");
     callbacks.environment = cb;
 }
 TESTCORE_EXPORT void retro_set_video_refresh(retro_video_refresh_t cb)
@@ -347,7 +349,10 @@ TESTCORE_EXPORT void retro_get_system_av_info(retro_system_av_info* info)
     info->timing.sample_rate = script.rate;
 }
 
-TESTCORE_EXPORT void retro_set_controller_port_device(unsigned, unsigned) {}
+TESTCORE_EXPORT void retro_set_controller_port_device(unsigned, unsigned)
+{
+    faultAt("controller_port");
+}
 
 TESTCORE_EXPORT bool retro_load_game(const retro_game_info* game)
 {
@@ -368,6 +373,7 @@ TESTCORE_EXPORT bool retro_load_game(const retro_game_info* game)
         script = parseScript(text);
     }
     frame = 0;
+    stateSizeCalls = 0;
     saveRam.assign(script.sramSize, 0);
     faultAt("load");
     if (script.checkDirs && !foldersPresent())
@@ -430,6 +436,8 @@ TESTCORE_EXPORT size_t retro_get_memory_size(unsigned id)
 #ifndef TESTCORE_NO_SERIALIZE_SIZE
 TESTCORE_EXPORT size_t retro_serialize_size()
 {
+    if (script.fault == "serialize_size" && ++stateSizeCalls == script.faultFrame)
+        faultAt("serialize_size");
     return script.stateSize;
 }
 #endif
