@@ -8,19 +8,21 @@ class QEvent;
 
 namespace vesmira {
 
-// Tells the later presses of a double or triple click from clicks of their
-// own, so that an action a click started is not started again by the rest
-// of that click: the press itself (a button's click, a list's double click)
-// or the surface it lands on once the first press has closed a menu or a
-// dialog. Presses count as one click the way the window system counts them:
-// by their own time stamps, the double-click interval and distance, so a
-// first press that keeps the window busy for a while changes nothing.
+// Tells the later presses of a double or triple click (or the later taps of
+// a double tap) from clicks of their own, so that an action a click started
+// is not started again by the rest of that click: the press itself (a
+// button's click, a list's double click) or the surface it lands on once the
+// first press has closed a menu or a dialog. Presses count as one click the
+// way the window system counts them: by their own time stamps, the
+// double-click interval and distance, so a first press that keeps the window
+// busy for a while changes nothing.
 class RepeatedClicks : public QObject
 {
 public:
     explicit RepeatedClicks(QObject* parent = nullptr) : QObject(parent) {}
 
-    // Watches the presses and keys of a GUI application; nothing otherwise.
+    // Watches the presses, taps and keys of a GUI application; nothing
+    // otherwise.
     void watch(QCoreApplication* application);
 
     // True, and from then on false for every later press of the click that
@@ -32,6 +34,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Counted apart from every mouse button.
+    static constexpr int TouchButton = -1;
+    void notePress(quint64 time, QPointF at, int button, int distance, bool samePress);
+
     quint64 m_clicks = 0;  // clicks seen so far
     quint64 m_current = 0; // the click the latest press belongs to; 0 after a key
     quint64 m_claimed = 0;
