@@ -30,6 +30,7 @@ bool RepeatedClicks::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
         m_current = 0;
+        m_gameEnded.invalidate();
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -69,8 +70,13 @@ void RepeatedClicks::notePress(quint64 time, QPointF at, int button, int distanc
          (time >= m_lastPressTime &&
           time - m_lastPressTime < quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
           moved.x() * moved.x() + moved.y() * moved.y() <= double(distance) * distance));
-    if (!sameClick)
+    if (!sameClick) {
         m_current = ++m_clicks;
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        if (m_gameEnded.isValid() && !m_gameEnded.hasExpired(interval))
+            m_claimed = m_current;
+        m_gameEnded.invalidate();
+    }
     m_lastPressTime = time;
     m_lastPressAt = at;
     m_lastButton = button;

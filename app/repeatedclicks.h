@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 
@@ -30,6 +31,12 @@ public:
     // input at all).
     bool claim();
 
+    // A game has ended. The play window is not watched here: when a click on
+    // it ended the game, its later presses land on the window that the play
+    // window left uncovered. So a click that starts within the double-click
+    // interval after the end counts as already claimed.
+    void gameEnded() { m_gameEnded.start(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -44,6 +51,7 @@ private:
     quint64 m_lastPressTime = 0;
     QPointF m_lastPressAt;
     int m_lastButton = 0;
+    QElapsedTimer m_gameEnded; // invalid once a click or a key came after the end
 };
 
 } // namespace vesmira
