@@ -46,6 +46,7 @@ LibraryController::LibraryController(EmulationController* emu, QObject* parent) 
     if (m_emu) {
         connect(m_emu, &EmulationController::errorOccurred, this, &LibraryController::setStatus);
         connect(m_emu, &EmulationController::stopped, this, [this] {
+            m_repeatedClicks.gameEnded();
             if (m_status.startsWith(QLatin1String("Playing")))
                 setStatus(QStringLiteral("Ready"));
             // The session wrote its states until now; the details count them.

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
+#include <QTouchEvent>
 
 namespace vesmira {
 
@@ -29,34 +30,56 @@ bool RepeatedClicks::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
         m_current = 0;
+        m_gameEnded.invalidate();
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<const QMouseEvent*>(event);
-        const QStyleHints* hints = QGuiApplication::styleHints();
-        const quint64 time = mouse->timestamp();
-        const QPointF at = mouse->globalPosition();
-        const QPointF moved = at - m_lastPressAt;
-        const int distance = hints->mouseDoubleClickDistance();
+        // A tap is counted as a touch, below, whatever mouse events it may
+        // also be turned into.
+        if (mouse->device() && mouse->device()->type() == QInputDevice::DeviceType::TouchScreen)
+            break;
         // Qt sends the second press of a double click twice: as a press,
         // then as a double click.
-        const bool samePress = event->type() == QEvent::MouseButtonDblClick;
-        const bool sameClick =
-            m_current != 0 && int(mouse->button()) == m_lastButton &&
-            (samePress || (time >= m_lastPressTime &&
-                           time - m_lastPressTime < quint64(hints->mouseDoubleClickInterval()) &&
-                           moved.x() * moved.x() + moved.y() * moved.y() <= double(distance) * distance));
-        if (!sameClick)
-            m_current = ++m_clicks;
-        m_lastPressTime = time;
-        m_lastPressAt = at;
-        m_lastButton = int(mouse->button());
+        notePress(mouse->timestamp(), mouse->globalPosition(), int(mouse->button()),
+                  QGuiApplication::styleHints()->mouseDoubleClickDistance(),
+                  event->type() == QEvent::MouseButtonDblClick);
+        break;
+    }
+    case QEvent::TouchBegin: {
+        // Qt Quick hands a tap to its items as a click of the mouse, and a
+        // second tap as a double click: a tap counts as a press.
+        const auto* touch = static_cast<const QTouchEvent*>(event);
+        if (!touch->points().isEmpty())
+            notePress(touch->timestamp(), touch->points().first().globalPosition(), TouchButton,
+                      QGuiApplication::styleHints()->touchDoubleTapDistance(), false);
         break;
     }
     default:
         break;
     }
     return false;
+}
+
+void RepeatedClicks::notePress(quint64 time, QPointF at, int button, int distance, bool samePress)
+{
+    const QPointF moved = at - m_lastPressAt;
+    const bool sameClick =
+        m_current != 0 && button == m_lastButton &&
+        (samePress ||
+         (time >= m_lastPressTime &&
+          time - m_lastPressTime < quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+          moved.x() * moved.x() + moved.y() * moved.y() <= double(distance) * distance));
+    if (!sameClick) {
+        m_current = ++m_clicks;
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        if (m_gameEnded.isValid() && !m_gameEnded.hasExpired(interval))
+            m_claimed = m_current;
+        m_gameEnded.invalidate();
+    }
+    m_lastPressTime = time;
+    m_lastPressAt = at;
+    m_lastButton = button;
 }
 
 } // namespace vesmira

@@ -451,9 +451,13 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
     case SDL_EVENT_MOUSE_BUTTON_DOWN: {
         const int x = int(event.button.x), y = int(event.button.y);
         // Every later press of the same double or triple click belongs to
-        // the press that swapped the columns.
-        const bool restOfSwap = m_columnSwapped && event.button.clicks >= 2;
-        m_columnSwapped = restOfSwap;
+        // the press that swapped the columns. The window system counts each
+        // button's clicks apart: another button's press between them leaves
+        // that be.
+        const bool left = event.button.button == SDL_BUTTON_LEFT;
+        const bool restOfSwap = left && m_columnSwapped && event.button.clicks >= 2;
+        if (left)
+            m_columnSwapped = restOfSwap;
         const Hit hit = hitAt(x, y, windowWidth, windowHeight);
         if (!m_open) {
             if (hit.level == 2 && event.button.button == SDL_BUTTON_LEFT) {
@@ -468,7 +472,7 @@ bool PlayMenu::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
             close(); // like a click outside a native menu, the click ends there
             return true;
         }
-        if (event.button.button == SDL_BUTTON_LEFT && !restOfSwap)
+        if (left && !restOfSwap)
             choose(hit, windowWidth);
         return true;
     }

@@ -330,7 +330,12 @@ bool SdlVideo::pumpEvents(bool& quit)
         default:
             break;
         }
-        if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN && event.button.clicks < 2)
+        // The window system counts the clicks of each button apart: a press
+        // of another button between the presses of a left click starts
+        // nothing here.
+        const bool leftPress =
+            event.type == SDL_EVENT_MOUSE_BUTTON_DOWN && event.button.button == SDL_BUTTON_LEFT;
+        if (leftPress && event.button.clicks < 2)
             m_clickStart = clickSurface();
         if (menuBarHeight() > 0) {
             const bool wasOpen = m_menu.isOpen();
@@ -341,7 +346,11 @@ bool SdlVideo::pumpEvents(bool& quit)
                 continue;
             }
         }
-        if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN && event.button.button == SDL_BUTTON_LEFT) {
+        if (leftPress) {
+            // An earlier press of this click not yet taken goes first; this
+            // one would then be judged on what that press made the window show.
+            if (m_clickPending && event.button.clicks >= 2)
+                continue;
             m_clickPending = true;
             m_clickRepeated = event.button.clicks >= 2;
             m_clickX = int(event.button.x);
@@ -373,7 +382,11 @@ SdlVideo::ClickSurface SdlVideo::clickSurface() const
 {
     // Every page number but 0 and 1 is the load page.
     const int page = !m_hud.paused ? -1 : std::clamp(m_hud.pausePage, 0, 2);
-    return {m_menu.isOpen(), page};
+    // The panel scales with the window, and the strip moves it down.
+    int width = 0, height = 0;
+    if (m_window)
+        SDL_GetWindowSize(m_window, &width, &height);
+    return {m_menu.isOpen(), page, width, height, menuBarHeight()};
 }
 
 int SdlVideo::consumeAction()

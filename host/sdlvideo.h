@@ -79,8 +79,10 @@ public:
     // The overlay item under the pending left click (hitTest), -1 without one.
     // A later press of a double or triple click acts only on the surface its
     // first press was made on: once that press opened a page of the pause
-    // panel, closed the Game menu or resumed the game, the rest of the click
-    // acts on nothing that came to lie under the pointer.
+    // panel, closed the Game menu or resumed the game, or the window took
+    // another size, the rest of the click acts on nothing that came to lie
+    // under the pointer. Presses of one click that arrive together act as
+    // their first.
     int consumeAction();
 
     // Overlay item at a point in window coordinates: 0..3 main-page rows,
@@ -193,6 +195,7 @@ private:
     {
         bool menuOpen = false;
         int pausePage = -1; // -1 while the game runs
+        int width = 0, height = 0, bar = 0;
         bool operator==(const ClickSurface&) const = default;
     };
     ClickSurface clickSurface() const;

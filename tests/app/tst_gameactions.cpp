@@ -207,11 +207,13 @@ private slots:
     // A game starts once per click: the later presses of the click that
     // started it (by the window system's time stamps, however late they are
     // handled) start nothing; a click of its own does, and so does a start
-    // asked for by a key or by no input at all. Steps: "p<ms>" a left press
-    // at that time (":<x>" at another x), "r<ms>" a right press, "d<ms>" Qt's
-    // double click of the press before, "k" a key, "w" the window kept busy
-    // longer than a double click lasts, then "S" a start that starts and "-"
-    // one that does not.
+    // asked for by a key or by no input at all. A game ended by a click on
+    // the play window leaves the rest of that click to the library window:
+    // the click that starts there right after the end starts nothing.
+    // Steps: "p<ms>" a left press at that time (":<x>" at another x), "r<ms>"
+    // a right press, "d<ms>" Qt's double click of the press before, "k" a
+    // key, "w" the window kept busy longer than a double click lasts, "e" the
+    // game ends, then "S" a start that starts and "-" one that does not.
     void oneStartPerClick_data()
     {
         QTest::addColumn<QString>("steps");
@@ -224,11 +226,16 @@ private slots:
         QTest::newRow("another button between") << "p1000 S r1050 p1100 S";
         QTest::newRow("a key between") << "p1000 S k S";
         QTest::newRow("no input") << "S S";
+        QTest::newRow("right after a game ended") << "e p1000 - p1100 d1100 -";
+        QTest::newRow("right after a game ended, then a click of its own") << "e p1000 - p" + later + " S";
+        QTest::newRow("long after a game ended") << "e w p1000 S";
+        QTest::newRow("a key after a game ended") << "e k p1000 S";
     }
     void oneStartPerClick()
     {
         QFETCH(QString, steps);
-        LibraryController controller(nullptr);
+        EmulationController emu;
+        LibraryController controller(&emu);
         waitForStartRead(controller);
         RecordingLaunch launch;
         controller.attachLaunch(&launch);
@@ -242,6 +249,10 @@ private slots:
             }
             if (step == "w") {
                 QThread::msleep(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+                continue;
+            }
+            if (step == "e") {
+                emit emu.stopped();
                 continue;
             }
             if (step == "k") {

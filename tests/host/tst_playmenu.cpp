@@ -74,6 +74,21 @@ void openSubmenu(SdlVideo& video, int entry)
 
 constexpr int SaveStateEntry = 5;
 constexpr int LoadStateEntry = 6;
+constexpr int NarrowWidth = 256, NarrowHeight = 384; // two stacked screens
+
+// Opens, by clicks, the Game menu and the slot list at `entry` of its
+// dropdown in a window so narrow that the list takes the menu's place.
+void openListInPlace(SdlVideo& video, int entry)
+{
+    QVERIFY(video.create("menu", 256, 224));
+    SDL_SetWindowSize(video.sdlWindow(), NarrowWidth, NarrowHeight);
+    SDL_SyncWindow(video.sdlWindow());
+    video.setPlayHud(PlayHud());
+    const PlayMenu& menu = video.gameMenu();
+    click(video, centre(menu.titleRect()));
+    click(video, centre(menu.itemRect(0, entry, NarrowWidth, NarrowHeight)));
+    QCOMPARE(menu.openSubmenu(), entry);
+}
 
 } // namespace
 
@@ -358,6 +373,44 @@ private slots:
         QCOMPARE(video.consumeMenuAction(), -1);
         click(video, centre(menu.itemRect(0, LoadStateEntry + 4, 256, 384)));
         QCOMPARE(video.consumeMenuAction(), int(menu::Stop));
+    }
+
+    // The window system counts each button's clicks apart: a press of
+    // another button between the presses of the left click that put a list
+    // in the menu's place (or the menu back in the list's) leaves the rest
+    // of that click acting on nothing.
+    void restOfAColumnClickPastAnotherButton_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("backRow");
+        QTest::newRow("right press, the list opened") << int(SDL_BUTTON_RIGHT) << false;
+        QTest::newRow("middle press, the list opened") << int(SDL_BUTTON_MIDDLE) << false;
+        QTest::newRow("right press, back to the menu") << int(SDL_BUTTON_RIGHT) << true;
+    }
+    void restOfAColumnClickPastAnotherButton()
+    {
+        QFETCH(int, button);
+        QFETCH(bool, backRow);
+        SdlVideo video;
+        openListInPlace(video, SaveStateEntry);
+        if (QTest::currentTestFailed())
+            return;
+        const PlayMenu& menu = video.gameMenu();
+        QPoint at = centre(menu.itemRect(0, SaveStateEntry, NarrowWidth, NarrowHeight));
+        if (backRow) {
+            at = centre(menu.backRect(NarrowWidth, NarrowHeight));
+            click(video, at);
+            QCOMPARE(menu.openSubmenu(), -1);
+        }
+        test::pushMouseButton(video.sdlWindow(), float(at.x()), float(at.y()), Uint8(button), 1);
+        pump(video);
+        for (Uint8 clicks : {2, 3}) {
+            test::pushMouseButton(video.sdlWindow(), float(at.x()), float(at.y()), SDL_BUTTON_LEFT, clicks);
+            pump(video);
+            QCOMPARE(video.consumeMenuAction(), -1);
+            QVERIFY(video.menuActive());
+            QCOMPARE(menu.openSubmenu(), backRow ? -1 : SaveStateEntry);
+        }
     }
 
     // A list opened beside the menu would come to lie over it, under the

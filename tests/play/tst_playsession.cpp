@@ -64,7 +64,7 @@ QPoint pauseItemPoint(int item)
 
 // clicks: for a press, 2 for the second of a double click, 3 for the third
 // of a triple click.
-bool pushPointer(Uint32 type, QPoint at, Uint8 clicks = 1)
+bool pushPointer(Uint32 type, QPoint at, Uint8 clicks = 1, Uint8 button = SDL_BUTTON_LEFT)
 {
     SDL_Event event{};
     event.type = type;
@@ -72,13 +72,23 @@ bool pushPointer(Uint32 type, QPoint at, Uint8 clicks = 1)
         event.motion.x = float(at.x());
         event.motion.y = float(at.y());
     } else {
-        event.button.button = SDL_BUTTON_LEFT;
+        event.button.button = button;
         event.button.down = true;
         event.button.clicks = clicks;
         event.button.x = float(at.x());
         event.button.y = float(at.y());
     }
     return SDL_PushEvent(&event);
+}
+
+// The one play window; null without exactly one.
+SDL_Window* playWindow()
+{
+    int count = 0;
+    SDL_Window** windows = SDL_GetWindows(&count);
+    SDL_Window* window = windows && count == 1 ? windows[0] : nullptr;
+    SDL_free(windows);
+    return window;
 }
 
 // Every slot file of a folder and its bytes.
@@ -119,6 +129,25 @@ class PlaySessionTest : public QObject
             *romPath = rom;
         return session.begin(fsPath(testCorePath("vesmira_testcore")), fsPath(rom),
                              fsPath(paths::systemDir()), fsPath(paths::saveDir()), "nes");
+    }
+
+    // A still game in a play window of the given size, its ten slots saved,
+    // each of another moment of the game; then the game goes on, so that its
+    // state is none of theirs.
+    void startWithTenSlots(PlaySession& session, ManualInput& input, QSize size)
+    {
+        QVERIFY(start(session, "still=1\n"));
+        SDL_Window* window = playWindow();
+        QVERIFY(window);
+        SDL_SetWindowSize(window, size.width(), size.height());
+        SDL_SyncWindow(window);
+        QCOMPARE(playWindowSize(), size);
+        for (int slot = 1; slot <= 10; ++slot) {
+            QVERIFY(input.tick(session, {}, 20));
+            QVERIFY(session.saveSlot(slot));
+        }
+        QVERIFY(input.tick(session, {}, 20));
+        QCOMPARE(slotFiles(session.stateFolder()).size(), 10);
     }
 
 private slots:
@@ -809,25 +838,11 @@ private slots:
         PlaySession session;
         ManualInput input;
         input.attach(session);
-        QVERIFY(start(session, "still=1\n"));
-        int count = 0;
-        SDL_Window** windows = SDL_GetWindows(&count);
-        QVERIFY(windows && count == 1);
-        SDL_SetWindowSize(windows[0], size.width(), size.height());
-        SDL_SyncWindow(windows[0]);
-        SDL_free(windows);
-        QCOMPARE(playWindowSize(), size);
-
-        // Ten saved, each of another moment of the game; then the game goes
-        // on, so that its state is none of theirs.
-        for (int slot = 1; slot <= 10; ++slot) {
-            QVERIFY(input.tick(session, {}, 20));
-            QVERIFY(session.saveSlot(slot));
-        }
-        QVERIFY(input.tick(session, {}, 20));
+        startWithTenSlots(session, input, size);
+        if (QTest::currentTestFailed())
+            return;
         const std::filesystem::path folder = session.stateFolder();
         const QMap<QString, QByteArray> saved = slotFiles(folder);
-        QCOMPARE(saved.size(), 10);
         auto frame = loadedCoreSymbol<uint64_t (*)()>(testCorePath("vesmira_testcore"), "testcore_frame");
         QVERIFY(frame);
 
@@ -890,6 +905,106 @@ private slots:
         QVERIFY(pushPointer(SDL_EVENT_MOUSE_BUTTON_DOWN, quit, 2));
         QVERIFY(!input.tick(session, {}, 5));
         QVERIFY(!session.running());
+        QCOMPARE(slotFiles(folder), saved);
+    }
+
+    // The rest of a click stays the rest of it whatever comes between its
+    // presses: a press of another button (which the window system counts
+    // apart), a change of the window's size that moves the slot cells under
+    // the pointer (after a first press that saved and left the save page
+    // open), or nothing at all, when the presses arrive together in one tick:
+    // the click acts as its first press alone, and no other slot is written.
+    void restOfAClickWhateverComesBetween_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::newRow("a right press") << "right";
+        QTest::newRow("a middle press") << "middle";
+        QTest::newRow("a resize, on the save page") << "resize";
+        QTest::newRow("nothing: one tick for both presses") << "none";
+    }
+    void restOfAClickWhateverComesBetween()
+    {
+        QFETCH(QString, between);
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        const QSize small(256, 384), big(768, 672);
+        startWithTenSlots(session, input, small);
+        if (QTest::currentTestFailed())
+            return;
+        const std::filesystem::path folder = session.stateFolder();
+        QMap<QString, QByteArray> saved = slotFiles(folder);
+        QVERIFY(input.tick(session, {scancodeOf("P")}));
+        QVERIFY(input.tick(session));
+        QVERIFY(session.paused());
+
+        PlayHud hud;
+        hud.paused = true;
+        const auto hit = [&](QSize size, int page, QPoint at) {
+            hud.pausePage = page;
+            return hud::hitTest(hud, size.width(), size.height() - PlayMenu::BarHeight, at.x(),
+                                at.y() - PlayMenu::BarHeight);
+        };
+        const auto press = [&](QPoint at, Uint8 clicks, Uint8 button = SDL_BUTTON_LEFT) {
+            QVERIFY(pushPointer(SDL_EVENT_MOUSE_BUTTON_DOWN, at, clicks, button));
+        };
+        const auto tick = [&] { QVERIFY(input.tick(session, {}, 5)); };
+
+        if (between == "resize") {
+            // A point on one slot cell at the small size and on another at
+            // the big one.
+            QPoint at(-1, -1);
+            for (int y = 0; y < small.height() && at.x() < 0; y += 2) {
+                for (int x = 0; x < small.width() && at.x() < 0; x += 2) {
+                    const int here = hit(small, 1, {x, y}), there = hit(big, 1, {x, y});
+                    if (here >= 10 && here < 20 && there >= 10 && there < 20 && there != here)
+                        at = {x, y};
+                }
+            }
+            QVERIFY(at.x() >= 0);
+            const QString first = QStringLiteral("slot%1.state").arg(hit(small, 1, at) - 9);
+            QVERIFY(saved.contains(first));
+            press(pauseItemPoint(1), 1);
+            tick();
+            QCOMPARE(session.playHud().pausePage, 1);
+            QVERIFY(pushPointer(SDL_EVENT_MOUSE_MOTION, at));
+            tick();
+            press(at, 1);
+            tick();
+            QCOMPARE(session.playHud().pausePage, 1);
+            QVERIFY(slotFiles(folder)[first] != saved[first]);
+            saved[first] = slotFiles(folder)[first];
+            SDL_SetWindowSize(playWindow(), big.width(), big.height());
+            SDL_SyncWindow(playWindow());
+            tick();
+            QCOMPARE(playWindowSize(), big);
+            press(at, 2);
+            tick();
+        } else {
+            // "Save State", over the right column of slot cells; in one
+            // tick, at its foot, with the second press on "Load State" a
+            // few pixels lower.
+            const QPoint load = pauseItemPoint(2) + QPoint(small.width() / 4, 0);
+            const QPoint at =
+                between == "none" ? load - QPoint(0, 10) : pauseItemPoint(1) + QPoint(small.width() / 4, 0);
+            QCOMPARE(hit(small, 0, at), 1);
+            QVERIFY(hit(small, 1, at) >= 10);
+            press(at, 1);
+            if (between == "none") {
+                QCOMPARE(hit(small, 0, load), 2);
+                press(load, 2);
+                tick();
+            } else {
+                tick();
+                QCOMPARE(session.playHud().pausePage, 1);
+                press(at, 1, between == "right" ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE);
+                tick();
+                press(at, 2);
+                tick();
+            }
+        }
+        QVERIFY(session.paused());
+        QCOMPARE(session.playHud().pausePage, 1);
         QCOMPARE(slotFiles(folder), saved);
     }
 
