@@ -97,9 +97,14 @@ private:
     bool loadCachedDat(const QString& database, const QString& kind);
     void onDatReply(QNetworkReply* reply, const QString& database, const QString& kind);
     // The server's host could not be resolved or refused the connection:
-    // the run stops waiting for it, and it is not asked again until the
-    // user asks or a download succeeds.
+    // the run stops waiting for it (endUnderWay), and it is not asked again
+    // until the user asks or a download succeeds.
     void onServerUnreachable(const QString& reason);
+    // Ends the downloads still under way while the server counts as
+    // unreachable. Qt answers only some of the requests queued behind a
+    // host lookup that fails and leaves the others waiting for their
+    // time-out, which kept an offline run going 30 s.
+    void endUnderWay();
     // Keeps the run's first failure for runFailed().
     void noteFailure(const QString& reason);
     bool databasesSettled(const QString& systemId) const;

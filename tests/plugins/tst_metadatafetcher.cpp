@@ -533,9 +533,10 @@ void TestMetadataFetcher::unreachableServerEndsTheRunUntilAskedAgain()
 void TestMetadataFetcher::askingAgainDuringARunKeepsItsReason()
 {
     // A scan while a run waits on a server that went missing asks again for
-    // the next run; this one still ends as unreachable, however its last
-    // downloads end. They answer only once the scan asked, so that no
-    // time-out decides the order.
+    // the next run; this one still ends as unreachable. The downloads still
+    // under way end with it instead of waiting for their time-out, as those
+    // queued behind a failed host lookup do in Qt: here the server holds
+    // the SNES files and never answers, and the time-out is far off.
     HttpsTestServer plain(HttpsTestServer::Scheme::Http);
     QVERIFY2(plain.start(), qPrintable(plain.errorString()));
     auto gone = std::make_unique<HttpsTestServer>(HttpsTestServer::Scheme::Http);
@@ -543,28 +544,32 @@ void TestMetadataFetcher::askingAgainDuringARunKeepsItsReason()
     const QUrl nowhere = gone->url("/nowhere.dat");
     gone.reset();
     const QString nesDatabase = "Nintendo - Nintendo Entertainment System";
-    HttpsTestServer::Response late{503, "busy"};
-    late.held = true;
+    HttpsTestServer::Response held{503, "busy"};
+    held.held = true;
     for (const QString& kind : test::allKinds) {
         plain.setRedirect(datPath(kind, nesDatabase), nowhere);
-        plain.setResponse(datPath(kind, snesDatabase), late);
+        plain.setResponse(datPath(kind, snesDatabase), held);
     }
     auto fetcher = makeFetcher(metadata::serverBase(plain.url(QString()).toString()));
+    fetcher->setTransferTimeout(600000);
     Recorder record(*fetcher);
     QSignalSpy unreachable(fetcher.get(), &MetadataFetcher::stoppedUnreachable);
+    QSignalSpy tooSlow(fetcher.get(), &MetadataFetcher::serverTooSlow);
+    // The scan comes as the NES game is done with, while SNES still waits.
+    connect(fetcher.get(), &MetadataFetcher::progress, this, [&fetcher](int done) {
+        if (done == 1)
+            QVERIFY(QMetaObject::invokeMethod(fetcher.get(), "retryServer", Qt::DirectConnection));
+    });
     Run run;
     run.add(m_roms.filePath("Far (USA).nes"), "Far", "nes");
     run.add(m_roms.filePath("Near (USA).sfc"), "Near", "snes");
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Metadata downloads stopped: the server cannot be reached"));
     run.startOn(*fetcher);
-    // The NES files were refused, so that system is done; SNES still waits.
-    QTRY_VERIFY_WITH_TIMEOUT(record.events.contains("progress:1/2"), 10000);
-    QVERIFY(QMetaObject::invokeMethod(fetcher.get(), "retryServer", Qt::DirectConnection));
-    for (const QString& kind : test::allKinds)
-        plain.release(datPath(kind, snesDatabase));
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
+    QVERIFY(record.events.contains("progress:1/2"));
     QCOMPARE(unreachable.size(), 1);
+    QCOMPARE(tooSlow.size(), 0);
 
     // The next run asks the server again.
     for (const QString& kind : test::allKinds)
