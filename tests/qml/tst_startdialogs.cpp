@@ -88,6 +88,27 @@ public:
             m_obey.reset();
     }
 
+    // A folder made afresh, with a sub-folder when `filled`, for a test
+    // that changes it while it is shown.
+    Q_INVOKABLE QUrl freshFolder(bool filled) const
+    {
+        const QString path = test::testRoot() + QStringLiteral("/changing");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(path).removeRecursively();
+        if (!QDir().mkpath(filled ? path + QStringLiteral("/inside") : path))
+            return {};
+        return QUrl::fromLocalFile(path);
+    }
+
+    // Locks the folder against everyone ("lock") or removes it ("remove"),
+    // as another program might while it is shown.
+    Q_INVOKABLE bool changeFolder(const QUrl& folder, const QString& how) const
+    {
+        const QString path = folder.toLocalFile();
+        return how == QLatin1String("lock") ? QFile::setPermissions(path, {})
+                                            : QDir(path).removeRecursively();
+    }
+
     // A folder whose name is as long as a file system allows.
     Q_INVOKABLE QUrl longFolder() const
     {
@@ -201,8 +222,9 @@ public slots:
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         // So that the test folders can go, whoever runs the tests.
-        QFile::setPermissions(test::testRoot() + QStringLiteral("/locked"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString name : {"/locked", "/changing"})
+            QFile::setPermissions(test::testRoot() + name,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_updates.reset();
         m_fixture.reset();
         m_controllers.reset();

@@ -30,6 +30,7 @@ TestCase {
     }
 
     function cleanup() {
+        fixture.obeyFilePermissions(false)
         if (chooser)
             chooser.close()
         tryCompare(chooser, "visible", false)
@@ -195,6 +196,8 @@ TestCase {
         tryCompare(chooser, "opened", true)
         const list = findChild(chooser.contentItem, "folderList")
         tryCompare(list, "count", 2)
+        // The rows follow the count at the next polish.
+        tryVerify(() => list.itemAtIndex(1) !== null)
         compare([list.itemAtIndex(0).fileName, list.itemAtIndex(1).fileName], ["alpha_gb", "beta_nes"])
         // Open with the path still in the field shows what it names and
         // stays open: there is nothing there to take.
@@ -248,6 +251,44 @@ TestCase {
         const unreadable = "This folder cannot be read (Permission denied)."
         compare(seen, [0, true, false, "Open needs a folder that can be read",
                        data.act === "click locked" ? "" : unreadable, data.act === "" ? unreadable : ""])
+    }
+
+    // A folder that another program locks or removes while it is shown says
+    // so, and Open does not take it: at once when the listing follows the
+    // change, else when Open is pressed.
+    function test_folderChangedWhileShownSaysSo_data() {
+        const unreadable = { note: "This folder cannot be read (Permission denied).",
+                             subtitle: "Open needs a folder that can be read" }
+        const missing = { note: "There is no folder at this path.", subtitle: "Open needs a folder that exists" }
+        return [
+            { tag: "locked, with a sub-folder", filled: true, how: "lock", press: false, told: unreadable },
+            { tag: "locked, empty", filled: false, how: "lock", press: true, told: unreadable },
+            { tag: "removed, with a sub-folder", filled: true, how: "remove", press: false, told: missing },
+            { tag: "removed, empty", filled: false, how: "remove", press: true, told: missing }
+        ]
+    }
+    function test_folderChangedWhileShownSaysSo(data) {
+        const folder = fixture.freshFolder(data.filled)
+        fixture.obeyFilePermissions(true)
+        chooser = createTemporaryObject(chooserComponent, testCase, { currentFolder: folder })
+        accepted.clear()
+        accepted.target = chooser
+        chooser.open()
+        tryCompare(chooser, "opened", true)
+        const list = findChild(chooser.contentItem, "folderList")
+        tryCompare(list, "count", data.filled ? 1 : 0)
+        const open = button("Open")
+        compare(open.enabled, true)
+        verify(fixture.changeFolder(folder, data.how))
+        if (data.press)
+            mouseClick(open)
+        const note = findChild(chooser.contentItem, "listNote")
+        tryCompare(note, "text", data.told.note)
+        compare(note.visible, true)
+        compare(open.enabled, false)
+        compare(findChild(chooser.contentItem, "subtitleLabel").text, data.told.subtitle)
+        compare(accepted.count, 0)
+        compare(chooser.opened, true)
     }
 
     // However long a folder's name, what Open takes is said inside the
