@@ -58,7 +58,13 @@ Dialog {
 
     function folderName(url) {
         const path = localPath(url)
-        return path === "/" ? path : path.substring(path.lastIndexOf("/") + 1)
+        return oneLine(path === "/" ? path : path.substring(path.lastIndexOf("/") + 1))
+    }
+
+    // A name as it is shown: its line breaks as a mark, so that it keeps to
+    // its line and is still seen whole, not as its first line.
+    function oneLine(name) {
+        return name.replace(/[\n\r\v\f\u0085\u2028\u2029]/g, "\u21b5")
     }
 
     // Entering a folder shows it with nothing selected.
@@ -310,7 +316,7 @@ Dialog {
                             anchors.right: chevron.left
                             anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            text: row.fileName
+                            text: chooser.oneLine(row.fileName)
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             color: Theme.text

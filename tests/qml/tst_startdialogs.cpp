@@ -115,6 +115,12 @@ public:
         return QUrl::fromLocalFile(test::testRoot() + QLatin1Char('/') + QString(250, QLatin1Char('L')));
     }
 
+    // A folder whose name runs over five lines.
+    Q_INVOKABLE QUrl linedFolder() const
+    {
+        return QUrl::fromLocalFile(test::testRoot() + QStringLiteral("/first\nsecond\nthird\nfourth\nfifth"));
+    }
+
     // A BIOS file as the user would copy it into the system folder.
     Q_INVOKABLE bool writeSystemFile(const QString& name) const
     {
@@ -258,7 +264,8 @@ private:
         }
         const QString locked = test::testRoot() + QStringLiteral("/locked");
         if (!QDir().mkpath(locked + QStringLiteral("/inside")) || !QFile::setPermissions(locked, {}) ||
-            !QDir().mkpath(test::testRoot() + QLatin1Char('/') + QString(250, QLatin1Char('L'))))
+            !QDir().mkpath(test::testRoot() + QLatin1Char('/') + QString(250, QLatin1Char('L'))) ||
+            !QDir().mkpath(test::testRoot() + QStringLiteral("/first\nsecond\nthird\nfourth\nfifth")))
             qFatal("cannot make the chooser's folders");
     }
 

@@ -291,16 +291,37 @@ TestCase {
         compare(chooser.opened, true)
     }
 
-    // However long a folder's name, what Open takes is said inside the
-    // dialog.
-    function test_longNameStaysInsideTheDialog() {
-        chooser = createTemporaryObject(chooserComponent, testCase, { currentFolder: fixture.longFolder() })
+    // However long a folder's name, and however many lines it holds, what
+    // Open takes is said on one line inside the dialog's header, and the
+    // folder's row shows the name on one line: line breaks as a mark.
+    function test_oddNameStaysInItsPlace_data() {
+        return [
+            { tag: "long", folder: fixture.longFolder(), shown: "L".repeat(250) },
+            { tag: "in lines", folder: fixture.linedFolder(),
+              shown: "first\u21b5second\u21b5third\u21b5fourth\u21b5fifth" }
+        ]
+    }
+    function test_oddNameStaysInItsPlace(data) {
+        const path = decodeURIComponent(data.folder.toString())
+        const name = path.substring(path.lastIndexOf("/") + 1)
+        chooser = createTemporaryObject(chooserComponent, testCase,
+                                        { currentFolder: data.folder.toString().replace(/\/[^/]+$/, "") })
         chooser.open()
         tryCompare(chooser, "opened", true)
+        const named = row(name)
+        mouseClick(named)
         const subtitle = findChild(chooser.contentItem, "subtitleLabel")
-        verify(subtitle.text.endsWith("L\u201d"), subtitle.text)
-        const right = subtitle.mapToItem(chooser.contentItem, subtitle.width, 0).x
-        verify(right <= chooser.contentItem.width - 20, "the subtitle ends at " + right + " of " + chooser.contentItem.width)
-        verify(subtitle.contentWidth <= subtitle.width, subtitle.contentWidth + " drawn in " + subtitle.width)
+        compare(subtitle.text, "Open takes the selected folder \u201c" + data.shown + "\u201d")
+        // The header is laid out again for the new subtitle.
+        waitForRendering(chooser.contentItem)
+        const header = findChild(chooser.contentItem, "header")
+        // As drawn: a label squeezed by its layout still draws all it holds.
+        const box = subtitle.mapToItem(header, 0, 0, subtitle.contentWidth, subtitle.contentHeight)
+        verify(box.x + box.width <= header.width - 20, "the subtitle ends at " + (box.x + box.width) + " of " + header.width)
+        verify(box.y >= 0 && box.y + box.height <= header.height,
+               "the subtitle runs from " + box.y + " to " + (box.y + box.height) + " of " + header.height)
+        const label = findChild(named, "folderName")
+        compare(label.text, data.shown)
+        verify(label.contentHeight <= named.height, "the name is " + label.contentHeight + " high in a row of " + named.height)
     }
 }
