@@ -168,7 +168,9 @@ void MetadataFetcher::startDownload(const QString& database, const QString& kind
     const QUrl url = metadata::datUrl(m_serverBase, database, kind);
     if (!url.isValid()) {
         qWarning().noquote() << "Metadata download failed" << kind << database << "no usable server address";
-        noteFailure(tr("The metadata server in the settings is not an https address."));
+        // Read once at start: no later scan asks anyone until it is mended.
+        noteFailure(tr("The metadata server in the settings is not an https address; correct it and start "
+                       "Vesmira again."));
         return;
     }
     // An endless body is refused before it fills memory.
@@ -207,7 +209,7 @@ void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& database, 
         if (!m_serverUnreachable) {
             qWarning().noquote() << "Metadata download failed" << kind << database << reply->errorString()
                                  << reply->request().url().toString();
-            noteFailure(failureReason(reply));
+            noteFailure(failureReason(reply) + QLatin1Char(' ') + tr("It is asked again on the next scan."));
         }
     } else {
         m_serverUnreachable = false;
@@ -374,7 +376,7 @@ void MetadataFetcher::finishIfDone()
         // A run that got nothing says why, or the user reads "finished" and
         // never learns why no game got its details.
         if (!m_serverUnreachable && !m_usedAFile && !m_firstFailure.isEmpty())
-            emit runFailed(m_firstFailure + QLatin1Char(' ') + tr("It is asked again on the next scan."));
+            emit runFailed(m_firstFailure);
         if (std::exchange(m_retryAfterRun, false))
             m_serverUnreachable = false;
         emit queueFinished();

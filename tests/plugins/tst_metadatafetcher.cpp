@@ -588,25 +588,34 @@ void TestMetadataFetcher::runThatUsedNoFileSaysWhy_data()
     QTest::addColumn<bool>("genreServed");                 // the genre file answers well all the same
     QTest::addColumn<bool>("genreCached");                 // a fresh copy of the genre file is at hand
     QTest::addColumn<QString>("reason");                   // empty: the run used a file
+    QTest::addColumn<bool>("addressed");                   // the server's address in the settings is usable
 
     const HttpsTestServer::Response missing{404, "not here"};
     QTest::newRow("every file missing") << missing << false << false
                                         << "The server answered with error 404. It is asked again on the "
-                                           "next scan.";
+                                           "next scan."
+                                        << true;
     QTest::newRow("every file a server error")
         << HttpsTestServer::Response{500, "down"} << false << false
-        << "The server answered with error 500. It is asked again on the next scan.";
+        << "The server answered with error 500. It is asked again on the next scan." << true;
     QTest::newRow("every file too large")
         << HttpsTestServer::Response{200, datGame("Big", "genre", QString(4000, QLatin1Char('x')))} << false
-        << false << "The server sent more than any metadata file holds. It is asked again on the next scan.";
+        << false << "The server sent more than any metadata file holds. It is asked again on the next scan."
+        << true;
     HttpsTestServer::Response garbled{200, "these bytes are no gzip stream at all"};
     garbled.headers = {{"Content-Encoding", "gzip"}};
     QTest::newRow("every file fails to decompress")
         << garbled << false << false
-        << "The server's files could not be unpacked. It is asked again on the next scan.";
+        << "The server's files could not be unpacked. It is asked again on the next scan." << true;
+    // Nothing is asked on the next scan either, until the address is mended.
+    QTest::newRow("no usable server address")
+        << missing << false << false
+        << "The metadata server in the settings is not an https address; correct it and start Vesmira "
+           "again."
+        << false;
     // What could be used was: the run finished, whatever else failed.
-    QTest::newRow("one file downloaded") << missing << true << false << QString();
-    QTest::newRow("one file from the cache") << missing << false << true << QString();
+    QTest::newRow("one file downloaded") << missing << true << false << QString() << true;
+    QTest::newRow("one file from the cache") << missing << false << true << QString() << true;
 }
 
 void TestMetadataFetcher::runThatUsedNoFileSaysWhy()
@@ -615,13 +624,15 @@ void TestMetadataFetcher::runThatUsedNoFileSaysWhy()
     QFETCH(bool, genreServed);
     QFETCH(bool, genreCached);
     QFETCH(QString, reason);
+    QFETCH(bool, addressed);
     m_server.serveAllKinds(snesDatabase, answer);
     const QByteArray genre = datGame("Used", "genre", "Puzzle");
     if (genreServed)
         m_server.server.setResponse(datPath("genre", snesDatabase), 200, genre);
     if (genreCached)
         QVERIFY(test::writeCacheFile("genre", snesDatabase, genre));
-    auto fetcher = makeFetcher();
+    auto fetcher = addressed ? makeFetcher() : std::make_unique<MetadataFetcher>(QString());
+    fetcher->initialize();
     fetcher->setMaxDatBytes(1000);
     Recorder record(*fetcher);
     QSignalSpy failed(fetcher.get(), &MetadataFetcher::runFailed);
