@@ -30,7 +30,7 @@ struct CoverJob
     int kindIndex = 0;   // 0 box art, 1 title screen, 2 snapshot
     // The first listing on its way that was there but could not be used,
     // as a sentence: why the game got no cover, should it get none.
-    QString listingProblem;
+    QString listingProblem = {};
 };
 
 // The cover worker: finds a game's image on the thumbnail server (box art,
@@ -126,10 +126,15 @@ private:
     // Every request: our headers, the time-out and a bound on the body.
     QNetworkReply* get(const QUrl& url, qint64 maxBytes);
     // The server's host could not be resolved or refused the connection:
-    // every game still waiting is given up at once (requests under way meet
-    // the same answer within moments), and no request goes out until the
-    // user asks again.
+    // every game still waiting is given up at once, the requests under way
+    // are ended (endUnderWay), and no request goes out until the user asks
+    // again.
     void onServerUnreachable(const QString& reason);
+    // Ends the requests still under way while the server counts as
+    // unreachable. Qt answers only some of the requests queued behind a
+    // host lookup that fails and leaves the others waiting for their
+    // time-out, which kept an offline run going 30 s.
+    void endUnderWay();
     // A cover could not be written: the next ones would fail the same way,
     // so the run stops as for an unreachable server.
     void onCoverUnwritable(const QString& reason);

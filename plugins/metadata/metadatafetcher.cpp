@@ -12,10 +12,19 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 
 namespace vesmira {
 
 namespace {
+
+// Requests still under way once the server is found unreachable: those
+// that meet the same refusal end on their own within moments, but Qt
+// leaves some queued behind a failed host lookup until their time-out.
+// What is left after this long is ended; ending it at once would also
+// cancel replies whose refusal is on its way, and Qt warns at their
+// second error.
+constexpr int endUnderWayAfterMs = 1000;
 
 QString downloadKey(const QString& database, const QString& kind)
 {
@@ -159,7 +168,9 @@ void MetadataFetcher::startDownload(const QString& database, const QString& kind
     const QUrl url = metadata::datUrl(m_serverBase, database, kind);
     if (!url.isValid()) {
         qWarning().noquote() << "Metadata download failed" << kind << database << "no usable server address";
-        noteFailure(tr("The metadata server in the settings is not an https address."));
+        // Read once at start: no later scan asks anyone until it is mended.
+        noteFailure(tr("The metadata server in the settings is not an https address; correct it and start "
+                       "Vesmira again."));
         return;
     }
     // An endless body is refused before it fills memory.
@@ -198,7 +209,7 @@ void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& database, 
         if (!m_serverUnreachable) {
             qWarning().noquote() << "Metadata download failed" << kind << database << reply->errorString()
                                  << reply->request().url().toString();
-            noteFailure(failureReason(reply));
+            noteFailure(failureReason(reply) + QLatin1Char(' ') + tr("It is asked again on the next scan."));
         }
     } else {
         m_serverUnreachable = false;
@@ -216,8 +227,8 @@ void MetadataFetcher::onDatReply(QNetworkReply* reply, const QString& database, 
             qWarning().noquote() << "Metadata DAT" << kind << database << "not cached: it has broken entries";
         }
     }
-    // Downloads already under way meet the same refusal within moments and
-    // end here quietly; none starts after it.
+    // Downloads still under way when the server went missing end here
+    // quietly; none starts after it.
     processReadySystems();
     finishIfDone();
 }
@@ -229,6 +240,18 @@ void MetadataFetcher::onServerUnreachable(const QString& reason)
     m_serverUnreachable = true;
     qWarning().noquote() << "Metadata downloads stopped: the server cannot be reached (" + reason +
                                 "); it is asked again after the next scan";
+    QTimer::singleShot(endUnderWayAfterMs, this, &MetadataFetcher::endUnderWay);
+}
+
+void MetadataFetcher::endUnderWay()
+{
+    // A download that succeeded meanwhile found the server there.
+    if (!m_serverUnreachable)
+        return;
+    // Each handler takes its reply out of the table.
+    const QList<QNetworkReply*> underWay = m_inFlight.values();
+    for (QNetworkReply* reply : underWay)
+        reply->abort();
 }
 
 void MetadataFetcher::noteFailure(const QString& reason)
@@ -353,7 +376,7 @@ void MetadataFetcher::finishIfDone()
         // A run that got nothing says why, or the user reads "finished" and
         // never learns why no game got its details.
         if (!m_serverUnreachable && !m_usedAFile && !m_firstFailure.isEmpty())
-            emit runFailed(m_firstFailure + QLatin1Char(' ') + tr("It is asked again on the next scan."));
+            emit runFailed(m_firstFailure);
         if (std::exchange(m_retryAfterRun, false))
             m_serverUnreachable = false;
         emit queueFinished();

@@ -87,7 +87,8 @@ signals:
     void serverTooSlow();
     // Just before queueFinished(), when the run needed files and could use
     // none of them, for a reason other than an unreachable server: the
-    // first failure's reason, as a sentence for the status line.
+    // first failure's reason and what comes of it, as sentences for the
+    // status line.
     void runFailed(const QString& reason);
     void queueFinished();
     void progress(int done, int total);
@@ -97,10 +98,15 @@ private:
     bool loadCachedDat(const QString& database, const QString& kind);
     void onDatReply(QNetworkReply* reply, const QString& database, const QString& kind);
     // The server's host could not be resolved or refused the connection:
-    // the run stops waiting for it, and it is not asked again until the
-    // user asks or a download succeeds.
+    // the run stops waiting for it (endUnderWay), and it is not asked again
+    // until the user asks or a download succeeds.
     void onServerUnreachable(const QString& reason);
-    // Keeps the run's first failure for runFailed().
+    // Ends the downloads still under way while the server counts as
+    // unreachable. Qt answers only some of the requests queued behind a
+    // host lookup that fails and leaves the others waiting for their
+    // time-out, which kept an offline run going 30 s.
+    void endUnderWay();
+    // Keeps the run's first failure, with what comes of it, for runFailed().
     void noteFailure(const QString& reason);
     bool databasesSettled(const QString& systemId) const;
     void processReadySystems();

@@ -18,13 +18,26 @@ Dialog {
     // What Open takes: the sub-folder the user selected, else the folder shown.
     property url selectedFolder: currentFolder
     readonly property bool subFolderSelected: selectedFolder.toString() !== currentFolder.toString()
+    // Another program can remove or lock a folder while it is shown: what
+    // the controller said of it is asked again whenever the listing changes,
+    // and before Open takes a folder.
+    property int recheck: 0
     // Asked of the controller: the listing's own status cannot tell a
     // missing folder from one not listed yet.
-    readonly property bool folderMissing: !library.isFolder(currentFolder.toString())
+    readonly property bool folderMissing: {
+        recheck
+        return !library.isFolder(currentFolder.toString())
+    }
     // An unreadable folder lists as an empty one: only the system can say
     // which it is. Open takes neither it nor an unreadable sub-folder.
-    readonly property string folderReadError: library.folderReadError(currentFolder.toString())
-    readonly property bool selectedUnreadable: subFolderSelected && library.folderReadError(selectedFolder.toString()).length > 0
+    readonly property string folderReadError: {
+        recheck
+        return library.folderReadError(currentFolder.toString())
+    }
+    readonly property bool selectedUnreadable: {
+        recheck
+        return subFolderSelected && library.folderReadError(selectedFolder.toString()).length > 0
+    }
     readonly property bool canOpen: !folderMissing && folderReadError.length === 0 && !selectedUnreadable
     // A path left in the field without Return is what the user sees as the
     // folder; Open must not take another one.
@@ -45,7 +58,13 @@ Dialog {
 
     function folderName(url) {
         const path = localPath(url)
-        return path === "/" ? path : path.substring(path.lastIndexOf("/") + 1)
+        return oneLine(path === "/" ? path : path.substring(path.lastIndexOf("/") + 1))
+    }
+
+    // A name as it is shown: its line breaks as a mark, so that it keeps to
+    // its line and is still seen whole, not as its first line.
+    function oneLine(name) {
+        return name.replace(/[\n\r\v\f\u0085\u2028\u2029]/g, "\u21b5")
     }
 
     // Entering a folder shows it with nothing selected.
@@ -142,6 +161,8 @@ Dialog {
         showHidden: false
         sortField: FolderListModel.Name
         sortCaseSensitive: false
+        onCountChanged: ++chooser.recheck
+        onStatusChanged: ++chooser.recheck
     }
 
     contentItem: DialogShell {
@@ -295,7 +316,7 @@ Dialog {
                             anchors.right: chevron.left
                             anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            text: row.fileName
+                            text: chooser.oneLine(row.fileName)
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             color: Theme.text
@@ -361,6 +382,7 @@ Dialog {
                 onClicked: {
                     if (chooser.pathEdited)
                         chooser.enterTyped(pathInput.text)
+                    ++chooser.recheck
                     if (chooser.canOpen)
                         chooser.accept()
                 }

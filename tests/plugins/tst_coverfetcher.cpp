@@ -551,9 +551,10 @@ void TestCoverFetcher::askingAgainDuringARunKeepsItsReason()
 {
     // An import or a cover click while a run waits on a server that went
     // missing asks again for the next run; this one still ends as
-    // unreachable, whatever its last requests would find. The listing still
-    // under way answers only once they asked, so that no time-out decides
-    // the order.
+    // unreachable. What is still under way ends with it instead of waiting
+    // for its time-out, as requests queued behind a failed host lookup do
+    // in Qt: here the SNES listing is held and never answered, and its
+    // time-out is far off.
     HttpsTestServer plain(HttpsTestServer::Scheme::Http);
     QVERIFY2(plain.start(), qPrintable(plain.errorString()));
     auto gone = std::make_unique<HttpsTestServer>(HttpsTestServer::Scheme::Http);
@@ -562,29 +563,31 @@ void TestCoverFetcher::askingAgainDuringARunKeepsItsReason()
     gone.reset();
     const QString nesFolder = "Nintendo - Nintendo Entertainment System";
     plain.setRedirect(listingPath(nesFolder, boxarts), nowhere);
-    HttpsTestServer::Response late{503, "busy"};
-    late.held = true;
-    plain.setResponse(listingPath(snesFolder, boxarts), late);
-    plain.setResponse(listingPath(snesFolder, titles), 200,
-                      listingPage({"Near (USA).png", "Other (USA).png"}));
-    for (const QString name : {"Near (USA).png", "Other (USA).png"})
-        plain.setResponse(imagePath(snesFolder, titles, name), 200, pngBytes("title"));
-    m_fetcher = std::make_unique<CoverFetcher>(plain.url(QString()));
+    HttpsTestServer::Response held{503, "busy"};
+    held.held = true;
+    plain.setResponse(listingPath(snesFolder, boxarts), held);
+    m_fetcher = std::make_unique<CoverFetcher>(plain.url(QString()), 600000);
     m_fetcher->initialize();
     Recorder record(m_fetcher.get());
     QSignalSpy stopped(m_fetcher.get(), &CoverFetcher::stopped);
+    QSignalSpy tooSlow(m_fetcher.get(), &CoverFetcher::serverTooSlow);
+    // Asked as the NES game is given up with the server, while the SNES one
+    // still waits on its listing.
+    bool asked = false;
+    connect(m_fetcher.get(), &CoverFetcher::fetchFailed, this, [this, &asked](const QString& rom) {
+        if (rom != "/r/Far.nes" || std::exchange(asked, true))
+            return;
+        m_fetcher->fetchMissing({"/r/Other.sfc"}, {"Other"}, {"snes"});
+        m_fetcher->fetchGame("/r/Near.sfc", "Near", "snes");
+    });
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Cover downloads stopped: 127.0.0.1 cannot be reached"));
     m_fetcher->fetchMissing({"/r/Far.nes", "/r/Near.sfc"}, {"Far", "Near"}, {"nes", "snes"});
-    // The NES game was given up with the server; the SNES one still waits.
-    QTRY_COMPARE_WITH_TIMEOUT(texts(record.failed), QStringList{"/r/Far.nes"}, 10000);
-    m_fetcher->fetchMissing({"/r/Other.sfc"}, {"Other"}, {"snes"});
-    m_fetcher->fetchGame("/r/Near.sfc", "Near", "snes");
-    plain.release(listingPath(snesFolder, boxarts));
     QTRY_COMPARE_WITH_TIMEOUT(record.finished.size(), 1, 10000);
     QCOMPARE(texts(stopped),
              QStringList{"The server cannot be reached; it is asked again on the next scan or "
                          "from a game's cover button."});
+    QCOMPARE(tooSlow.size(), 0);
     QCOMPARE(record.saved.size(), 0);
 
     // They asked: the next request goes to the server again.

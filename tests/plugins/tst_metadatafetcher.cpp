@@ -533,9 +533,10 @@ void TestMetadataFetcher::unreachableServerEndsTheRunUntilAskedAgain()
 void TestMetadataFetcher::askingAgainDuringARunKeepsItsReason()
 {
     // A scan while a run waits on a server that went missing asks again for
-    // the next run; this one still ends as unreachable, however its last
-    // downloads end. They answer only once the scan asked, so that no
-    // time-out decides the order.
+    // the next run; this one still ends as unreachable. The downloads still
+    // under way end with it instead of waiting for their time-out, as those
+    // queued behind a failed host lookup do in Qt: here the server holds
+    // the SNES files and never answers, and the time-out is far off.
     HttpsTestServer plain(HttpsTestServer::Scheme::Http);
     QVERIFY2(plain.start(), qPrintable(plain.errorString()));
     auto gone = std::make_unique<HttpsTestServer>(HttpsTestServer::Scheme::Http);
@@ -543,28 +544,32 @@ void TestMetadataFetcher::askingAgainDuringARunKeepsItsReason()
     const QUrl nowhere = gone->url("/nowhere.dat");
     gone.reset();
     const QString nesDatabase = "Nintendo - Nintendo Entertainment System";
-    HttpsTestServer::Response late{503, "busy"};
-    late.held = true;
+    HttpsTestServer::Response held{503, "busy"};
+    held.held = true;
     for (const QString& kind : test::allKinds) {
         plain.setRedirect(datPath(kind, nesDatabase), nowhere);
-        plain.setResponse(datPath(kind, snesDatabase), late);
+        plain.setResponse(datPath(kind, snesDatabase), held);
     }
     auto fetcher = makeFetcher(metadata::serverBase(plain.url(QString()).toString()));
+    fetcher->setTransferTimeout(600000);
     Recorder record(*fetcher);
     QSignalSpy unreachable(fetcher.get(), &MetadataFetcher::stoppedUnreachable);
+    QSignalSpy tooSlow(fetcher.get(), &MetadataFetcher::serverTooSlow);
+    // The scan comes as the NES game is done with, while SNES still waits.
+    connect(fetcher.get(), &MetadataFetcher::progress, this, [&fetcher](int done) {
+        if (done == 1)
+            QVERIFY(QMetaObject::invokeMethod(fetcher.get(), "retryServer", Qt::DirectConnection));
+    });
     Run run;
     run.add(m_roms.filePath("Far (USA).nes"), "Far", "nes");
     run.add(m_roms.filePath("Near (USA).sfc"), "Near", "snes");
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Metadata downloads stopped: the server cannot be reached"));
     run.startOn(*fetcher);
-    // The NES files were refused, so that system is done; SNES still waits.
-    QTRY_VERIFY_WITH_TIMEOUT(record.events.contains("progress:1/2"), 10000);
-    QVERIFY(QMetaObject::invokeMethod(fetcher.get(), "retryServer", Qt::DirectConnection));
-    for (const QString& kind : test::allKinds)
-        plain.release(datPath(kind, snesDatabase));
     QTRY_VERIFY_WITH_TIMEOUT(record.finished(), 10000);
+    QVERIFY(record.events.contains("progress:1/2"));
     QCOMPARE(unreachable.size(), 1);
+    QCOMPARE(tooSlow.size(), 0);
 
     // The next run asks the server again.
     for (const QString& kind : test::allKinds)
@@ -583,25 +588,34 @@ void TestMetadataFetcher::runThatUsedNoFileSaysWhy_data()
     QTest::addColumn<bool>("genreServed");                 // the genre file answers well all the same
     QTest::addColumn<bool>("genreCached");                 // a fresh copy of the genre file is at hand
     QTest::addColumn<QString>("reason");                   // empty: the run used a file
+    QTest::addColumn<bool>("addressed");                   // the server's address in the settings is usable
 
     const HttpsTestServer::Response missing{404, "not here"};
     QTest::newRow("every file missing") << missing << false << false
                                         << "The server answered with error 404. It is asked again on the "
-                                           "next scan.";
+                                           "next scan."
+                                        << true;
     QTest::newRow("every file a server error")
         << HttpsTestServer::Response{500, "down"} << false << false
-        << "The server answered with error 500. It is asked again on the next scan.";
+        << "The server answered with error 500. It is asked again on the next scan." << true;
     QTest::newRow("every file too large")
         << HttpsTestServer::Response{200, datGame("Big", "genre", QString(4000, QLatin1Char('x')))} << false
-        << false << "The server sent more than any metadata file holds. It is asked again on the next scan.";
+        << false << "The server sent more than any metadata file holds. It is asked again on the next scan."
+        << true;
     HttpsTestServer::Response garbled{200, "these bytes are no gzip stream at all"};
     garbled.headers = {{"Content-Encoding", "gzip"}};
     QTest::newRow("every file fails to decompress")
         << garbled << false << false
-        << "The server's files could not be unpacked. It is asked again on the next scan.";
+        << "The server's files could not be unpacked. It is asked again on the next scan." << true;
+    // Nothing is asked on the next scan either, until the address is mended.
+    QTest::newRow("no usable server address")
+        << missing << false << false
+        << "The metadata server in the settings is not an https address; correct it and start Vesmira "
+           "again."
+        << false;
     // What could be used was: the run finished, whatever else failed.
-    QTest::newRow("one file downloaded") << missing << true << false << QString();
-    QTest::newRow("one file from the cache") << missing << false << true << QString();
+    QTest::newRow("one file downloaded") << missing << true << false << QString() << true;
+    QTest::newRow("one file from the cache") << missing << false << true << QString() << true;
 }
 
 void TestMetadataFetcher::runThatUsedNoFileSaysWhy()
@@ -610,13 +624,15 @@ void TestMetadataFetcher::runThatUsedNoFileSaysWhy()
     QFETCH(bool, genreServed);
     QFETCH(bool, genreCached);
     QFETCH(QString, reason);
+    QFETCH(bool, addressed);
     m_server.serveAllKinds(snesDatabase, answer);
     const QByteArray genre = datGame("Used", "genre", "Puzzle");
     if (genreServed)
         m_server.server.setResponse(datPath("genre", snesDatabase), 200, genre);
     if (genreCached)
         QVERIFY(test::writeCacheFile("genre", snesDatabase, genre));
-    auto fetcher = makeFetcher();
+    auto fetcher = addressed ? makeFetcher() : std::make_unique<MetadataFetcher>(QString());
+    fetcher->initialize();
     fetcher->setMaxDatBytes(1000);
     Recorder record(*fetcher);
     QSignalSpy failed(fetcher.get(), &MetadataFetcher::runFailed);

@@ -88,10 +88,37 @@ public:
             m_obey.reset();
     }
 
+    // A folder made afresh, with a sub-folder when `filled`, for a test
+    // that changes it while it is shown.
+    Q_INVOKABLE QUrl freshFolder(bool filled) const
+    {
+        const QString path = test::testRoot() + QStringLiteral("/changing");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(path).removeRecursively();
+        if (!QDir().mkpath(filled ? path + QStringLiteral("/inside") : path))
+            return {};
+        return QUrl::fromLocalFile(path);
+    }
+
+    // Locks the folder against everyone ("lock") or removes it ("remove"),
+    // as another program might while it is shown.
+    Q_INVOKABLE bool changeFolder(const QUrl& folder, const QString& how) const
+    {
+        const QString path = folder.toLocalFile();
+        return how == QLatin1String("lock") ? QFile::setPermissions(path, {})
+                                            : QDir(path).removeRecursively();
+    }
+
     // A folder whose name is as long as a file system allows.
     Q_INVOKABLE QUrl longFolder() const
     {
         return QUrl::fromLocalFile(test::testRoot() + QLatin1Char('/') + QString(250, QLatin1Char('L')));
+    }
+
+    // A folder whose name runs over five lines.
+    Q_INVOKABLE QUrl linedFolder() const
+    {
+        return QUrl::fromLocalFile(test::testRoot() + QStringLiteral("/first\nsecond\nthird\nfourth\nfifth"));
     }
 
     // A BIOS file as the user would copy it into the system folder.
@@ -201,8 +228,9 @@ public slots:
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         // So that the test folders can go, whoever runs the tests.
-        QFile::setPermissions(test::testRoot() + QStringLiteral("/locked"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString name : {"/locked", "/changing"})
+            QFile::setPermissions(test::testRoot() + name,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_updates.reset();
         m_fixture.reset();
         m_controllers.reset();
@@ -236,7 +264,8 @@ private:
         }
         const QString locked = test::testRoot() + QStringLiteral("/locked");
         if (!QDir().mkpath(locked + QStringLiteral("/inside")) || !QFile::setPermissions(locked, {}) ||
-            !QDir().mkpath(test::testRoot() + QLatin1Char('/') + QString(250, QLatin1Char('L'))))
+            !QDir().mkpath(test::testRoot() + QLatin1Char('/') + QString(250, QLatin1Char('L'))) ||
+            !QDir().mkpath(test::testRoot() + QStringLiteral("/first\nsecond\nthird\nfourth\nfifth")))
             qFatal("cannot make the chooser's folders");
     }
 

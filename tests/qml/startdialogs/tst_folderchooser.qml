@@ -30,6 +30,7 @@ TestCase {
     }
 
     function cleanup() {
+        fixture.obeyFilePermissions(false)
         if (chooser)
             chooser.close()
         tryCompare(chooser, "visible", false)
@@ -195,6 +196,8 @@ TestCase {
         tryCompare(chooser, "opened", true)
         const list = findChild(chooser.contentItem, "folderList")
         tryCompare(list, "count", 2)
+        // The rows follow the count at the next polish.
+        tryVerify(() => list.itemAtIndex(1) !== null)
         compare([list.itemAtIndex(0).fileName, list.itemAtIndex(1).fileName], ["alpha_gb", "beta_nes"])
         // Open with the path still in the field shows what it names and
         // stays open: there is nothing there to take.
@@ -250,16 +253,75 @@ TestCase {
                        data.act === "click locked" ? "" : unreadable, data.act === "" ? unreadable : ""])
     }
 
-    // However long a folder's name, what Open takes is said inside the
-    // dialog.
-    function test_longNameStaysInsideTheDialog() {
-        chooser = createTemporaryObject(chooserComponent, testCase, { currentFolder: fixture.longFolder() })
+    // A folder that another program locks or removes while it is shown says
+    // so, and Open does not take it: at once when the listing follows the
+    // change, else when Open is pressed.
+    function test_folderChangedWhileShownSaysSo_data() {
+        const unreadable = { note: "This folder cannot be read (Permission denied).",
+                             subtitle: "Open needs a folder that can be read" }
+        const missing = { note: "There is no folder at this path.", subtitle: "Open needs a folder that exists" }
+        return [
+            { tag: "locked, with a sub-folder", filled: true, how: "lock", press: false, told: unreadable },
+            { tag: "locked, empty", filled: false, how: "lock", press: true, told: unreadable },
+            { tag: "removed, with a sub-folder", filled: true, how: "remove", press: false, told: missing },
+            { tag: "removed, empty", filled: false, how: "remove", press: true, told: missing }
+        ]
+    }
+    function test_folderChangedWhileShownSaysSo(data) {
+        const folder = fixture.freshFolder(data.filled)
+        fixture.obeyFilePermissions(true)
+        chooser = createTemporaryObject(chooserComponent, testCase, { currentFolder: folder })
+        accepted.clear()
+        accepted.target = chooser
         chooser.open()
         tryCompare(chooser, "opened", true)
+        const list = findChild(chooser.contentItem, "folderList")
+        tryCompare(list, "count", data.filled ? 1 : 0)
+        const open = button("Open")
+        compare(open.enabled, true)
+        verify(fixture.changeFolder(folder, data.how))
+        if (data.press)
+            mouseClick(open)
+        const note = findChild(chooser.contentItem, "listNote")
+        tryCompare(note, "text", data.told.note)
+        compare(note.visible, true)
+        compare(open.enabled, false)
+        compare(findChild(chooser.contentItem, "subtitleLabel").text, data.told.subtitle)
+        compare(accepted.count, 0)
+        compare(chooser.opened, true)
+    }
+
+    // However long a folder's name, and however many lines it holds, what
+    // Open takes is said on one line inside the dialog's header, and the
+    // folder's row shows the name on one line: line breaks as a mark.
+    function test_oddNameStaysInItsPlace_data() {
+        return [
+            { tag: "long", folder: fixture.longFolder(), shown: "L".repeat(250) },
+            { tag: "in lines", folder: fixture.linedFolder(),
+              shown: "first\u21b5second\u21b5third\u21b5fourth\u21b5fifth" }
+        ]
+    }
+    function test_oddNameStaysInItsPlace(data) {
+        const path = decodeURIComponent(data.folder.toString())
+        const name = path.substring(path.lastIndexOf("/") + 1)
+        chooser = createTemporaryObject(chooserComponent, testCase,
+                                        { currentFolder: data.folder.toString().replace(/\/[^/]+$/, "") })
+        chooser.open()
+        tryCompare(chooser, "opened", true)
+        const named = row(name)
+        mouseClick(named)
         const subtitle = findChild(chooser.contentItem, "subtitleLabel")
-        verify(subtitle.text.endsWith("L\u201d"), subtitle.text)
-        const right = subtitle.mapToItem(chooser.contentItem, subtitle.width, 0).x
-        verify(right <= chooser.contentItem.width - 20, "the subtitle ends at " + right + " of " + chooser.contentItem.width)
-        verify(subtitle.contentWidth <= subtitle.width, subtitle.contentWidth + " drawn in " + subtitle.width)
+        compare(subtitle.text, "Open takes the selected folder \u201c" + data.shown + "\u201d")
+        // The header is laid out again for the new subtitle.
+        waitForRendering(chooser.contentItem)
+        const header = findChild(chooser.contentItem, "header")
+        // As drawn: a label squeezed by its layout still draws all it holds.
+        const box = subtitle.mapToItem(header, 0, 0, subtitle.contentWidth, subtitle.contentHeight)
+        verify(box.x + box.width <= header.width - 20, "the subtitle ends at " + (box.x + box.width) + " of " + header.width)
+        verify(box.y >= 0 && box.y + box.height <= header.height,
+               "the subtitle runs from " + box.y + " to " + (box.y + box.height) + " of " + header.height)
+        const label = findChild(named, "folderName")
+        compare(label.text, data.shown)
+        verify(label.contentHeight <= named.height, "the name is " + label.contentHeight + " high in a row of " + named.height)
     }
 }
