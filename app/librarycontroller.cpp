@@ -28,6 +28,8 @@ constexpr int scanProgressIntervalMs = 100;
 LibraryController::LibraryController(EmulationController* emu, QObject* parent) : QObject(parent), m_emu(emu)
 {
     m_repeatedClicks.watch(QCoreApplication::instance());
+    connect(&m_repeatedClicks, &RepeatedClicks::restOfClaimedClickChanged, this,
+            &LibraryController::restOfClaimedClickChanged);
     m_scanProgressPause.setSingleShot(true);
     m_scanProgressPause.setInterval(scanProgressIntervalMs);
     connect(&m_scanProgressPause, &QTimer::timeout, this, &LibraryController::showScanProgress);

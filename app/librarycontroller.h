@@ -68,6 +68,7 @@ class VESMIRA_APP_EXPORT LibraryController : public QObject
     Q_PROPERTY(bool fetchingMetadata READ fetchingMetadata NOTIFY metadataProgressChanged)
     Q_PROPERTY(int metadataDone READ metadataDone NOTIFY metadataProgressChanged)
     Q_PROPERTY(int metadataTotal READ metadataTotal NOTIFY metadataProgressChanged)
+    Q_PROPERTY(bool restOfClaimedClick READ restOfClaimedClick NOTIFY restOfClaimedClickChanged)
 
 public:
     // Opens the database (setting a damaged one aside) and reads the
@@ -120,6 +121,10 @@ public:
     bool fetchingMetadata() const;
     int metadataDone() const;
     int metadataTotal() const;
+    // True from the claim of a click that started a game (or asked whether
+    // to) until a press of another click or a key: what that click opened
+    // takes none of its later presses for a press of its own.
+    bool restOfClaimedClick() const { return m_repeatedClicks.restOfClaimedClick(); }
 
     // Called from QML.
     Q_INVOKABLE QVariantList coreSummaries() const;
@@ -193,6 +198,7 @@ signals:
     void setupCompleteChanged();
     void coreProgressChanged();
     void metadataProgressChanged();
+    void restOfClaimedClickChanged();
 
 private:
     // Opens the database; a file found damaged is set aside and a new one

@@ -15,9 +15,11 @@ void RepeatedClicks::watch(QCoreApplication* application)
 
 bool RepeatedClicks::claim()
 {
-    if (m_current != 0 && m_current == m_claimed)
+    if (restOfClaimedClick())
         return false;
     m_claimed = m_current;
+    if (restOfClaimedClick())
+        emit restOfClaimedClickChanged();
     return true;
 }
 
@@ -27,6 +29,7 @@ bool RepeatedClicks::eventFilter(QObject* watched, QEvent* event)
     // counted at the window only.
     if (!watched->isWindowType())
         return false;
+    const bool wasRest = restOfClaimedClick();
     switch (event->type()) {
     case QEvent::KeyPress:
         m_current = 0;
@@ -58,6 +61,8 @@ bool RepeatedClicks::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
+    if (restOfClaimedClick() != wasRest)
+        emit restOfClaimedClickChanged();
     return false;
 }
 

@@ -19,6 +19,7 @@ namespace vesmira {
 // busy for a while changes nothing.
 class RepeatedClicks : public QObject
 {
+    Q_OBJECT
 public:
     explicit RepeatedClicks(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -31,11 +32,21 @@ public:
     // input at all).
     bool claim();
 
+    // Whether the latest press belongs to a click that has been claimed,
+    // until the next press or key: what that click opened ignores the rest
+    // of it.
+    bool restOfClaimedClick() const { return m_current != 0 && m_current == m_claimed; }
+
     // A game has ended. The play window is not watched here: when a click on
     // it ended the game, its later presses land on the window that the play
     // window left uncovered. So a click that starts within the double-click
     // interval after the end counts as already claimed.
     void gameEnded() { m_gameEnded.start(); }
+
+signals:
+    // On a claim that changes it, and before the press or key that changes
+    // it reaches any item.
+    void restOfClaimedClickChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

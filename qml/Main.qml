@@ -123,6 +123,9 @@ ApplicationWindow {
         }
         MouseArea {
             anchors.fill: parent
+            // The question is asked by a click on a game's Play; the rest of
+            // a double click there is no answer.
+            enabled: !library.restOfClaimedClick
             onClicked: dialogButton.clicked()
         }
     }
@@ -625,6 +628,10 @@ ApplicationWindow {
         width: 420
         padding: 18
         modal: true
+        // The later presses of the double click on a game's Play that asked
+        // would close the question before it is seen.
+        closePolicy: library.restOfClaimedClick ? Popup.CloseOnEscape
+                                                : Popup.CloseOnEscape | Popup.CloseOnPressOutside
         title: qsTr("BIOS missing")
 
         header: DialogTitle {

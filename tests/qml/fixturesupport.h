@@ -10,6 +10,9 @@
 #include "tests/support/romgenerator.h"
 #include "tests/support/testenvironment.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
 namespace vesmira::test {
 
 // The progress the cover and metadata plug-ins report, set by a test; the
@@ -81,6 +84,35 @@ private:
     bool m_metadata = false;
     int m_metadataDone = 0;
     int m_metadataTotal = 0;
+};
+
+// Clicks of one or more presses at one point of an item, as the window
+// system delivers them: each press and release stamped with its own time,
+// 60 ms apart, so that Qt itself takes the second press for a double click.
+// Each click comes long after the one before.
+class RepeatedClicker
+{
+public:
+    void click(QQuickItem* item, qreal x, qreal y, int count)
+    {
+        QQuickWindow* window = item ? item->window() : nullptr;
+        if (!window)
+            qFatal("RepeatedClicker: no item in a window");
+        const QPointF local = item->mapToScene(QPointF(x, y));
+        const QPointF global = window->mapToGlobal(local);
+        m_stamp += 10000;
+        for (int i = 0; i < count; ++i) {
+            qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                QEvent::MouseButtonPress, Qt::NoModifier, m_stamp);
+            qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                QEvent::MouseButtonRelease, Qt::NoModifier, m_stamp + 20);
+            QCoreApplication::processEvents();
+            m_stamp += 60;
+        }
+    }
+
+private:
+    ulong m_stamp = 1'000'000;
 };
 
 // Plays a generated NES game on the real nestopia core; false when the test

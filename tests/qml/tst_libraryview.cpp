@@ -11,6 +11,7 @@
 #include "library/gamelibrary.h"
 #include "library/gamerecord.h"
 #include "play/emulationcontroller.h"
+#include "tests/qml/fixturesupport.h"
 #include "tests/support/testenvironment.h"
 
 #include <QColor>
@@ -153,25 +154,10 @@ public:
     }
 
     // A click of `count` presses at one point of an item, as the window
-    // system delivers it: each press and release stamped with its own time,
-    // 60 ms apart, so that Qt itself takes the second press for a double
-    // click. Each call is a click of its own, long after the one before.
+    // system delivers it; each call is a click of its own.
     Q_INVOKABLE void clickRepeatedly(QQuickItem* item, qreal x, qreal y, int count)
     {
-        QQuickWindow* window = item ? item->window() : nullptr;
-        if (!window)
-            qFatal("clickRepeatedly: no item in a window");
-        const QPointF local = item->mapToScene(QPointF(x, y));
-        const QPointF global = window->mapToGlobal(local);
-        m_clickStamp += 10000;
-        for (int i = 0; i < count; ++i) {
-            qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
-                                QEvent::MouseButtonPress, Qt::NoModifier, m_clickStamp);
-            qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
-                                QEvent::MouseButtonRelease, Qt::NoModifier, m_clickStamp + 20);
-            QCoreApplication::processEvents();
-            m_clickStamp += 60;
-        }
+        m_clicker.click(item, x, y, count);
     }
 
     // What the launch plug-in reports when a session has started.
@@ -220,7 +206,7 @@ private:
     std::unique_ptr<EmulationController> m_emu;
     std::unique_ptr<LibraryController> m_library;
     QString m_deepRom;
-    int m_clickStamp = 1'000'000;
+    test::RepeatedClicker m_clicker;
 };
 
 class LibraryViewSetup : public QObject

@@ -1,6 +1,8 @@
 #include "app/librarycontroller.h"
 #include "app/updatechecker.h"
+#include "foundation/paths.h"
 #include "host/inputbindings.h"
+#include "library/bios.h"
 #include "play/emulationcontroller.h"
 #include "support/qmlcontrollers.h"
 #include "support/romgenerator.h"
@@ -50,6 +52,29 @@ public:
     }
 };
 
+// The launch plug-in as far as the window sees it: a game of a system whose
+// BIOS the system folder lacks is asked about first, as the plug-in asks;
+// every launch is recorded, and none starts.
+class AskingLaunch : public test::RecordingLaunch
+{
+public:
+    explicit AskingLaunch(LibraryController* library) : m_library(library) {}
+
+    bool launchGame(const QString& path, const QString& coreId, bool ignoreBios,
+                    const GameRecord& game) override
+    {
+        const bool started = RecordingLaunch::launchGame(path, coreId, ignoreBios, game);
+        if (!ignoreBios && bios::missing(game.system)) {
+            emit m_library->confirmLaunch(path, coreId, bios::warning(game.system));
+            return false;
+        }
+        return started;
+    }
+
+private:
+    LibraryController* m_library;
+};
+
 // What the tests reach as "fixture": the plug-ins' progress and launches,
 // played by stand-ins, and a real game on the real NES core.
 class MainWindowFixture : public QObject
@@ -58,7 +83,8 @@ class MainWindowFixture : public QObject
     Q_PROPERTY(QStringList launches READ launches NOTIFY launchesChanged)
 
 public:
-    MainWindowFixture(LibraryController* library, EmulationController* emu) : m_library(library), m_emu(emu)
+    MainWindowFixture(LibraryController* library, EmulationController* emu)
+        : m_library(library), m_emu(emu), m_launch(library)
     {
         m_launch.fetching = false;
         m_launch.done = m_launch.total = m_launch.missing = 0;
@@ -99,14 +125,31 @@ public:
     // Plays a generated NES game on the real core; false without the test cores.
     Q_INVOKABLE bool startGame() { return test::playGeneratedNesGame(m_emu); }
 
+    // Writes a game of a system that needs a BIOS into the library's ROM
+    // folder (found by the next scan) and returns its path; the system
+    // folder holds no BIOS.
+    Q_INVOKABLE QString writeBiosGame() const
+    {
+        const QString path = paths::romsDir() + QStringLiteral("/nds/Bios Quest.nds");
+        return test::writeRom(path, QByteArray(4096, '\x5a')) ? path : QString();
+    }
+
+    // A click of `count` presses at one point of an item, as the window
+    // system delivers it; each call is a click of its own.
+    Q_INVOKABLE void clickRepeatedly(QQuickItem* item, qreal x, qreal y, int count)
+    {
+        m_clicker.click(item, x, y, count);
+    }
+
 signals:
     void launchesChanged();
 
 private:
     LibraryController* m_library;
     EmulationController* m_emu;
-    test::RecordingLaunch m_launch;
+    AskingLaunch m_launch;
     test::ProgressStandIn m_progress{m_library};
+    test::RepeatedClicker m_clicker;
 };
 
 // Runs the main window's Qt Quick tests against the real application

@@ -309,6 +309,81 @@ TestCase {
         compare(emu.running, false)
     }
 
+    // The rest of the click on a game's Play that asked the BIOS question (a
+    // double or triple click) leaves the question open and answers nothing,
+    // also where a button of it lies under the pointer; a click of its own
+    // then answers it: "Play anyway" starts the game once, a click beside
+    // the question closes it.
+    function test_6_biosQuestionOutlastsTheClickThatAsked_data() {
+        return [
+            { tag: "double click", presses: 2 },
+            { tag: "triple click", presses: 3 },
+            { tag: "double click, Play anyway under the pointer", presses: 2, playAnywayUnder: true },
+            { tag: "double click, then a click beside the question", presses: 2, beside: true },
+        ]
+    }
+    function test_6_biosQuestionOutlastsTheClickThatAsked(data) {
+        fixture.clearLaunches()
+        const path = fixture.writeBiosGame()
+        verify(path !== "")
+        library.rescan()
+        waitForIdle()
+        const grid = child("grid")
+        let card = null
+        tryVerify(() => (card = Common.delegateOf(grid, "Bios Quest")) !== null)
+        mouseMove(card, card.width / 2, card.height / 2)
+        tryVerify(() => card.hovered)
+        const play = findChild(card, "playMouse")
+        verify(play.visible)
+
+        const dialog = child("biosDialog")
+        const centre = dialog.anchors.centerIn
+        // Where the window's size puts "Play anyway" under the game's Play
+        // (its left part: the question stays inside the window).
+        const pointer = play.mapToItem(null, play.width / 2, play.height / 2)
+        const placeUnderPointer = () => {
+            if (!dialog.opened)
+                return
+            const button = biosButton("Play anyway")
+            const onButton = button.mapToItem(dialog.background, button.width / 4, button.height / 2)
+            const target = dialog.parent.mapFromItem(null, pointer.x, pointer.y)
+            dialog.anchors.centerIn = undefined
+            dialog.x = target.x - onButton.x
+            dialog.y = target.y - onButton.y
+        }
+        if (data.playAnywayUnder)
+            dialog.openedChanged.connect(placeUnderPointer)
+        try {
+            fixture.clickRepeatedly(play, play.width / 2, play.height / 2, data.presses)
+            const asked = "launchGame " + path + " " + card.coreId + " false"
+            compare(fixture.launches, [asked])
+            verify(dialog.opened, "the question was closed by the click that asked it")
+            if (data.playAnywayUnder) {
+                const button = biosButton("Play anyway")
+                const onButton = button.mapFromItem(null, pointer.x, pointer.y)
+                verify(button.contains(onButton), "the button lies under the pointer")
+            }
+
+            if (data.beside) {
+                fixture.clickRepeatedly(main.contentItem, 4, 4, 1)
+                tryCompare(dialog, "opened", false)
+                compare(fixture.launches, [asked])
+            } else {
+                const answer = biosButton("Play anyway")
+                fixture.clickRepeatedly(answer, answer.width / 2, answer.height / 2, 1)
+                tryCompare(dialog, "opened", false)
+                compare(fixture.launches, [asked, "launchGame " + path + " " + card.coreId + " true"])
+            }
+        } finally {
+            if (data.playAnywayUnder) {
+                dialog.openedChanged.disconnect(placeUnderPointer)
+                dialog.anchors.centerIn = centre
+            }
+            dialog.close()
+            library.removeGame(path)
+        }
+    }
+
     function test_7_statusBar() {
         const text = child("statusText")
         compare(text.text, library.status)
