@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -23,8 +24,8 @@ namespace vesmira {
 namespace {
 
 const char* const kStateTooLarge = "Not enough memory for this core's save state.";
-const char* const kSaveCrash = "The emulator core crashed while saving the state.";
-const char* const kLoadCrash = "The emulator core crashed while loading the state.";
+const char* const kSaveCrash = "The emulator core crashed while saving the state. The game was ended.";
+const char* const kLoadCrash = "The emulator core crashed while loading the state. The game was ended.";
 
 } // namespace
 
@@ -46,27 +47,53 @@ std::filesystem::path LibretroHost::sramPath() const
 
 bool LibretroHost::loadSram()
 {
+    m_sramData = nullptr;
+    m_sramSize = 0;
+    m_sramCopied = false;
     if (!hasSaveRam())
         return false;
+    const size_t size = m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM);
+    auto* data = static_cast<unsigned char*>(m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM));
+    m_sramCopy.resize(size);
+    m_sramSpare.resize(size);
+    m_sramData = data;
+    m_sramSize = size;
     std::ifstream file(sramPath(), std::ios::binary);
     if (!file)
         return false;
     // A longer file fills only the save RAM; a shorter one only its own
     // length, the rest keeps what the core put there.
-    const size_t size = m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM);
-    file.read(static_cast<char*>(m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM)), std::streamsize(size));
+    file.read(reinterpret_cast<char*>(data), std::streamsize(size));
     return true;
+}
+
+void LibretroHost::copySram()
+{
+    if (!m_sramData)
+        return;
+    std::memcpy(m_sramSpare.data(), m_sramData, m_sramSize);
+    m_sramSpare.swap(m_sramCopy);
+    m_sramCopied = true;
 }
 
 bool LibretroHost::persistSram()
 {
-    if (!m_gameLoaded || m_faulted)
+    if (!m_gameLoaded && !(m_faulted && m_sramCopied))
         return true;
     if (m_sramWritten)
         return m_sramResult;
     m_sramWritten = true;
-    m_sramResult = writeSram();
+    m_sramResult = m_faulted ? writeSramCopy() : writeSram();
     return m_sramResult;
+}
+
+bool LibretroHost::writeSramCopy()
+{
+    if (!m_sramCopied)
+        return true;
+    qInfo() << "Writing the battery save as it stood before the core crashed";
+    return writeSramFile(QByteArray::fromRawData(reinterpret_cast<const char*>(m_sramCopy.data()),
+                                                 qsizetype(m_sramCopy.size())));
 }
 
 bool LibretroHost::writeSram()
@@ -84,10 +111,13 @@ bool LibretroHost::writeSram()
                   }),
                   "retro_get_memory_data")) {
         m_sramFaulted = true;
-        return true;
+        return writeSramCopy();
     }
-    if (!present)
-        return true;
+    return !present || writeSramFile(bytes);
+}
+
+bool LibretroHost::writeSramFile(const QByteArray& bytes)
+{
     m_saveError.clear();
     const QString path = paths::fromFs(sramPath());
     QString error;
@@ -200,7 +230,11 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
     }
     bool accepted = false;
     auto tryUnserialize = [&](const void* bytes, size_t size) {
-        return survived(coreguard::run([&] { accepted = m_api.unserialize(bytes, size); }),
+        return survived(coreguard::run([&] {
+                            accepted = m_api.unserialize(bytes, size);
+                            if (accepted)
+                                copySram();
+                        }),
                         "retro_unserialize");
     };
 
@@ -231,7 +265,11 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
         qWarning() << "Save state rejected" << source << "file" << fileSize << "core" << coreSize;
         if (haveBefore) {
             bool restored = false;
-            if (!survived(coreguard::run([&] { restored = m_api.unserialize(before.get(), beforeSize); }),
+            if (!survived(coreguard::run([&] {
+                              restored = m_api.unserialize(before.get(), beforeSize);
+                              if (restored)
+                                  copySram();
+                          }),
                           "retro_unserialize")) {
                 m_lastError = kLoadCrash;
                 return false;
