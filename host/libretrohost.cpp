@@ -368,11 +368,9 @@ bool LibretroHost::loadGame(const std::filesystem::path& romPath)
         return rejected();
     m_gameLoaded = true;
     m_sramWritten = false;
-    if (crashed("retro_get_memory_data", [this] {
-            loadSram();
-            copySram();
-        }))
+    if (crashed("retro_get_memory_data", [this] { loadSram(); }))
         return rejected();
+    copySram();
     return true;
 }
 
@@ -384,11 +382,10 @@ bool LibretroHost::runFrame()
     if (!m_gameLoaded)
         return true;
     m_sramWritten = false;
-    return survived(coreguard::run([this] {
-                        m_api.run();
-                        copySram();
-                    }),
-                    "retro_run");
+    if (!survived(coreguard::run([this] { m_api.run(); }), "retro_run"))
+        return false;
+    copySram();
+    return true;
 }
 
 bool LibretroHost::reset()
@@ -399,11 +396,10 @@ bool LibretroHost::reset()
     if (!m_gameLoaded)
         return true;
     m_sramWritten = false;
-    return survived(coreguard::run([this] {
-                        m_api.reset();
-                        copySram();
-                    }),
-                    "retro_reset");
+    if (!survived(coreguard::run([this] { m_api.reset(); }), "retro_reset"))
+        return false;
+    copySram();
+    return true;
 }
 
 bool LibretroHost::unload()

@@ -139,8 +139,8 @@ private:
     bool writeSram();
     bool writeSramCopy();
     bool writeSramFile(const QByteArray& bytes);
-    // Called inside the guard right after a core call that changes the game
-    // (load, frame, reset, state load) returned: copies the battery RAM.
+    // Copies the battery RAM after a core call that changes the game (load,
+    // frame, reset, state load) completed.
     void copySram();
     // The running game's state in a new buffer; false with lastError set
     // (and the host faulted when the core crashed).

@@ -71,7 +71,16 @@ void LibretroHost::copySram()
 {
     if (!m_sramData)
         return;
-    std::memcpy(m_sramSpare.data(), m_sramData, m_sramSize);
+    // Read by our own code under a guard of its own: an address the core
+    // gave that cannot be read faults in this copy, which leaves the core
+    // as it was. Copying then stops for this game; the last whole copy stays.
+    const coreguard::Outcome copied =
+        coreguard::run([this] { std::memcpy(m_sramSpare.data(), m_sramData, m_sramSize); });
+    if (copied != coreguard::Outcome::Completed) {
+        qWarning() << "The core's battery RAM could not be read; its last copy is kept";
+        m_sramData = nullptr;
+        return;
+    }
     m_sramSpare.swap(m_sramCopy);
     m_sramCopied = true;
 }
@@ -230,11 +239,7 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
     }
     bool accepted = false;
     auto tryUnserialize = [&](const void* bytes, size_t size) {
-        return survived(coreguard::run([&] {
-                            accepted = m_api.unserialize(bytes, size);
-                            if (accepted)
-                                copySram();
-                        }),
+        return survived(coreguard::run([&] { accepted = m_api.unserialize(bytes, size); }),
                         "retro_unserialize");
     };
 
@@ -265,20 +270,19 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
         qWarning() << "Save state rejected" << source << "file" << fileSize << "core" << coreSize;
         if (haveBefore) {
             bool restored = false;
-            if (!survived(coreguard::run([&] {
-                              restored = m_api.unserialize(before.get(), beforeSize);
-                              if (restored)
-                                  copySram();
-                          }),
+            if (!survived(coreguard::run([&] { restored = m_api.unserialize(before.get(), beforeSize); }),
                           "retro_unserialize")) {
                 m_lastError = kLoadCrash;
                 return false;
             }
-            if (!restored)
+            if (restored)
+                copySram();
+            else
                 qWarning() << "The game's state from before the load could not be put back";
         }
         return false;
     }
+    copySram();
     qInfo() << "Loaded state" << source << "bytes" << fileSize;
     return true;
 }

@@ -5,8 +5,10 @@
 #include <SDL3/SDL_audio.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace vesmira {
 
@@ -49,6 +51,7 @@ void SdlAudio::close()
     if (m_stream)
         SDL_DestroyAudioStream(m_stream);
     m_stream = nullptr;
+    m_scratch = {};
     if (m_device)
         SDL_CloseAudioDevice(m_device);
     m_device = 0;
@@ -63,8 +66,16 @@ void SdlAudio::push(const std::int16_t* frames, std::size_t count)
     // faults in this loop, which holds no lock, and not inside SDL while it
     // holds the stream's lock, which its audio thread and closing the stream
     // would wait on for ever.
+    // SDL takes a batch's length in bytes as an int: a count beyond that is
+    // no sound a core meant, and nothing of it is read.
+    if (count > std::size_t(INT_MAX / audio::kBytesPerFrame))
+        return;
     const std::size_t samples = count * 2;
-    m_scratch.resize(samples);
+    try {
+        m_scratch.resize(samples);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     if (audio::isUnityGain(m_gain)) {
         std::memcpy(m_scratch.data(), frames, samples * sizeof(std::int16_t));
     } else {
