@@ -19,12 +19,19 @@ namespace {
 
 constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 
-std::mutex abandonedLock;
+struct CopyInMemory
+{
+    void* library;
+    int fd;
+};
+
+std::mutex registryLock;
 std::vector<void*> abandonedLibraries;
+std::vector<CopyInMemory> copies;
 
 bool isAbandoned(void* library)
 {
-    const std::lock_guard lock(abandonedLock);
+    const std::lock_guard lock(registryLock);
     return std::find(abandonedLibraries.begin(), abandonedLibraries.end(), library) !=
            abandonedLibraries.end();
 }
@@ -109,17 +116,26 @@ bool copyIntoMemory(const std::filesystem::path& path, Descriptor& copy, std::st
     }
 }
 
+// The name a copy in memory is opened under: its descriptor as this
+// process's, which a debugger or the crash reporter, looking from a process
+// of its own, can open too (they would read their own descriptor of that
+// number through /proc/self).
+std::string copyName(int fd)
+{
+    return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+}
+
 void* openFreshCopy(const std::filesystem::path& path, std::string& error)
 {
     Descriptor copy;
     if (!copyIntoMemory(path, copy, error))
         return nullptr;
     // The loader knows a library by the name it was opened under before it
-    // looks at the file: a name an earlier copy was opened under (a number
-    // the system gives out again once that copy's descriptor is closed)
-    // would bring back that copy. Such a name is passed over.
+    // looks at the file: a name an earlier copy still carries (one that
+    // stayed in memory after its descriptor was closed) would bring back
+    // that copy. Such a name is passed over.
     std::vector<int> passedOver;
-    std::string name = "/proc/self/fd/" + std::to_string(copy.fd);
+    std::string name = copyName(copy.fd);
     void* library = nullptr;
     for (;;) {
         if (void* earlier = dlopen(name.c_str(), kOpenFlags | RTLD_NOLOAD)) {
@@ -130,7 +146,7 @@ void* openFreshCopy(const std::filesystem::path& path, std::string& error)
                 break;
             }
             passedOver.push_back(std::exchange(copy.fd, other));
-            name = "/proc/self/fd/" + std::to_string(copy.fd);
+            name = copyName(copy.fd);
             continue;
         }
         library = dlopen(name.c_str(), kOpenFlags);
@@ -140,7 +156,12 @@ void* openFreshCopy(const std::filesystem::path& path, std::string& error)
     }
     for (const int fd : passedOver)
         ::close(fd);
-    // The loaded copy keeps the file in memory; its descriptors go now.
+    // The descriptor stays open as long as the copy is in memory, so that
+    // its name keeps naming it.
+    if (library) {
+        const std::lock_guard lock(registryLock);
+        copies.push_back({library, std::exchange(copy.fd, -1)});
+    }
     return library;
 }
 
@@ -166,15 +187,38 @@ void* open(const std::filesystem::path& path, std::string& error, bool& crashedB
 
 void close(void* library)
 {
-    if (library)
-        dlclose(library);
+    if (!library)
+        return;
+    int fd = -1;
+    {
+        const std::lock_guard lock(registryLock);
+        const auto copy = std::find_if(copies.begin(), copies.end(),
+                                       [library](const CopyInMemory& c) { return c.library == library; });
+        if (copy != copies.end()) {
+            fd = copy->fd;
+            copies.erase(copy);
+        }
+    }
+    dlclose(library);
+    if (fd < 0)
+        return;
+    // A library the loader keeps in memory after all (one that asked never
+    // to be unloaded) keeps its name, and so its descriptor.
+    const std::string name = copyName(fd);
+    if (void* kept = dlopen(name.c_str(), kOpenFlags | RTLD_NOLOAD)) {
+        dlclose(kept);
+        const std::lock_guard lock(registryLock);
+        copies.push_back({kept, fd});
+        return;
+    }
+    ::close(fd);
 }
 
 void abandon(void* library)
 {
     if (!library)
         return;
-    const std::lock_guard lock(abandonedLock);
+    const std::lock_guard lock(registryLock);
     if (std::find(abandonedLibraries.begin(), abandonedLibraries.end(), library) == abandonedLibraries.end())
         abandonedLibraries.push_back(library);
 }

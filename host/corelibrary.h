@@ -11,9 +11,11 @@ namespace vesmira::corelibrary {
 // own locks or half-made statics for ever, and calling it again would freeze
 // the program. So when the loader would give such a copy, the start gets a
 // fresh copy of the file instead, loaded from memory under a name of its own
-// (nothing of it is written to disk). Null when the library cannot be
-// opened; `error` then gives the reason, and `crashedBefore` says the file's
-// copy in memory had crashed and no fresh copy could be made.
+// (nothing of it is written to disk; the memory file's descriptor stays open
+// while the copy is in memory, for its name to keep naming it). Null when
+// the library cannot be opened; `error` then gives the reason, and
+// `crashedBefore` says the file's copy in memory had crashed and no fresh
+// copy could be made.
 void* open(const std::filesystem::path& path, std::string& error, bool& crashedBefore);
 
 // Closes a library opened by open whose code never faulted.

@@ -19,6 +19,7 @@ namespace vesmira {
 class SdlVideo;
 class SdlAudio;
 class SdlInput;
+class StateBuffer;
 
 // Loads one libretro core library and drives it: entry points, callbacks,
 // game loading, frames, reset, battery saves and save states. libretro
@@ -142,9 +143,9 @@ private:
     // Copies the battery RAM after a core call that changes the game (load,
     // frame, reset, state load) completed.
     void copySram();
-    // The running game's state in a new buffer; false with lastError set
-    // (and the host faulted when the core crashed).
-    bool serializeState(std::unique_ptr<unsigned char[]>& buffer, size_t& size);
+    // The running game's state in the buffer; false with lastError set (and
+    // the host faulted when the core crashed).
+    bool serializeState(StateBuffer& buffer);
     std::filesystem::path sramPath() const;
     bool hasSaveRam() const;
 

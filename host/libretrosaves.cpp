@@ -7,17 +7,16 @@
 
 #include "foundation/atomicfile.h"
 #include "foundation/paths.h"
+#include "host/statebuffer.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
-#include <exception>
 #include <fstream>
-#include <memory>
-#include <new>
 
 namespace vesmira {
 
@@ -137,13 +136,13 @@ bool LibretroHost::writeSramFile(const QByteArray& bytes)
     return false;
 }
 
-bool LibretroHost::serializeState(std::unique_ptr<unsigned char[]>& buffer, size_t& size)
+bool LibretroHost::serializeState(StateBuffer& buffer)
 {
     if (!m_gameLoaded || !m_api.serialize || !m_api.serialize_size) {
         m_lastError = "This core does not support save states.";
         return false;
     }
-    size = 0;
+    size_t size = 0;
     if (!survived(coreguard::run([&] { size = m_api.serialize_size(); }), "retro_serialize_size")) {
         m_lastError = kSaveCrash;
         return false;
@@ -154,13 +153,12 @@ bool LibretroHost::serializeState(std::unique_ptr<unsigned char[]>& buffer, size
     }
     // The size is the core's word: one far beyond memory is refused, never
     // thrown at the caller (nor, under AddressSanitizer, fatal).
-    buffer.reset(new (std::nothrow) unsigned char[size]());
-    if (!buffer) {
+    if (!buffer.allocate(size)) {
         m_lastError = kStateTooLarge;
         return false;
     }
     bool serialized = false;
-    if (!survived(coreguard::run([&] { serialized = m_api.serialize(buffer.get(), size); }),
+    if (!survived(coreguard::run([&] { serialized = m_api.serialize(buffer.data(), buffer.size()); }),
                   "retro_serialize")) {
         m_lastError = kSaveCrash;
         return false;
@@ -176,14 +174,14 @@ bool LibretroHost::saveState(const std::filesystem::path& path)
 {
     std::lock_guard lock(m_mutex);
     m_saveError.clear();
-    std::unique_ptr<unsigned char[]> buffer;
-    size_t size = 0;
-    if (!serializeState(buffer, size))
+    StateBuffer buffer;
+    if (!serializeState(buffer))
         return false;
+    const size_t size = buffer.size();
     const QString target = paths::fromFs(path);
     QString error;
     if (!writeFileAtomically(
-            target, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.get()), qsizetype(size)),
+            target, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.data()), qsizetype(size)),
             &error)) {
         // Shown in the play window's overlay: short, and says what to do.
         m_lastError = "Save state not written. Free disk space or check the states folder.";
@@ -221,9 +219,8 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
     // player's game must not pay for a file that was never loaded.
     m_sramWritten = false;
     const std::string errorBefore = m_lastError;
-    std::unique_ptr<unsigned char[]> before;
-    size_t beforeSize = 0;
-    const bool haveBefore = serializeState(before, beforeSize);
+    StateBuffer before;
+    const bool haveBefore = serializeState(before);
     m_lastError = errorBefore;
     if (m_faulted) {
         m_lastError = kLoadCrash;
@@ -237,29 +234,30 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
         m_lastError = kLoadCrash;
         return false;
     }
+    // Each try hands the core a buffer of exactly the size it is told.
+    StateBuffer offered;
     bool accepted = false;
-    auto tryUnserialize = [&](const void* bytes, size_t size) {
-        return survived(coreguard::run([&] { accepted = m_api.unserialize(bytes, size); }),
-                        "retro_unserialize");
-    };
-
-    // A state from another build of the core may be a little shorter or
-    // longer than this build expects: one more try, padded or cut.
-    bool alive = tryUnserialize(data.constData(), fileSize);
-    if (alive && !accepted && coreSize > fileSize) {
-        try {
-            data.append(QByteArray(qsizetype(coreSize - fileSize), '\0'));
-        } catch (const std::exception&) {
-        }
-        // A size past what a byte array holds comes back short: the core
-        // must never read past the padded buffer.
-        if (size_t(data.size()) != coreSize) {
+    const auto offer = [&](size_t size) {
+        if (!offered.allocate(size)) {
             m_lastError = kStateTooLarge;
             return false;
         }
-        alive = tryUnserialize(data.constData(), coreSize);
-    } else if (alive && !accepted && coreSize != 0 && coreSize < fileSize) {
-        alive = tryUnserialize(data.constData(), coreSize);
+        std::memcpy(offered.data(), data.constData(), std::min(size, fileSize));
+        return true;
+    };
+    const auto tryOffered = [&] {
+        return survived(coreguard::run([&] { accepted = m_api.unserialize(offered.data(), offered.size()); }),
+                        "retro_unserialize");
+    };
+    if (!offer(fileSize))
+        return false;
+    bool alive = tryOffered();
+    // A state from another build of the core may be a little shorter or
+    // longer than this build expects: one more try, padded with zeros or cut.
+    if (alive && !accepted && coreSize != 0 && coreSize != fileSize) {
+        if (!offer(coreSize))
+            return false;
+        alive = tryOffered();
     }
     if (!alive) {
         m_lastError = kLoadCrash;
@@ -270,7 +268,7 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
         qWarning() << "Save state rejected" << source << "file" << fileSize << "core" << coreSize;
         if (haveBefore) {
             bool restored = false;
-            if (!survived(coreguard::run([&] { restored = m_api.unserialize(before.get(), beforeSize); }),
+            if (!survived(coreguard::run([&] { restored = m_api.unserialize(before.data(), before.size()); }),
                           "retro_unserialize")) {
                 m_lastError = kLoadCrash;
                 return false;

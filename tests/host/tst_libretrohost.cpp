@@ -320,8 +320,8 @@ private slots:
     // would hand it out once more for the same file, with a lock it still
     // holds or a static it was making, and the next start would wait on that
     // for ever. Each start after a crash gets a fresh copy of the library,
-    // also after the fresh copy crashed too; the copies leave no file and no
-    // open descriptor behind. When no fresh copy can be made, the start
+    // also after the fresh copy crashed too; the copies leave no file behind
+    // and a copy that is closed no open descriptor. When no fresh copy can be made, the start
     // fails with words that say to restart the program. Each row runs in a
     // child of its own, bounded, since the old way froze.
     void crashedCopyIsNeverCalledAgain_data()
@@ -391,7 +391,9 @@ private slots:
             QCOMPARE(coreFrame(), 2u);
             host.unload();
         }
-        QCOMPARE(openDescriptors(), descriptorsBefore);
+        // Only the crashed fresh copy, which stays in memory, keeps the
+        // descriptor its name refers to.
+        QCOMPARE(openDescriptors(), descriptorsBefore + (freshCopyRefused ? 0 : 1));
         QCOMPARE(entries(), entriesBefore);
     }
 };

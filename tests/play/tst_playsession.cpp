@@ -262,10 +262,10 @@ private slots:
     }
 
     // After a fault in a frame, a reset, a quick save or a quick load (the
-    // padded second try of a cut state too) the game ends with words that
-    // say so, and its battery save holds the battery RAM as it stood after
-    // the last call into the core that completed: the test core counts the
-    // frames played in it. No automatic state comes from the crashed core.
+    // padded second try of a cut state too, and a core that reads past the
+    // state it is given) the game ends with words that say so, and its battery save holds the battery RAM as
+    // it stood after the last call into the core that completed: the test core counts the frames played in
+    // it. No automatic state comes from the crashed core.
     void faultKeepsTheBatterySave_data()
     {
         QTest::addColumn<QByteArray>("script");
@@ -277,6 +277,10 @@ private slots:
         QTest::newRow("quick load") << QByteArray("fault=unserialize\n") << "load" << QString(kLoadCrash);
         QTest::newRow("padded try of a state cut short")
             << QByteArray("fault=unserialize_retry\n") << "load cut" << QString(kLoadCrash);
+        // Read past its end, a state meets an unreadable page, not the
+        // program's memory taken in as state.
+        QTest::newRow("state read past its end")
+            << QByteArray("overread=16\n") << "load" << QString(kLoadCrash);
     }
     void faultKeepsTheBatterySave()
     {

@@ -31,6 +31,9 @@
 //                     static that every retro_init uses: only a fault in init,
 //                     asked through the environment, meets it before its first
 //                     use; later it is a plain segv)
+//   overread=0        bytes past the end of a state it is offered that the core
+//                     reads, as a core does that reads on through a state cut
+//                     short
 //   partial_load=0    1: a state the core refuses still sets its frame counter
 //                     first, as a core that takes in part of a bad state does
 //   mark=/some/file   a file the core creates as it reaches its fault point, so
@@ -81,6 +84,7 @@ struct Script
     std::string faultKind = "segv";
     uint64_t faultFrame = 1;
     bool partialLoad = false;
+    size_t overread = 0;
     std::string mark;
     std::string badBuffer;
     bool reject = false;

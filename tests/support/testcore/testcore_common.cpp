@@ -226,6 +226,8 @@ Script parseScript(const std::string& text)
             result.mark = value;
         else if (key == "bad_buffer")
             result.badBuffer = value;
+        else if (key == "overread")
+            result.overread = size_t(std::atoll(value.c_str()));
         else if (key == "partial_load")
             result.partialLoad = value == "1";
         else if (key == "still")
@@ -532,9 +534,13 @@ TESTCORE_EXPORT bool retro_unserialize(const void* data, size_t size)
     if (std::exchange(refusedLastState, false))
         faultAt("unserialize_retry");
     refusedLastState = true;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (script.overread != 0 && size != 0) {
+        const volatile uint8_t beyond = bytes[size - 1 + script.overread];
+        (void)beyond;
+    }
     if (size != script.stateSize)
         return false;
-    const auto* bytes = static_cast<const uint8_t*>(data);
     if (script.partialLoad)
         frame = readCounter(bytes);
     for (size_t i = sizeof frame; i < script.stateSize; ++i)
