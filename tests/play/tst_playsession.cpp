@@ -418,8 +418,12 @@ private slots:
         ManualInput input;
         input.attach(session);
         QVERIFY2(start(session, "fault_frame=3\n" + script), session.lastError().c_str());
-        if (!videoDriver.isEmpty())
-            QCOMPARE(QString(SDL_GetRendererName(SDL_GetRenderer(SDL_GetWindows(nullptr)[0]))), "opengl");
+        if (!videoDriver.isEmpty()) {
+            SDL_Window** windows = SDL_GetWindows(nullptr);
+            const QString renderer = SDL_GetRendererName(SDL_GetRenderer(windows[0]));
+            SDL_free(windows);
+            QCOMPARE(renderer, "opengl");
+        }
         while (session.framesRun() < 2)
             QVERIFY(input.tick(session, {}, 10));
         QVERIFY(session.saveSlot(1));
