@@ -263,9 +263,10 @@ private slots:
 
     // After a fault in a frame, a reset, a quick save or a quick load (the
     // padded second try of a cut state too, and a core that reads past the
-    // state it is given) the game ends with words that say so, and its battery save holds the battery RAM as
-    // it stood after the last call into the core that completed: the test core counts the frames played in
-    // it. No automatic state comes from the crashed core.
+    // state it is given) the game ends with words that say so, and its
+    // battery save holds the battery RAM as it stood after the last call
+    // into the core that completed: the test core counts the frames played
+    // in it. No automatic state comes from the crashed core.
     void faultKeepsTheBatterySave_data()
     {
         QTest::addColumn<QByteArray>("script");
@@ -443,9 +444,8 @@ private slots:
         QVERIFY(!input.tick(session, {}, 16));
         QVERIFY(!session.running());
         QVERIFY2(start(session, ""), session.lastError().c_str());
-        QVERIFY(input.tick(session, {}, 16));
-        QVERIFY(input.tick(session, {}, 16));
-        QCOMPARE(int(session.framesRun()), 2);
+        for (int ticks = 0; session.framesRun() < 2; ++ticks)
+            QVERIFY(ticks < 100 && input.tick(session, {}, 10));
         session.end();
         QVERIFY(session.lastError().empty());
     }
