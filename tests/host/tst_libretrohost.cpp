@@ -321,9 +321,9 @@ private slots:
     // holds or a static it was making, and the next start would wait on that
     // for ever. Each start after a crash gets a fresh copy of the library,
     // also after the fresh copy crashed too; the copies leave no file behind
-    // and a copy that is closed no open descriptor. When no fresh copy can be made, the start
-    // fails with words that say to restart the program. Each row runs in a
-    // child of its own, bounded, since the old way froze.
+    // and a copy that is closed no open descriptor. When no fresh copy can
+    // be made, the start fails with words that say to restart the program.
+    // Each row runs in a child of its own, bounded, since the old way froze.
     void crashedCopyIsNeverCalledAgain_data()
     {
         QTest::addColumn<QByteArray>("startupKind"); // a fault in retro_init, asked through the environment

@@ -378,7 +378,8 @@ TESTCORE_EXPORT void retro_init()
         const std::lock_guard hold(coreLock);
         (void)startupTable();
     }
-    // A library that outlived a fault is initialised again: start clean.
+    // A library still in memory from an earlier game is initialised again:
+    // start clean.
     script = Script{};
     frame = 0;
     samplesSent = 0;
