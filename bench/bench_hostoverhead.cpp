@@ -1,6 +1,7 @@
 // Cost of one emulated frame in the host itself: retro_run through the fault
 // guard and the host's callbacks for a 256x240 XRGB8888 picture and 800
-// stereo samples, with a test core that only hands over prepared buffers.
+// stereo samples, with a test core that only hands over prepared buffers,
+// and the copy of its 32 KiB of battery RAM the host keeps after each frame.
 // The play window, the sound output and the input are attached as in a game,
 // so the picture reaches the window's texture, the samples the sound stream
 // and the input poll the keyboard and gamepad state through the binding
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
     QFile file(rom);
     if (!file.open(QIODevice::WriteOnly))
         return 1;
-    file.write("still=1\nformat=1\nwidth=256\nheight=240\nfps=60\nrate=48000\n");
+    file.write("still=1\nformat=1\nwidth=256\nheight=240\nfps=60\nrate=48000\nsram=32768\n");
     file.close();
 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -50,6 +51,9 @@ int main(int argc, char** argv)
     vesmira::SdlVideo video;
     vesmira::SdlAudio audio;
     vesmira::SdlInput input;
+    // A save folder, so that the host keeps its copy of the battery RAM.
+    host.setDirectories(QFile::encodeName(dir.path()).toStdString(),
+                        QFile::encodeName(dir.filePath("saves")).toStdString());
     host.setVideo(&video);
     host.setAudio(&audio);
     host.setInput(&input);

@@ -1,6 +1,7 @@
 #include "host/libretrohost.h"
 
 #include "foundation/paths.h"
+#include "host/corelibrary.h"
 #include "host/sdlaudio.h"
 #include "host/sdlinput.h"
 #include "host/sdlvideo.h"
@@ -52,6 +53,13 @@ const char* signalName(int sig)
 
 const char* const kStartCrashText = "The emulator core crashed while starting.";
 const char* const kCloseCrashText = "The emulator core crashed while closing the game.";
+// A core whose crashed copy is still in memory and of which no fresh copy
+// could be made: only a new run of the program has none.
+std::string crashedBeforeText(const std::string& reason)
+{
+    return "The emulator core crashed earlier in this session, and no fresh copy of it could be made (" +
+           reason + "). Quit and start Vesmira again to play games with this core.";
+}
 
 // No cartridge or disc image that a core takes from memory comes near
 // this; a stray multi-gigabyte file must not take the machine's memory.
@@ -110,20 +118,6 @@ RomRead readRomFile(const std::filesystem::path& path, std::vector<unsigned char
     }
     data->resize(done);
     return RomRead::Read;
-}
-
-// The loader's reason for refusing a library, without the library's own
-// path in front, which the message names already. A library the core needs
-// keeps its name: that is the file the user has to install.
-std::string loaderReason(const char* loaderError, const std::string& loadedPath)
-{
-    if (!loaderError || !*loaderError)
-        return "the system's loader gave no reason";
-    std::string reason = loaderError;
-    const std::string prefix = loadedPath + ": ";
-    if (reason.size() > prefix.size() && reason.compare(0, prefix.size(), prefix) == 0)
-        reason.erase(0, prefix.size());
-    return reason;
 }
 
 } // namespace
@@ -199,8 +193,7 @@ void LibretroHost::setCallbacks()
 
 void LibretroHost::closeLibrary()
 {
-    if (m_module)
-        dlclose(m_module);
+    corelibrary::close(m_module);
     m_module = nullptr;
     m_api = {};
 }
@@ -216,14 +209,14 @@ bool LibretroHost::loadCore(const std::filesystem::path& corePath)
     // absolute form and loads nothing.
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(corePath, error);
+    std::string reason = corePath.empty() ? std::string("no core file was given") : error.message();
+    bool crashedBefore = false;
     if (!error && !corePath.empty())
-        m_module = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
+        m_module = corelibrary::open(absolute, reason, crashedBefore);
     if (!m_module) {
-        const std::string reason = corePath.empty() ? std::string("no core file was given")
-                                   : error          ? error.message()
-                                                    : loaderReason(dlerror(), absolute.native());
         qWarning().noquote() << "dlopen failed:" << QString::fromStdString(reason);
-        m_lastError = "Could not load core: " + pathText + " (" + reason + ")";
+        m_lastError = crashedBefore ? crashedBeforeText(reason)
+                                    : "Could not load core: " + pathText + " (" + reason + ")";
         return false;
     }
     if (!loadSymbols()) {
@@ -256,7 +249,9 @@ void LibretroHost::abandonCore()
 {
     // A crashed core's state cannot be trusted: nothing of it is called
     // again, and its library stays mapped because code of it may still be
-    // referenced (its threads, its exit handlers).
+    // referenced (its threads, its exit handlers). The next start of this
+    // core gets a fresh copy of it.
+    corelibrary::abandon(m_module);
     m_module = nullptr;
     m_api = {};
     m_gameLoaded = false;
@@ -288,6 +283,8 @@ bool LibretroHost::loadGame(const std::filesystem::path& romPath)
     }
 
     m_romPath = romPath;
+    m_sramData = nullptr;
+    m_sramCopied = false;
     const std::string pathText = utf8FromPath(romPath);
     const auto rejected = [&] {
         m_lastError = "Core rejected ROM: " + pathText;
@@ -373,6 +370,7 @@ bool LibretroHost::loadGame(const std::filesystem::path& romPath)
     m_sramWritten = false;
     if (crashed("retro_get_memory_data", [this] { loadSram(); }))
         return rejected();
+    copySram();
     return true;
 }
 
@@ -384,7 +382,10 @@ bool LibretroHost::runFrame()
     if (!m_gameLoaded)
         return true;
     m_sramWritten = false;
-    return survived(coreguard::run([this] { m_api.run(); }), "retro_run");
+    if (!survived(coreguard::run([this] { m_api.run(); }), "retro_run"))
+        return false;
+    copySram();
+    return true;
 }
 
 bool LibretroHost::reset()
@@ -395,7 +396,10 @@ bool LibretroHost::reset()
     if (!m_gameLoaded)
         return true;
     m_sramWritten = false;
-    return survived(coreguard::run([this] { m_api.reset(); }), "retro_reset");
+    if (!survived(coreguard::run([this] { m_api.reset(); }), "retro_reset"))
+        return false;
+    copySram();
+    return true;
 }
 
 bool LibretroHost::unload()
@@ -438,6 +442,11 @@ bool LibretroHost::unload()
         abandonCore();
     }
     m_sramFaulted = false;
+    // The copy belongs to this game alone: no other game's battery save may
+    // ever be written from it.
+    m_sramData = nullptr;
+    m_sramSize = 0;
+    m_sramCopied = false;
     closeLibrary();
     if (glWindow)
         m_video->destroy();

@@ -12,11 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
+class QByteArray;
+
 namespace vesmira {
 
 class SdlVideo;
 class SdlAudio;
 class SdlInput;
+class StateBuffer;
 
 // Loads one libretro core library and drives it: entry points, callbacks,
 // game loading, frames, reset, battery saves and save states. libretro
@@ -27,8 +30,11 @@ class SdlInput;
 // load, run, reset, serialize, unserialize, memory, unload, deinit): a fault
 // (SIGABRT included) or a C++ exception inside the core ends that call with
 // false, the host is marked faulted, and from then on nothing calls into
-// that core again (no battery save, no unload, no deinit, no library close)
-// until the next loadCore.
+// that core or reads its memory again (no unload, no deinit, no library
+// close; the battery save is the host's copy from before the fault) until
+// the next loadCore, which loads a fresh copy of that library. The core's
+// pictures and sound are read by the host's own code before SDL or the
+// graphics driver sees them, so a bad buffer faults where no lock is held.
 class VESMIRA_HOST_EXPORT LibretroHost
 {
 public:
@@ -55,7 +61,9 @@ public:
     // Writes the battery save now. False only when there is save RAM that
     // could not be written; the reason is then in saveError(). A second call
     // with no frame, reset or state load since the first writes nothing and
-    // answers as the first did.
+    // answers as the first did. After a fault the core's memory is never
+    // read again: the battery save then holds the copy the host took after
+    // the last call into the core that completed.
     bool persistSram();
     // Why the last battery save or save state could not be written, in the
     // file system's words with the folder; empty when the last one written
@@ -130,9 +138,14 @@ private:
 
     bool loadSram();
     bool writeSram();
-    // The running game's state in a new buffer; false with lastError set
-    // (and the host faulted when the core crashed).
-    bool serializeState(std::unique_ptr<unsigned char[]>& buffer, size_t& size);
+    bool writeSramCopy();
+    bool writeSramFile(const QByteArray& bytes);
+    // Copies the battery RAM after a core call that changes the game (load,
+    // frame, reset, state load) completed.
+    void copySram();
+    // The running game's state in the buffer; false with lastError set (and
+    // the host faulted when the core crashed).
+    bool serializeState(StateBuffer& buffer);
     std::filesystem::path sramPath() const;
     bool hasSaveRam() const;
 
@@ -157,6 +170,16 @@ private:
     // The core crashed handing out its save RAM for a battery save written
     // as its game ends, which the unload that follows tells.
     bool m_sramFaulted = false;
+    // Where the core keeps its battery RAM, as it told when its game loaded
+    // (the address stays for the game's life, as frontends rely on), and a
+    // copy of it as it stood after the last core call that completed. The
+    // copy is taken into the spare buffer first, so a fault while copying
+    // leaves the last whole one; both are sized once per game.
+    const unsigned char* m_sramData = nullptr;
+    size_t m_sramSize = 0;
+    std::vector<unsigned char> m_sramCopy;
+    std::vector<unsigned char> m_sramSpare;
+    bool m_sramCopied = false;
     uint32_t m_pixelFormat = RETRO_PIXEL_FORMAT_0RGB1555;
     double m_fps = 60.0;
     double m_sampleRate = 32768.0;

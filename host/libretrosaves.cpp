@@ -7,24 +7,24 @@
 
 #include "foundation/atomicfile.h"
 #include "foundation/paths.h"
+#include "host/statebuffer.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <exception>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
-#include <memory>
-#include <new>
 
 namespace vesmira {
 
 namespace {
 
 const char* const kStateTooLarge = "Not enough memory for this core's save state.";
-const char* const kSaveCrash = "The emulator core crashed while saving the state.";
-const char* const kLoadCrash = "The emulator core crashed while loading the state.";
+const char* const kSaveCrash = "The emulator core crashed while saving the state. The game was ended.";
+const char* const kLoadCrash = "The emulator core crashed while loading the state. The game was ended.";
 
 } // namespace
 
@@ -46,27 +46,62 @@ std::filesystem::path LibretroHost::sramPath() const
 
 bool LibretroHost::loadSram()
 {
+    m_sramData = nullptr;
+    m_sramSize = 0;
+    m_sramCopied = false;
     if (!hasSaveRam())
         return false;
+    const size_t size = m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM);
+    auto* data = static_cast<unsigned char*>(m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM));
+    m_sramCopy.resize(size);
+    m_sramSpare.resize(size);
+    m_sramData = data;
+    m_sramSize = size;
     std::ifstream file(sramPath(), std::ios::binary);
     if (!file)
         return false;
     // A longer file fills only the save RAM; a shorter one only its own
     // length, the rest keeps what the core put there.
-    const size_t size = m_api.get_memory_size(RETRO_MEMORY_SAVE_RAM);
-    file.read(static_cast<char*>(m_api.get_memory_data(RETRO_MEMORY_SAVE_RAM)), std::streamsize(size));
+    file.read(reinterpret_cast<char*>(data), std::streamsize(size));
     return true;
+}
+
+void LibretroHost::copySram()
+{
+    if (!m_sramData)
+        return;
+    // Read by our own code under a guard of its own: an address the core
+    // gave that cannot be read faults in this copy, which leaves the core
+    // as it was. Copying then stops for this game; the last whole copy stays.
+    const coreguard::Outcome copied =
+        coreguard::run([this] { std::memcpy(m_sramSpare.data(), m_sramData, m_sramSize); });
+    if (copied != coreguard::Outcome::Completed) {
+        qWarning() << "The core's battery RAM could not be read; its last copy is kept";
+        m_sramData = nullptr;
+        return;
+    }
+    m_sramSpare.swap(m_sramCopy);
+    m_sramCopied = true;
 }
 
 bool LibretroHost::persistSram()
 {
-    if (!m_gameLoaded || m_faulted)
+    if (!m_gameLoaded && !(m_faulted && m_sramCopied))
         return true;
     if (m_sramWritten)
         return m_sramResult;
     m_sramWritten = true;
-    m_sramResult = writeSram();
+    m_sramResult = m_faulted ? writeSramCopy() : writeSram();
     return m_sramResult;
+}
+
+bool LibretroHost::writeSramCopy()
+{
+    if (!m_sramCopied)
+        return true;
+    qInfo() << "Writing the battery save as it stood before the core crashed";
+    return writeSramFile(QByteArray::fromRawData(reinterpret_cast<const char*>(m_sramCopy.data()),
+                                                 qsizetype(m_sramCopy.size())));
 }
 
 bool LibretroHost::writeSram()
@@ -84,10 +119,13 @@ bool LibretroHost::writeSram()
                   }),
                   "retro_get_memory_data")) {
         m_sramFaulted = true;
-        return true;
+        return writeSramCopy();
     }
-    if (!present)
-        return true;
+    return !present || writeSramFile(bytes);
+}
+
+bool LibretroHost::writeSramFile(const QByteArray& bytes)
+{
     m_saveError.clear();
     const QString path = paths::fromFs(sramPath());
     QString error;
@@ -98,13 +136,13 @@ bool LibretroHost::writeSram()
     return false;
 }
 
-bool LibretroHost::serializeState(std::unique_ptr<unsigned char[]>& buffer, size_t& size)
+bool LibretroHost::serializeState(StateBuffer& buffer)
 {
     if (!m_gameLoaded || !m_api.serialize || !m_api.serialize_size) {
         m_lastError = "This core does not support save states.";
         return false;
     }
-    size = 0;
+    size_t size = 0;
     if (!survived(coreguard::run([&] { size = m_api.serialize_size(); }), "retro_serialize_size")) {
         m_lastError = kSaveCrash;
         return false;
@@ -115,13 +153,12 @@ bool LibretroHost::serializeState(std::unique_ptr<unsigned char[]>& buffer, size
     }
     // The size is the core's word: one far beyond memory is refused, never
     // thrown at the caller (nor, under AddressSanitizer, fatal).
-    buffer.reset(new (std::nothrow) unsigned char[size]());
-    if (!buffer) {
+    if (!buffer.allocate(size)) {
         m_lastError = kStateTooLarge;
         return false;
     }
     bool serialized = false;
-    if (!survived(coreguard::run([&] { serialized = m_api.serialize(buffer.get(), size); }),
+    if (!survived(coreguard::run([&] { serialized = m_api.serialize(buffer.data(), buffer.size()); }),
                   "retro_serialize")) {
         m_lastError = kSaveCrash;
         return false;
@@ -137,14 +174,14 @@ bool LibretroHost::saveState(const std::filesystem::path& path)
 {
     std::lock_guard lock(m_mutex);
     m_saveError.clear();
-    std::unique_ptr<unsigned char[]> buffer;
-    size_t size = 0;
-    if (!serializeState(buffer, size))
+    StateBuffer buffer;
+    if (!serializeState(buffer))
         return false;
+    const size_t size = buffer.size();
     const QString target = paths::fromFs(path);
     QString error;
     if (!writeFileAtomically(
-            target, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.get()), qsizetype(size)),
+            target, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.data()), qsizetype(size)),
             &error)) {
         // Shown in the play window's overlay: short, and says what to do.
         m_lastError = "Save state not written. Free disk space or check the states folder.";
@@ -182,9 +219,8 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
     // player's game must not pay for a file that was never loaded.
     m_sramWritten = false;
     const std::string errorBefore = m_lastError;
-    std::unique_ptr<unsigned char[]> before;
-    size_t beforeSize = 0;
-    const bool haveBefore = serializeState(before, beforeSize);
+    StateBuffer before;
+    const bool haveBefore = serializeState(before);
     m_lastError = errorBefore;
     if (m_faulted) {
         m_lastError = kLoadCrash;
@@ -198,29 +234,30 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
         m_lastError = kLoadCrash;
         return false;
     }
+    // Each try hands the core a buffer of exactly the size it is told.
+    StateBuffer offered;
     bool accepted = false;
-    auto tryUnserialize = [&](const void* bytes, size_t size) {
-        return survived(coreguard::run([&] { accepted = m_api.unserialize(bytes, size); }),
-                        "retro_unserialize");
-    };
-
-    // A state from another build of the core may be a little shorter or
-    // longer than this build expects: one more try, padded or cut.
-    bool alive = tryUnserialize(data.constData(), fileSize);
-    if (alive && !accepted && coreSize > fileSize) {
-        try {
-            data.append(QByteArray(qsizetype(coreSize - fileSize), '\0'));
-        } catch (const std::exception&) {
-        }
-        // A size past what a byte array holds comes back short: the core
-        // must never read past the padded buffer.
-        if (size_t(data.size()) != coreSize) {
+    const auto offer = [&](size_t size) {
+        if (!offered.allocate(size)) {
             m_lastError = kStateTooLarge;
             return false;
         }
-        alive = tryUnserialize(data.constData(), coreSize);
-    } else if (alive && !accepted && coreSize != 0 && coreSize < fileSize) {
-        alive = tryUnserialize(data.constData(), coreSize);
+        std::memcpy(offered.data(), data.constData(), std::min(size, fileSize));
+        return true;
+    };
+    const auto tryOffered = [&] {
+        return survived(coreguard::run([&] { accepted = m_api.unserialize(offered.data(), offered.size()); }),
+                        "retro_unserialize");
+    };
+    if (!offer(fileSize))
+        return false;
+    bool alive = tryOffered();
+    // A state from another build of the core may be a little shorter or
+    // longer than this build expects: one more try, padded with zeros or cut.
+    if (alive && !accepted && coreSize != 0 && coreSize != fileSize) {
+        if (!offer(coreSize))
+            return false;
+        alive = tryOffered();
     }
     if (!alive) {
         m_lastError = kLoadCrash;
@@ -231,16 +268,19 @@ bool LibretroHost::loadState(const std::filesystem::path& path)
         qWarning() << "Save state rejected" << source << "file" << fileSize << "core" << coreSize;
         if (haveBefore) {
             bool restored = false;
-            if (!survived(coreguard::run([&] { restored = m_api.unserialize(before.get(), beforeSize); }),
+            if (!survived(coreguard::run([&] { restored = m_api.unserialize(before.data(), before.size()); }),
                           "retro_unserialize")) {
                 m_lastError = kLoadCrash;
                 return false;
             }
-            if (!restored)
+            if (restored)
+                copySram();
+            else
                 qWarning() << "The game's state from before the load could not be put back";
         }
         return false;
     }
+    copySram();
     qInfo() << "Loaded state" << source << "bytes" << fileSize;
     return true;
 }

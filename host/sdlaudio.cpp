@@ -5,7 +5,10 @@
 #include <SDL3/SDL_audio.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace vesmira {
 
@@ -48,6 +51,7 @@ void SdlAudio::close()
     if (m_stream)
         SDL_DestroyAudioStream(m_stream);
     m_stream = nullptr;
+    m_scratch = {};
     if (m_device)
         SDL_CloseAudioDevice(m_device);
     m_device = 0;
@@ -57,6 +61,28 @@ void SdlAudio::push(const std::int16_t* frames, std::size_t count)
 {
     if (!m_stream || !frames || count == 0 || m_muted || m_skip)
         return;
+    // The core's samples are read here, into a buffer of our own, before any
+    // SDL call: a batch the core got wrong (memory it already freed) then
+    // faults in this loop, which holds no lock, and not inside SDL while it
+    // holds the stream's lock, which its audio thread and closing the stream
+    // would wait on for ever.
+    // SDL takes a batch's length in bytes as an int: a count beyond that is
+    // no sound a core meant, and nothing of it is read.
+    if (count > std::size_t(INT_MAX / audio::kBytesPerFrame))
+        return;
+    const std::size_t samples = count * 2;
+    try {
+        m_scratch.resize(samples);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (audio::isUnityGain(m_gain)) {
+        std::memcpy(m_scratch.data(), frames, samples * sizeof(std::int16_t));
+    } else {
+        for (std::size_t i = 0; i < samples; ++i)
+            m_scratch[i] = audio::scaledSample(frames[i], m_gain);
+    }
+
     int queued = SDL_GetAudioStreamQueued(m_stream);
     if (audio::shouldClearQueue(queued, m_sampleRate, count)) {
         SDL_ClearAudioStream(m_stream);
@@ -67,16 +93,7 @@ void SdlAudio::push(const std::int16_t* frames, std::size_t count)
     }
     steer(queued, count);
 
-    const auto bytes = static_cast<int>(count * audio::kBytesPerFrame);
-    if (audio::isUnityGain(m_gain)) {
-        SDL_PutAudioStreamData(m_stream, frames, bytes);
-        return;
-    }
-    const std::size_t samples = count * 2;
-    m_scratch.resize(samples);
-    for (std::size_t i = 0; i < samples; ++i)
-        m_scratch[i] = audio::scaledSample(frames[i], m_gain);
-    SDL_PutAudioStreamData(m_stream, m_scratch.data(), bytes);
+    SDL_PutAudioStreamData(m_stream, m_scratch.data(), static_cast<int>(count * audio::kBytesPerFrame));
 }
 
 // A queue run dry while the device plays: at the start, or after a pause, a

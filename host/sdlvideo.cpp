@@ -260,10 +260,11 @@ void SdlVideo::upload(const void* data, unsigned width, unsigned height, size_t 
     ensureTexture(width, height);
     if (!m_texture)
         return;
-    if (m_pixelFormat == RETRO_PIXEL_FORMAT_XRGB8888) {
-        SDL_UpdateTexture(m_texture, nullptr, data, int(pitch));
-        return;
-    }
+    // Every format, 32-bit ones too, is read here into a buffer of our own
+    // before SDL or the graphics driver sees it: a frame the core got wrong
+    // (a pitch past its buffer, memory it already freed) then faults in this
+    // loop, which holds no lock, and not inside SDL or the driver while they
+    // hold theirs, which closing the window would wait on for ever.
     m_convertBuffer.resize(size_t(width) * height);
     const auto* src = static_cast<const uint8_t*>(data);
     for (unsigned y = 0; y < height; ++y)

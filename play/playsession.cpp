@@ -14,8 +14,8 @@ namespace vesmira {
 
 namespace {
 
-const char* const kFrameCrashText = "The emulator core crashed while running this ROM.";
-const char* const kResetCrashText = "The emulator core crashed while resetting.";
+const char* const kFrameCrashText = "The emulator core crashed while running this ROM. The game was ended.";
+const char* const kResetCrashText = "The emulator core crashed while resetting. The game was ended.";
 
 std::string romStemUtf8(const std::filesystem::path& path)
 {
@@ -311,8 +311,10 @@ void PlaySession::end()
     const std::string game = romStemUtf8(m_romPath);
     auto note = [this](const std::string& text) { m_endReport += (m_endReport.empty() ? "" : "\n") + text; };
     // A core that faulted has no game loaded any more: no automatic state
-    // and no battery save come from its memory. The battery save comes
-    // first, so a core that crashes writing its state does not cost it.
+    // comes from it, and its memory is not read again; unloading writes the
+    // battery save from the host's copy of it from before the fault. The
+    // battery save comes first, so a core that crashes writing its state
+    // does not cost it.
     bool batterySaved = true;
     std::string batteryError;
     if (m_host.gameLoaded()) {

@@ -9,3 +9,5 @@ foreach(test tst_coreguard tst_libretrohost tst_libretroenvironment tst_libretro
     target_compile_definitions(${test} PRIVATE VESMIRA_TESTCORE_DIR="${VESMIRA_TESTCORE_DIR}")
     add_dependencies(${test} vesmira_testcores)
 endforeach()
+# A start after a crash needs a file in memory, which a test refuses.
+target_link_libraries(tst_libretrohost PRIVATE VesmiraRefusedCalls)

@@ -3,6 +3,7 @@
 #include "host/sdlaudio.h"
 #include "host/sdlinput.h"
 #include "host/sdlvideo.h"
+#include "support/refusedcalls/refusedcalls.h"
 #include "support/rowinchild.h"
 #include "support/testcorefixture.h"
 #include "support/testenvironment.h"
@@ -280,7 +281,8 @@ private slots:
     }
 
     // The process survives, the call answers false, the crashed core is never
-    // called again (not even for its battery save), and a fresh host plays.
+    // called again (its battery save is the host's copy from after the last
+    // call that completed, never read after the fault), and a fresh host plays.
     void faultInGuardedCall()
     {
         QFETCH(QByteArray, point);
@@ -321,7 +323,15 @@ private slots:
             QVERIFY(!host.faulted());
             QCOMPARE(LibretroHost::active, nullptr);
         }
-        QVERIFY(QDir(saves.path()).isEmpty());
+        if (point == "load" || point == "av_info") {
+            QVERIFY(QDir(saves.path()).isEmpty());
+        } else {
+            QFile srm(saves.path() + "/game.srm");
+            QVERIFY(srm.open(QIODevice::ReadOnly));
+            QByteArray battery(64, '\0');
+            battery[0] = char(point == "run"); // frames played: the first ran, the second faulted
+            QCOMPARE(srm.readAll(), battery);
+        }
 
         LibretroHost next;
         QVERIFY(next.loadCore(toFs(testCorePath())));
@@ -329,6 +339,87 @@ private slots:
         QVERIFY(next.runFrame());
         QVERIFY(next.runFrame());
         QCOMPARE(coreFrame(), 2u);
+    }
+
+    // A copy of a core whose code faulted is never called again: the loader
+    // would hand it out once more for the same file, with a lock it still
+    // holds or a static it was making, and the next start would wait on that
+    // for ever. Each start after a crash gets a fresh copy of the library,
+    // also after the fresh copy crashed too; the copies leave no file behind
+    // and a copy that is closed no open descriptor. When no fresh copy can
+    // be made, the start fails with words that say to restart the program.
+    // Each row runs in a child of its own, bounded, since the old way froze.
+    void crashedCopyIsNeverCalledAgain_data()
+    {
+        QTest::addColumn<QByteArray>("startupKind"); // a fault in retro_init, asked through the environment
+        QTest::addColumn<QByteArray>("script");      // else a fault in this game's frame
+        QTest::addColumn<bool>("freshCopyRefused");
+        QTest::newRow("start-up, holding its own lock") << QByteArray("locked") << QByteArray() << false;
+        QTest::newRow("start-up, in a static's initialiser")
+            << QByteArray("static_init") << QByteArray() << false;
+        QTest::newRow("frame, holding its own lock")
+            << QByteArray() << QByteArray("fault=run\nfault_kind=locked\nfault_frame=2\n") << false;
+        QTest::newRow("no fresh copy can be made") << QByteArray("locked") << QByteArray() << true;
+    }
+    void crashedCopyIsNeverCalledAgain()
+    {
+        VESMIRA_ROW_IN_CHILD();
+        QFETCH(QByteArray, startupKind);
+        QFETCH(QByteArray, script);
+        QFETCH(bool, freshCopyRefused);
+        const auto openDescriptors = [] { return QDir("/proc/self/fd").count(); };
+        // Where a copy of the library could have been put: beside it, or in
+        // the user's runtime folder.
+        const auto entries = [] {
+            return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+                       .entryList(QDir::AllEntries | QDir::NoDotAndDotDot) +
+                   QDir(QFileInfo(testCorePath()).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        };
+        const qsizetype descriptorsBefore = openDescriptors();
+        const QStringList entriesBefore = entries();
+
+        for (int crash = 0; crash < (freshCopyRefused ? 1 : 2); ++crash) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Core raised"));
+            LibretroHost host;
+            if (!startupKind.isEmpty()) {
+                qputenv("VESMIRA_TESTCORE_FAULT", "init");
+                qputenv("VESMIRA_TESTCORE_FAULT_KIND", startupKind);
+                QVERIFY(!host.loadCore(toFs(testCorePath())));
+                qunsetenv("VESMIRA_TESTCORE_FAULT");
+                qunsetenv("VESMIRA_TESTCORE_FAULT_KIND");
+                QCOMPARE(host.lastError(), std::string("The emulator core crashed while starting."));
+            } else {
+                QVERIFY2(host.loadCore(toFs(testCorePath())), host.lastError().c_str());
+                QVERIFY(host.loadGame(toFs(this->script(script))));
+                QVERIFY(host.runFrame());
+                QVERIFY(!host.runFrame());
+            }
+        }
+
+        if (freshCopyRefused) {
+            vesmira::test::RefusedCalls refused({{VesmiraMemoryFile, ENOSYS}});
+            LibretroHost host;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^dlopen failed"));
+            QVERIFY(!host.loadCore(toFs(testCorePath())));
+            QCOMPARE(
+                QString::fromStdString(host.lastError()),
+                "The emulator core crashed earlier in this session, and no fresh copy of it could be made "
+                "(Function not implemented). Quit and start Vesmira again to play games with this core.");
+            QVERIFY(!host.coreLoaded());
+        }
+        {
+            LibretroHost host;
+            QVERIFY2(host.loadCore(toFs(testCorePath())), host.lastError().c_str());
+            QVERIFY(host.loadGame(toFs(this->script("fps=60\n", "after.vtc"))));
+            QVERIFY(host.runFrame());
+            QVERIFY(host.runFrame());
+            QCOMPARE(coreFrame(), 2u);
+            host.unload();
+        }
+        // Only the crashed fresh copy, which stays in memory, keeps the
+        // descriptor its name refers to.
+        QCOMPARE(openDescriptors(), descriptorsBefore + (freshCopyRefused ? 0 : 1));
+        QCOMPARE(entries(), entriesBefore);
     }
 };
 

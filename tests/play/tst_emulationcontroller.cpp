@@ -18,7 +18,7 @@ using namespace vesmira::test;
 
 namespace {
 
-const char* const kFrameCrash = "The emulator core crashed while running this ROM.";
+const char* const kFrameCrash = "The emulator core crashed while running this ROM. The game was ended.";
 
 // Records the controller's signals in the order they come.
 struct SignalLog
@@ -206,10 +206,10 @@ private slots:
             << rejected;
         QTest::newRow("automatic state")
             << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=serialize\n")
-            << "The emulator core crashed while saving the state.";
+            << "The emulator core crashed while saving the state. The game was ended.";
         QTest::newRow("automatic state's size")
             << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=serialize_size\n")
-            << "The emulator core crashed while saving the state.";
+            << "The emulator core crashed while saving the state. The game was ended.";
         QTest::newRow("battery save's memory")
             << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=memory\n") << closing;
         QTest::newRow("unload") << QByteArray() << QByteArray() << QByteArray("sram=64\nfault=unload\n")
@@ -249,9 +249,10 @@ private slots:
                  closing ? QStringList({"running", "playState", "running", "playState", "stopped", error})
                          : QStringList({error, "running"}));
         QVERIFY(!emu.running());
-        // A core that crashes handing out its save RAM leaves nothing to write.
+        // Also a core that crashes handing out its save RAM: the host's copy
+        // from after its last frame is written.
         QCOMPARE(QFile::exists(paths::saveDir() + "/nes/" + QFileInfo(rom).completeBaseName() + ".srm"),
-                 closing && !script.contains("fault=memory"));
+                 closing);
 
         const QString next = writeGameScript(QStringLiteral("after-crash%1.nes").arg(game), "");
         QVERIFY(emu.launch(next));

@@ -5,6 +5,7 @@
 #include "host/playmenu.h"
 #include "play/overlaytexts.h"
 #include "playtestsupport.h"
+#include "support/romgenerator.h"
 #include "support/rowinchild.h"
 #include "support/virtualgamepad.h"
 #include "support/writefaults.h"
@@ -14,16 +15,21 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 using namespace vesmira;
 using namespace vesmira::test;
 
 namespace {
 
-const char* const kFrameCrash = "The emulator core crashed while running this ROM.";
-const char* const kResetCrash = "The emulator core crashed while resetting.";
+const char* const kFrameCrash = "The emulator core crashed while running this ROM. The game was ended.";
+const char* const kResetCrash = "The emulator core crashed while resetting. The game was ended.";
+const char* const kSaveCrash = "The emulator core crashed while saving the state. The game was ended.";
+const char* const kLoadCrash = "The emulator core crashed while loading the state. The game was ended.";
 
 int scancodeOf(const QString& name)
 {
@@ -258,8 +264,6 @@ private slots:
         QCOMPARE(session.lastError(), std::string(kFrameCrash));
         QVERIFY(!session.running());
         QVERIFY(!std::filesystem::exists(folder / "auto.state"));
-        const QString srm = paths::saveDir() + "/nes/" + QFileInfo(rom).completeBaseName() + ".srm";
-        QVERIFY(!QFile::exists(srm));
 
         QVERIFY2(start(session, "sram=64\n", &rom), session.lastError().c_str());
         QVERIFY(session.lastError().empty());
@@ -280,9 +284,8 @@ private slots:
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("saves"); // the fault comes as the saved state is loaded
         QTest::addColumn<QString>("error");
-        const QString loading = "The emulator core crashed while loading the state.";
-        QTest::newRow("save") << QByteArray("fault=serialize\n") << false
-                              << "The emulator core crashed while saving the state.";
+        const QString loading = kLoadCrash;
+        QTest::newRow("save") << QByteArray("fault=serialize\n") << false << QString(kSaveCrash);
         QTest::newRow("load") << QByteArray("fault=unserialize\n") << true << loading;
         // The save asks once; the load first for the state it keeps, then
         // for the size it expects.
@@ -309,6 +312,195 @@ private slots:
         QVERIFY(!input.tick(session));
         QVERIFY(!session.running());
         QVERIFY(!std::filesystem::exists(folder / "auto.state"));
+    }
+
+    // After a fault in a frame, a reset, a quick save or a quick load (the
+    // padded second try of a cut state too, and a core that reads past the
+    // state it is given) the game ends with words that say so, and its
+    // battery save holds the battery RAM as it stood after the last call
+    // into the core that completed: the test core counts the frames played
+    // in it. No automatic state comes from the crashed core.
+    void faultKeepsTheBatterySave_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("frame") << QByteArray("fault=run\nfault_frame=6\n") << "" << QString(kFrameCrash);
+        QTest::newRow("reset") << QByteArray("fault=reset\n") << "reset" << QString(kResetCrash);
+        QTest::newRow("quick save") << QByteArray("fault=serialize\n") << "save" << QString(kSaveCrash);
+        QTest::newRow("quick load") << QByteArray("fault=unserialize\n") << "load" << QString(kLoadCrash);
+        QTest::newRow("padded try of a state cut short")
+            << QByteArray("fault=unserialize_retry\n") << "load cut" << QString(kLoadCrash);
+        // Read past its end, a state meets an unreadable page, not the
+        // program's memory taken in as state.
+        QTest::newRow("state read past its end")
+            << QByteArray("overread=16\n") << "load" << QString(kLoadCrash);
+    }
+    void faultKeepsTheBatterySave()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, action);
+        QFETCH(QString, error);
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QString rom;
+        QVERIFY(start(session, "sram=64\nstate=64\n" + script, &rom));
+        const std::filesystem::path folder = session.stateFolder();
+        int ticks = 0;
+        while (session.framesRun() < 5 && input.tick(session, {}, 10))
+            QVERIFY(++ticks < 100);
+        if (action.startsWith("load")) {
+            QVERIFY(session.saveSlot(1));
+            if (action == "load cut") {
+                QFile file(paths::fromFs(folder / "slot1.state"));
+                QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2));
+            }
+        }
+        if (action == "reset")
+            session.reset();
+        else if (action == "save")
+            QVERIFY(!session.quickSave());
+        else if (action.startsWith("load"))
+            QVERIFY(!session.quickLoad());
+        while (input.tick(session, {}, 10))
+            QVERIFY(++ticks < 100);
+        QCOMPARE(int(session.framesRun()), 5);
+        QFile srm(paths::saveDir() + "/nes/" + QFileInfo(rom).completeBaseName() + ".srm");
+        QVERIFY(srm.open(QIODevice::ReadOnly));
+        const QByteArray saved = srm.readAll();
+        QCOMPARE(saved.size(), 64);
+        quint64 played = 0;
+        std::memcpy(&played, saved.constData(), sizeof played);
+        QCOMPARE(played, 5u);
+        QVERIFY(!std::filesystem::exists(folder / "auto.state"));
+        QCOMPARE(QString::fromStdString(session.lastError()), error);
+    }
+
+    // The real gambatte refuses a state cut to half its size and crashes on
+    // the host's zero-padded second try. The game ends, and its battery save
+    // holds the cartridge RAM exactly as it stood after the last frame (the
+    // ROM counts in it all the time); the same core then plays again.
+    void gambatteCrashOnAPaddedStateKeepsTheBatterySave()
+    {
+        const QString gambatte = realCorePath("gambatte");
+        if (gambatte.isEmpty())
+            QSKIP("the gambatte test core is not installed");
+        // DI; enable the cartridge RAM; HL = $A000; loop: INC (HL); JR loop.
+        QByteArray program = makeGameBoyRom(true);
+        const unsigned char counting[] = {0xF3, 0x3E, 0x0A, 0xEA, 0x00, 0x00,
+                                          0x21, 0x00, 0xA0, 0x34, 0x18, 0xFD};
+        std::memcpy(program.data() + 0x150, counting, sizeof counting);
+        const QString rom = testRoot() + "/roms/gb/Counting.gb";
+        QVERIFY(writeRom(rom, program));
+        const QString srm = paths::saveDir() + "/gb/Counting.srm";
+
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        const auto begin = [&] {
+            return session.begin(fsPath(gambatte), fsPath(rom), fsPath(paths::systemDir()),
+                                 fsPath(paths::saveDir()), "gb");
+        };
+        QVERIFY2(begin(), session.lastError().c_str());
+        while (session.framesRun() < 30)
+            QVERIFY(input.tick(session, {}, 10));
+        const auto memory = loadedCoreSymbol<void* (*)(unsigned)>(gambatte, "retro_get_memory_data");
+        const auto memorySize = loadedCoreSymbol<size_t (*)(unsigned)>(gambatte, "retro_get_memory_size");
+        QVERIFY(memory && memorySize && memorySize(0) > 0);
+        const auto cartridgeRam = [&] {
+            return QByteArray(static_cast<const char*>(memory(0)), qsizetype(memorySize(0)));
+        };
+        const QByteArray atTheSave = cartridgeRam();
+        QVERIFY(session.quickSave());
+        QFile state(paths::fromFs(session.stateFolder() / "slot1.state"));
+        QVERIFY(state.open(QIODevice::ReadWrite) && state.resize(state.size() / 2));
+        state.close();
+        while (session.framesRun() < 40)
+            QVERIFY(input.tick(session, {}, 10));
+        const QByteArray lastFrame = cartridgeRam();
+        QVERIFY(lastFrame != atTheSave); // the game made progress since its state was saved
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Core raised"));
+        QVERIFY(!session.quickLoad());
+        QVERIFY(!input.tick(session, {}, 10));
+        QFile saved(srm);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), lastFrame);
+        QVERIFY(!std::filesystem::exists(session.stateFolder() / "auto.state"));
+        QCOMPARE(QString::fromStdString(session.lastError()), QString(kLoadCrash));
+
+        QVERIFY2(begin(), session.lastError().c_str());
+        while (session.framesRun() < 2)
+            QVERIFY(input.tick(session, {}, 10));
+        session.end();
+        QVERIFY(session.lastError().empty());
+    }
+
+    // A picture or sound buffer the core hands over that cannot be read as
+    // given (a pitch past its end, memory already freed) is read by the host
+    // itself before SDL or the graphics driver sees it: the fault ends only
+    // that game, with the crash text; no lock of SDL's is left held (here the
+    // sound stream's, which SDL's audio thread takes too), and the window
+    // and the sound close and open again for the next game. Read by SDL or
+    // the driver, it faulted while they held their locks, and closing the
+    // game waited on them for ever: so each row runs in a child, bounded.
+    // The buffer comes in the frame run right after a quick load, so the
+    // session is still open to look at before the next tick ends it.
+    void badBufferEndsOnlyTheGame_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QByteArray>("videoDriver"); // offscreen: SDL draws through OpenGL
+        QTest::newRow("picture with a wrong pitch") << QByteArray("bad_buffer=video_pitch\n") << QByteArray();
+        QTest::newRow("picture freed") << QByteArray("bad_buffer=video_freed\n") << QByteArray();
+        QTest::newRow("16-bit picture freed")
+            << QByteArray("format=2\nbad_buffer=video_freed\n") << QByteArray();
+        QTest::newRow("picture with a wrong pitch, OpenGL")
+            << QByteArray("bad_buffer=video_pitch\n") << QByteArray("offscreen");
+        QTest::newRow("picture freed, OpenGL")
+            << QByteArray("bad_buffer=video_freed\n") << QByteArray("offscreen");
+        QTest::newRow("sound freed") << QByteArray("bad_buffer=audio_freed\n") << QByteArray();
+    }
+    void badBufferEndsOnlyTheGame()
+    {
+        VESMIRA_ROW_IN_CHILD();
+        QFETCH(QByteArray, script);
+        QFETCH(QByteArray, videoDriver);
+        if (!videoDriver.isEmpty())
+            qputenv("SDL_VIDEO_DRIVER", videoDriver);
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
+        QVERIFY2(start(session, "fault_frame=3\n" + script), session.lastError().c_str());
+        if (!videoDriver.isEmpty()) {
+            SDL_Window** windows = SDL_GetWindows(nullptr);
+            const QString renderer = SDL_GetRendererName(SDL_GetRenderer(windows[0]));
+            SDL_free(windows);
+            QCOMPARE(renderer, "opengl");
+        }
+        while (session.framesRun() < 2)
+            QVERIFY(input.tick(session, {}, 10));
+        QVERIFY(session.saveSlot(1));
+        QVERIFY(!session.loadSlot(1)); // the frame after it, the core's third, hands over the buffer
+        QCOMPARE(session.lastError(), std::string(kFrameCrash));
+
+        SDL_AudioStream* stream = session.soundOutput().stream();
+        QVERIFY(stream);
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        std::thread([stream, taken] {
+            SDL_LockAudioStream(stream);
+            SDL_UnlockAudioStream(stream);
+            *taken = true;
+        }).detach(); // never joined: on the old code it waits for ever
+        QTRY_VERIFY_WITH_TIMEOUT(*taken, 10000);
+
+        QVERIFY(!input.tick(session, {}, 16));
+        QVERIFY(!session.running());
+        QVERIFY2(start(session, ""), session.lastError().c_str());
+        for (int ticks = 0; session.framesRun() < 2; ++ticks)
+            QVERIFY(ticks < 100 && input.tick(session, {}, 10));
+        session.end();
+        QVERIFY(session.lastError().empty());
     }
 
     // A fault in reset leaves its own text; the core is not called again, so

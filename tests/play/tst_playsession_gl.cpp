@@ -51,9 +51,11 @@ private slots:
         QTest::newRow("throw in context_reset")
             << QByteArray("fault=context_reset\nfault_kind=throw\n") << false << rejected
             << QStringList{"loaded", "reset current"} << false;
-        QTest::newRow("fault in a frame") << QByteArray("fault=run\nfault_frame=2\n") << true
-                                          << "The emulator core crashed while running this ROM."
-                                          << QStringList{"loaded", "reset current"} << false;
+        // The battery save is the host's copy from after the frame before.
+        QTest::newRow("fault in a frame")
+            << QByteArray("fault=run\nfault_frame=2\n") << true
+            << "The emulator core crashed while running this ROM. The game was ended."
+            << QStringList{"loaded", "reset current"} << true;
         // The battery save is written before the context goes, so a core
         // that faults in its teardown loses nothing.
         QTest::newRow("fault in context_destroy")

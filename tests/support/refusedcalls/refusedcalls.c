@@ -159,6 +159,16 @@ EXPORTED int rename(const char* from, const char* to)
     return real(from, to);
 }
 
+EXPORTED int memfd_create(const char* name, unsigned flags)
+{
+    static int (*real)(const char*, unsigned);
+    if (refused(VesmiraMemoryFile))
+        return -1;
+    if (!real)
+        real = (int (*)(const char*, unsigned))next("memfd_create");
+    return real(name, flags);
+}
+
 EXPORTED ssize_t write(int fd, const void* data, size_t size)
 {
     static ssize_t (*real)(int, const void*, size_t);

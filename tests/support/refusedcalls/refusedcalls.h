@@ -2,10 +2,11 @@
 
 // Makes the test process's file systems look like those without some calls
 // (FAT, exFAT, some network and FUSE file systems, which may not copy in the
-// kernel either), like a disk that fails its syncs, or like a process killed
-// at a given call; and counts the syncs the main thread makes. Only programs
-// that link the VesmiraRefusedCalls library have it: it stands in for the C
-// library's own functions of these calls.
+// kernel either), like a disk that fails its syncs, like a system without
+// files in memory, or like a process killed at a given call; and counts the
+// syncs the main thread makes. Only programs that link the
+// VesmiraRefusedCalls library have it: it stands in for the C library's own
+// functions of these calls.
 
 #ifdef __cplusplus
 #include <initializer_list>
@@ -25,6 +26,7 @@ enum VesmiraRefusableCall {
     VesmiraWrite,           // write()
     VesmiraKernelCopy,      // copy_file_range()
     VesmiraRegularFileSync, // fsync() and fdatasync() of a regular file; a folder's pass
+    VesmiraMemoryFile,      // memfd_create()
     VesmiraRefusableCallCount
 };
 // From now on `call` fails with `error`; 0 lets it through again. A

@@ -40,12 +40,21 @@ void testcoreDrawFrame()
         callbacks.video(nullptr, script.width, script.height, 0);
         return;
     }
+    const bool wide = script.format == RETRO_PIXEL_FORMAT_XRGB8888;
+    const size_t bytesPerPixel = wide ? 4 : 2;
+    if (!script.badBuffer.empty() && frame == script.faultFrame) {
+        const size_t pitch = script.width * bytesPerPixel;
+        if (script.badBuffer == "video_pitch")
+            callbacks.video(bufferBeforeAGap(pitch * script.height), script.width, script.height, 2 * pitch);
+        else if (script.badBuffer == "video_freed")
+            callbacks.video(freedBuffer(), script.width, script.height, pitch);
+        if (script.badBuffer.starts_with("video"))
+            return;
+    }
     if (script.still && !pixels.empty()) {
         callbacks.video(pixels.data(), script.width, script.height, stillPitch);
         return;
     }
-    const bool wide = script.format == RETRO_PIXEL_FORMAT_XRGB8888;
-    const size_t bytesPerPixel = wide ? 4 : 2;
     // Rows padded on purpose: the pitch is not width times pixel size.
     const size_t pitch = script.width * bytesPerPixel + 32;
     pixels.resize(pitch * script.height);

@@ -16,14 +16,25 @@
 //   audio=batch       how samples are sent: batch, single or none
 //   options=          option form registered while loading: legacy, v1, intl, v2, v2intl
 //   shutdown=0        frame at which the core asks to shut down (0: never)
-//   fault=            call that fails: load, run, reset, serialize, unserialize,
-//                     av_info, unload, deinit, memory (the save RAM's address,
-//                     once the game has run); load_late (loading, after the
+//   fault=            call that fails, filling the save RAM with 0xEE first:
+//                     load, run, reset, serialize, unserialize, av_info,
+//                     unload, deinit, memory (the save RAM's address, once the
+//                     game has run); load_late (loading, after the
 //                     variant's set-up: the OpenGL core's context request); the
 //                     OpenGL core also context_reset and context_destroy;
-//                     controller_port, serialize_size (see fault_frame)
-//   fault_kind=segv   segv, fpe, throw, abort (what an assert ends in) or
-//                     hang (the call never returns)
+//                     controller_port, serialize_size (see fault_frame),
+//                     unserialize_retry (the host's second try of a state the
+//                     core just refused: padded or cut to the core's size)
+//   fault_kind=segv   segv, fpe, throw, abort (what an assert ends in),
+//                     hang (the call never returns), locked (while the core
+//                     holds a lock of its own, which every retro_init takes) or
+//                     static_init (inside the initialiser of a function-local
+//                     static that every retro_init uses: only a fault in init,
+//                     asked through the environment, meets it before its first
+//                     use; later it is a plain segv)
+//   overread=0        bytes past the end of a state it is offered that the core
+//                     reads, as a core does that reads on through a state cut
+//                     short
 //   partial_load=0    1: a state the core refuses still sets its frame counter
 //                     first, as a core that takes in part of a bad state does
 //   mark=/some/file   a file the core creates as it reaches its fault point, so
@@ -33,6 +44,11 @@
 //                     game loads); for fault=serialize_size, the call that
 //                     fails (a state load asks twice: for the state it keeps,
 //                     then for the size it expects)
+//   bad_buffer=       at frame fault_frame the core hands the host a buffer it
+//                     must not read as given: video_pitch (the picture with twice
+//                     its pitch, so its second half lies past the buffer's end),
+//                     video_freed (a picture already given back to the system),
+//                     audio_freed (a sound batch the same way)
 //   reject=0          1: retro_load_game answers false; late: it answers false
 //                     after the variant's set-up (the OpenGL core's request)
 //   still=0           1: the first picture is sent again every frame (no drawing work)
@@ -72,7 +88,9 @@ struct Script
     std::string faultKind = "segv";
     uint64_t faultFrame = 1;
     bool partialLoad = false;
+    size_t overread = 0;
     std::string mark;
+    std::string badBuffer;
     bool reject = false;
     bool rejectLate = false;
     bool dupe = false;
@@ -105,6 +123,12 @@ void faultAt(const char* point);
 void raiseFault();
 // Raises the fault the environment asks for when `point` is the call it names.
 void startupFaultAt(const char* point);
+
+// A buffer of `bytes` that can be read up to its end and no further: a read
+// past it faults. Made once per size and kept.
+uint8_t* bufferBeforeAGap(size_t bytes);
+// An address where a buffer was until it was given back to the system.
+const void* freedBuffer();
 
 // The colour of pixel (x, y) in frame `frameNumber` as 0x00RRGGBB; the
 // picture of each frame is different and easy to recompute.

@@ -6,10 +6,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #ifndef TESTCORE_API_VERSION
 #define TESTCORE_API_VERSION RETRO_API_VERSION
@@ -33,6 +37,30 @@ uint64_t samplesSent = 0;
 uint64_t stateSizeCalls = 0;
 double sampleDebt = 0.0;
 std::vector<int16_t> audioBuffer;
+// The last state offered was refused (for the fault point unserialize_retry).
+bool refusedLastState = false;
+
+// Held by every retro_init, as a core with threads of its own holds the lock
+// that guards what they share; the fault kind "locked" never gives it back.
+std::mutex coreLock;
+bool faultInInitialiser = false;
+
+void nullWrite()
+{
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
+// A table made the first time retro_init needs it, as cores build theirs.
+int startupTable()
+{
+    static const int table = [] {
+        if (faultInInitialiser)
+            nullWrite();
+        return 42;
+    }();
+    return table;
+}
 
 // Option declarations of each form, all with the same keys and defaults, so
 // a test reads the same answers whatever form the core used.
@@ -106,6 +134,10 @@ void sendAudio()
     for (size_t i = 0; i < frames; ++i)
         samplePair(samplesSent + i, audioBuffer[2 * i], audioBuffer[2 * i + 1]);
     samplesSent += frames;
+    if (script.badBuffer == "audio_freed" && frame == script.faultFrame && callbacks.batch) {
+        callbacks.batch(static_cast<const int16_t*>(freedBuffer()), frames);
+        return;
+    }
     if (script.audio == "single") {
         for (size_t i = 0; i < frames; ++i)
             callbacks.sample(audioBuffer[2 * i], audioBuffer[2 * i + 1]);
@@ -193,6 +225,10 @@ Script parseScript(const std::string& text)
             result.faultFrame = uint64_t(std::atoll(value.c_str()));
         else if (key == "mark")
             result.mark = value;
+        else if (key == "bad_buffer")
+            result.badBuffer = value;
+        else if (key == "overread")
+            result.overread = size_t(std::atoll(value.c_str()));
         else if (key == "partial_load")
             result.partialLoad = value == "1";
         else if (key == "still")
@@ -217,6 +253,9 @@ void faultAt(const char* point)
         return;
     if (!script.mark.empty())
         std::ofstream(script.mark).put('!');
+    // A core on its way to a crash may trample its battery RAM first: what
+    // a host keeps of it must come from before.
+    std::fill(saveRam.begin(), saveRam.end(), uint8_t(0xEE));
     raiseFault();
 }
 
@@ -233,6 +272,16 @@ void raiseFaultOfKind(const std::string& kind, const std::string& point)
         for (;;)
             ::sleep(1000);
     }
+    if (kind == "locked") {
+        coreLock.lock();
+        nullWrite();
+    }
+    if (kind == "static_init") {
+        faultInInitialiser = true;
+        (void)startupTable();
+        faultInInitialiser = false;
+        nullWrite();
+    }
     if (kind == "fpe") {
         // Both operands volatile: a constant dividend lets the compiler
         // replace the division with a comparison.
@@ -241,8 +290,7 @@ void raiseFaultOfKind(const std::string& kind, const std::string& point)
         (void)quotient;
         return;
     }
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
+    nullWrite();
 }
 
 } // namespace
@@ -259,6 +307,33 @@ void startupFaultAt(const char* point)
         return;
     const char* kind = std::getenv("VESMIRA_TESTCORE_FAULT_KIND");
     raiseFaultOfKind(kind && *kind ? kind : "segv", point);
+}
+
+uint8_t* bufferBeforeAGap(size_t bytes)
+{
+    static std::map<size_t, uint8_t*> made;
+    if (uint8_t*& buffer = made[bytes]; buffer)
+        return buffer;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t pages = (bytes + page - 1) / page;
+    void* area =
+        ::mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    auto* start = static_cast<uint8_t*>(area);
+    ::mprotect(start + pages * page, page, PROT_NONE);
+    made[bytes] = start + pages * page - bytes;
+    return made[bytes];
+}
+
+const void* freedBuffer()
+{
+    const size_t size = 4 << 20;
+    void* area = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    ::munmap(area, size);
+    return area;
 }
 
 void samplePair(uint64_t index, int16_t& left, int16_t& right)
@@ -301,7 +376,12 @@ TESTCORE_EXPORT void retro_set_input_state(retro_input_state_t cb)
 TESTCORE_EXPORT void retro_init()
 {
     startupFaultAt("init");
-    // A library that outlived a fault is initialised again: start clean.
+    {
+        const std::lock_guard hold(coreLock);
+        (void)startupTable();
+    }
+    // A library still in memory from an earlier game is initialised again:
+    // start clean.
     script = Script{};
     frame = 0;
     samplesSent = 0;
@@ -374,6 +454,7 @@ TESTCORE_EXPORT bool retro_load_game(const retro_game_info* game)
     }
     frame = 0;
     stateSizeCalls = 0;
+    refusedLastState = false;
     saveRam.assign(script.sramSize, 0);
     faultAt("load");
     if (script.checkDirs && !foldersPresent())
@@ -459,15 +540,23 @@ TESTCORE_EXPORT bool retro_serialize(void* data, size_t size)
 TESTCORE_EXPORT bool retro_unserialize(const void* data, size_t size)
 {
     faultAt("unserialize");
+    if (std::exchange(refusedLastState, false))
+        faultAt("unserialize_retry");
+    refusedLastState = true;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (script.overread != 0 && size != 0) {
+        const volatile uint8_t beyond = bytes[size - 1 + script.overread];
+        (void)beyond;
+    }
     if (size != script.stateSize)
         return false;
-    const auto* bytes = static_cast<const uint8_t*>(data);
     if (script.partialLoad)
         frame = readCounter(bytes);
     for (size_t i = sizeof frame; i < script.stateSize; ++i)
         if (bytes[i] != statePattern(i))
             return false;
     frame = readCounter(bytes);
+    refusedLastState = false;
     return true;
 }
 #endif
