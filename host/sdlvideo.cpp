@@ -174,6 +174,7 @@ void SdlVideo::destroy()
         SDL_GL_DestroyContext(m_glContext);
     }
     m_glContext = nullptr;
+    m_contextUnusable = false;
     if (m_window)
         SDL_DestroyWindow(m_window);
     m_window = nullptr;

@@ -48,7 +48,8 @@
 //                     must not read as given: video_pitch (the picture with twice
 //                     its pitch, so its second half lies past the buffer's end),
 //                     video_freed (a picture already given back to the system),
-//                     audio_freed (a sound batch the same way)
+//                     audio_freed (a sound batch the same way); the OpenGL
+//                     core also gl_texture (see testcore_gl.cpp)
 //   reject=0          1: retro_load_game answers false; late: it answers false
 //                     after the variant's set-up (the OpenGL core's request)
 //   still=0           1: the first picture is sent again every frame (no drawing work)
