@@ -21,6 +21,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/resource.h>
+
 using namespace vesmira;
 using namespace vesmira::test;
 
@@ -438,9 +440,10 @@ private slots:
     }
 
     // A picture or sound buffer the core hands over that cannot be read as
-    // given (a pitch past its end, memory already freed) is read by the host
-    // itself before SDL or the graphics driver sees it: the fault ends only
-    // that game, with the crash text; no lock of SDL's is left held (here the
+    // given (a pitch past its end, memory already freed, a size far beyond
+    // it) is read by the host itself before SDL or the graphics driver sees
+    // it, and before any memory is taken for the size it claims: the fault
+    // ends only that game, with the crash text; no lock of SDL's is left held (here the
     // sound stream's, which SDL's audio thread takes too), and the window
     // and the sound close and open again for the next game. Read by SDL or
     // the driver, it faulted while they held their locks, and closing the
@@ -460,6 +463,12 @@ private slots:
         QTest::newRow("picture freed, OpenGL")
             << QByteArray("bad_buffer=video_freed\n") << QByteArray("offscreen");
         QTest::newRow("sound freed") << QByteArray("bad_buffer=audio_freed\n") << QByteArray();
+        // A gigabyte claimed each: a texture and a copy of that size took
+        // seconds to clear, and more than the machine has froze it for good.
+        QTest::newRow("picture far larger than its buffer")
+            << QByteArray("bad_buffer=video_huge\n") << QByteArray();
+        QTest::newRow("sound batch far longer than its buffer")
+            << QByteArray("bad_buffer=audio_huge\n") << QByteArray();
     }
     void badBufferEndsOnlyTheGame()
     {
@@ -481,8 +490,16 @@ private slots:
         while (session.framesRun() < 2)
             QVERIFY(input.tick(session, {}, 10));
         QVERIFY(session.saveSlot(1));
+        const auto peakMegabytes = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_maxrss / 1024;
+        };
+        const long peakBefore = peakMegabytes();
         QVERIFY(!session.loadSlot(1)); // the frame after it, the core's third, hands over the buffer
         QCOMPARE(session.lastError(), std::string(kFrameCrash));
+        const long grown = peakMegabytes() - peakBefore;
+        QVERIFY2(grown < 256, qPrintable(QString("%1 MB taken for the buffer").arg(grown)));
 
         SDL_AudioStream* stream = session.soundOutput().stream();
         QVERIFY(stream);
