@@ -285,6 +285,7 @@ private slots:
     // call that completed, never read after the fault), and a fresh host plays.
     void faultInGuardedCall()
     {
+        VESMIRA_ROW_IN_CHILD();
         QFETCH(QByteArray, point);
         QFETCH(QByteArray, kind);
         QTemporaryDir saves;

@@ -253,6 +253,7 @@ private slots:
     }
     void crashInFrame()
     {
+        VESMIRA_ROW_IN_CHILD();
         QFETCH(QByteArray, kind);
         PlaySession session;
         ManualInput input;
@@ -340,6 +341,7 @@ private slots:
     }
     void faultKeepsTheBatterySave()
     {
+        VESMIRA_ROW_IN_CHILD();
         QFETCH(QByteArray, script);
         QFETCH(QString, action);
         QFETCH(QString, error);
@@ -388,6 +390,7 @@ private slots:
         const QString gambatte = realCorePath("gambatte");
         if (gambatte.isEmpty())
             QSKIP("the gambatte test core is not installed");
+        VESMIRA_ROW_IN_CHILD();
         // DI; enable the cartridge RAM; HL = $A000; loop: INC (HL); JR loop.
         QByteArray program = makeGameBoyRom(true);
         const unsigned char counting[] = {0xF3, 0x3E, 0x0A, 0xEA, 0x00, 0x00,
@@ -535,6 +538,8 @@ private slots:
     {
         QFETCH(QByteArray, script);
         QFETCH(QString, error);
+        if (!error.isEmpty())
+            VESMIRA_ROW_IN_CHILD();
         PlaySession session;
         ManualInput input;
         input.attach(session);
