@@ -23,6 +23,7 @@ struct CopyInMemory
 {
     void* library;
     int fd;
+    std::filesystem::path source; // the library file it was copied from
 };
 
 std::mutex registryLock;
@@ -160,9 +161,29 @@ void* openFreshCopy(const std::filesystem::path& path, std::string& error)
     // its name keeps naming it.
     if (library) {
         const std::lock_guard lock(registryLock);
-        copies.push_back({library, std::exchange(copy.fd, -1)});
+        copies.push_back({library, std::exchange(copy.fd, -1), path});
     }
     return library;
+}
+
+// A fresh copy of the file that stayed in memory after its close (the
+// loader keeps a library that asks for it) and never crashed, opened again:
+// the loader would hand the library itself out again just so, and a new
+// copy for every start would pile up without end. Null when there is none.
+void* openKeptCopy(const std::filesystem::path& path)
+{
+    int fd = -1;
+    {
+        const std::lock_guard lock(registryLock);
+        for (const CopyInMemory& copy : copies) {
+            if (copy.source == path && std::find(abandonedLibraries.begin(), abandonedLibraries.end(),
+                                                 copy.library) == abandonedLibraries.end()) {
+                fd = copy.fd;
+                break;
+            }
+        }
+    }
+    return fd < 0 ? nullptr : dlopen(copyName(fd).c_str(), kOpenFlags | RTLD_NOLOAD);
 }
 
 } // namespace
@@ -174,6 +195,10 @@ void* open(const std::filesystem::path& path, std::string& error, bool& crashedB
         crashedBefore = isAbandoned(resident);
         dlclose(resident); // only the reference the question took
         if (crashedBefore) {
+            if (void* kept = openKeptCopy(path)) {
+                crashedBefore = false;
+                return kept;
+            }
             void* fresh = openFreshCopy(path, error);
             crashedBefore = fresh == nullptr;
             return fresh;
@@ -190,12 +215,14 @@ void close(void* library)
     if (!library)
         return;
     int fd = -1;
+    std::filesystem::path source;
     {
         const std::lock_guard lock(registryLock);
         const auto copy = std::find_if(copies.begin(), copies.end(),
                                        [library](const CopyInMemory& c) { return c.library == library; });
         if (copy != copies.end()) {
             fd = copy->fd;
+            source = std::move(copy->source);
             copies.erase(copy);
         }
     }
@@ -208,7 +235,7 @@ void close(void* library)
     if (void* kept = dlopen(name.c_str(), kOpenFlags | RTLD_NOLOAD)) {
         dlclose(kept);
         const std::lock_guard lock(registryLock);
-        copies.push_back({kept, fd});
+        copies.push_back({kept, fd, std::move(source)});
         return;
     }
     ::close(fd);

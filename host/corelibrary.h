@@ -12,7 +12,9 @@ namespace vesmira::corelibrary {
 // the program. So when the loader would give such a copy, the start gets a
 // fresh copy of the file instead, loaded from memory under a name of its own
 // (nothing of it is written to disk; the memory file's descriptor stays open
-// while the copy is in memory, for its name to keep naming it). Null when
+// while the copy is in memory, for its name to keep naming it). A fresh
+// copy that the loader kept in memory after its close, and that never
+// crashed, is handed out again as the library itself would be. Null when
 // the library cannot be opened; `error` then gives the reason, and
 // `crashedBefore` says the file's copy in memory had crashed and no fresh
 // copy could be made.

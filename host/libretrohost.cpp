@@ -417,9 +417,12 @@ bool LibretroHost::unload()
     // order: the core's context_destroy while the context is current (only
     // when the core had its context_reset and has not faulted), its game
     // unload and deinit with the context still current, the library closed,
-    // and only then the framebuffer, context and window.
+    // and only then the framebuffer, context and window. The context of a
+    // core that faulted is not drawn in again (stopUsingHardwareContext).
     const bool glWindow = m_video && m_video->hardware();
     if (glWindow) {
+        if (m_faulted)
+            m_video->stopUsingHardwareContext();
         const retro_hw_context_reset_t destroyContext = m_video->takeHardwareContext();
         if (destroyContext && m_coreLoaded && !m_faulted)
             survived(coreguard::run([destroyContext] { destroyContext(); }), "context_destroy");
@@ -439,6 +442,8 @@ bool LibretroHost::unload()
             m_closeFaulted = true;
             m_lastError = kCloseCrashText;
         }
+        if (glWindow)
+            m_video->stopUsingHardwareContext();
         abandonCore();
     }
     m_sramFaulted = false;

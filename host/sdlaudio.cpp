@@ -71,6 +71,10 @@ void SdlAudio::push(const std::int16_t* frames, std::size_t count)
     if (count > std::size_t(INT_MAX / audio::kBytesPerFrame))
         return;
     const std::size_t samples = count * 2;
+    // The batch's last sample is read first, before the buffer is sized for
+    // it: a count far beyond the core's buffer faults here, at once, and
+    // takes no memory of its size.
+    [[maybe_unused]] const volatile std::int16_t last = frames[samples - 1];
     try {
         m_scratch.resize(samples);
     } catch (const std::bad_alloc&) {

@@ -174,6 +174,7 @@ void SdlVideo::destroy()
         SDL_GL_DestroyContext(m_glContext);
     }
     m_glContext = nullptr;
+    m_contextUnusable = false;
     if (m_window)
         SDL_DestroyWindow(m_window);
     m_window = nullptr;
@@ -257,6 +258,12 @@ void SdlVideo::upload(const void* data, unsigned width, unsigned height, size_t 
     // the window is not in OpenGL mode has nothing to show.
     if (!m_renderer || !data || data == RETRO_HW_FRAME_BUFFER_VALID || !width || !height)
         return;
+    const auto* src = static_cast<const uint8_t*>(data);
+    // The frame's last byte is read first, before SDL takes memory for a
+    // texture of the size the core claims (and clears it): a size far beyond
+    // the core's buffer faults here, at once, not after gigabytes.
+    const size_t rowBytes = size_t(width) * (m_pixelFormat == RETRO_PIXEL_FORMAT_XRGB8888 ? 4 : 2);
+    [[maybe_unused]] const volatile uint8_t last = src[size_t(height - 1) * pitch + rowBytes - 1];
     ensureTexture(width, height);
     if (!m_texture)
         return;
@@ -266,7 +273,6 @@ void SdlVideo::upload(const void* data, unsigned width, unsigned height, size_t 
     // loop, which holds no lock, and not inside SDL or the driver while they
     // hold theirs, which closing the window would wait on for ever.
     m_convertBuffer.resize(size_t(width) * height);
-    const auto* src = static_cast<const uint8_t*>(data);
     for (unsigned y = 0; y < height; ++y)
         convertRow(src + size_t(y) * pitch, m_convertBuffer.data() + size_t(y) * width, width);
     SDL_UpdateTexture(m_texture, nullptr, m_convertBuffer.data(), int(width * 4));

@@ -137,6 +137,12 @@ public:
     // even destroy(). The context stays current for the core's unload and
     // deinit.
     retro_hw_context_reset_t takeHardwareContext();
+    // After the core faulted: its fault may have come inside the graphics
+    // driver (an upload from a bad buffer, say), which then holds its own
+    // locks for ever, and deleting a texture would wait on them. So nothing
+    // here is drawn, read or deleted in the context any more; destroy()
+    // leaves what was made in it to the context's own end.
+    void stopUsingHardwareContext() { m_contextUnusable = true; }
     unsigned long long currentFramebuffer() const { return m_fbo; }
     unsigned framebufferWidth() const { return m_fboWidth; }
     unsigned framebufferHeight() const { return m_fboHeight; }
@@ -183,6 +189,7 @@ private:
     bool m_alwaysOnTop = false; // survives destroy: the next window gets it too
     retro_hw_render_callback m_hwRender{};
     bool m_contextGiven = false; // the core's context_reset has been called
+    bool m_contextUnusable = false;
     uint32_t m_maxFrameWidth = 0, m_maxFrameHeight = 0;
     uint32_t m_fboWidth = 0, m_fboHeight = 0, m_fbo = 0, m_fboTexture = 0, m_fboDepthStencil = 0;
     PlayHud m_hud;

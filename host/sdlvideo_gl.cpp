@@ -14,7 +14,7 @@ namespace vesmira {
 
 bool SdlVideo::makeCurrent() const
 {
-    return m_window && m_glContext && SDL_GL_MakeCurrent(m_window, m_glContext);
+    return m_window && m_glContext && !m_contextUnusable && SDL_GL_MakeCurrent(m_window, m_glContext);
 }
 
 bool SdlVideo::setupHardware(const retro_hw_render_callback& callback, int baseWidth, int baseHeight)

@@ -36,9 +36,9 @@ class LibretroHostTest : public QObject
         return writeTestScript(dir.path(), name, text);
     }
 
-    static quint64 coreFrame()
+    static quint64 coreFrame(const QString& core = testCorePath())
     {
-        auto frame = loadedCoreSymbol<uint64_t (*)()>(testCorePath(), "testcore_frame");
+        auto frame = loadedCoreSymbol<uint64_t (*)()>(core, "testcore_frame");
         return frame ? frame() : ~0ull;
     }
 
@@ -285,6 +285,7 @@ private slots:
     // call that completed, never read after the fault), and a fresh host plays.
     void faultInGuardedCall()
     {
+        VESMIRA_ROW_IN_CHILD();
         QFETCH(QByteArray, point);
         QFETCH(QByteArray, kind);
         QTemporaryDir saves;
@@ -346,20 +347,28 @@ private slots:
     // holds or a static it was making, and the next start would wait on that
     // for ever. Each start after a crash gets a fresh copy of the library,
     // also after the fresh copy crashed too; the copies leave no file behind
-    // and a copy that is closed no open descriptor. When no fresh copy can
-    // be made, the start fails with words that say to restart the program.
-    // Each row runs in a child of its own, bounded, since the old way froze.
+    // and a copy that is closed no open descriptor. A fresh copy the loader
+    // keeps in memory after its close serves the starts that follow, as the
+    // library itself would: every start does not add one. When no fresh copy
+    // can be made, the start fails with words that say to restart the
+    // program. Each row runs in a child of its own, bounded, since the old
+    // way froze.
     void crashedCopyIsNeverCalledAgain_data()
     {
         QTest::addColumn<QByteArray>("startupKind"); // a fault in retro_init, asked through the environment
         QTest::addColumn<QByteArray>("script");      // else a fault in this game's frame
         QTest::addColumn<bool>("freshCopyRefused");
-        QTest::newRow("start-up, holding its own lock") << QByteArray("locked") << QByteArray() << false;
+        QTest::addColumn<QString>("core");
+        const QString core = testCorePath();
+        QTest::newRow("start-up, holding its own lock")
+            << QByteArray("locked") << QByteArray() << false << core;
         QTest::newRow("start-up, in a static's initialiser")
-            << QByteArray("static_init") << QByteArray() << false;
+            << QByteArray("static_init") << QByteArray() << false << core;
         QTest::newRow("frame, holding its own lock")
-            << QByteArray() << QByteArray("fault=run\nfault_kind=locked\nfault_frame=2\n") << false;
-        QTest::newRow("no fresh copy can be made") << QByteArray("locked") << QByteArray() << true;
+            << QByteArray() << QByteArray("fault=run\nfault_kind=locked\nfault_frame=2\n") << false << core;
+        QTest::newRow("no fresh copy can be made") << QByteArray("locked") << QByteArray() << true << core;
+        QTest::newRow("a core the loader keeps in memory once opened")
+            << QByteArray("locked") << QByteArray() << false << testCorePath("vesmira_testcore_nodelete");
     }
     void crashedCopyIsNeverCalledAgain()
     {
@@ -367,13 +376,15 @@ private slots:
         QFETCH(QByteArray, startupKind);
         QFETCH(QByteArray, script);
         QFETCH(bool, freshCopyRefused);
+        QFETCH(QString, core);
+        const bool keptInMemory = core != testCorePath();
         const auto openDescriptors = [] { return QDir("/proc/self/fd").count(); };
         // Where a copy of the library could have been put: beside it, or in
         // the user's runtime folder.
-        const auto entries = [] {
+        const auto entries = [&core] {
             return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot) +
-                   QDir(QFileInfo(testCorePath()).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+                   QDir(QFileInfo(core).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         };
         const qsizetype descriptorsBefore = openDescriptors();
         const QStringList entriesBefore = entries();
@@ -384,12 +395,12 @@ private slots:
             if (!startupKind.isEmpty()) {
                 qputenv("VESMIRA_TESTCORE_FAULT", "init");
                 qputenv("VESMIRA_TESTCORE_FAULT_KIND", startupKind);
-                QVERIFY(!host.loadCore(toFs(testCorePath())));
+                QVERIFY(!host.loadCore(toFs(core)));
                 qunsetenv("VESMIRA_TESTCORE_FAULT");
                 qunsetenv("VESMIRA_TESTCORE_FAULT_KIND");
                 QCOMPARE(host.lastError(), std::string("The emulator core crashed while starting."));
             } else {
-                QVERIFY2(host.loadCore(toFs(testCorePath())), host.lastError().c_str());
+                QVERIFY2(host.loadCore(toFs(core)), host.lastError().c_str());
                 QVERIFY(host.loadGame(toFs(this->script(script))));
                 QVERIFY(host.runFrame());
                 QVERIFY(!host.runFrame());
@@ -400,25 +411,25 @@ private slots:
             vesmira::test::RefusedCalls refused({{VesmiraMemoryFile, ENOSYS}});
             LibretroHost host;
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^dlopen failed"));
-            QVERIFY(!host.loadCore(toFs(testCorePath())));
+            QVERIFY(!host.loadCore(toFs(core)));
             QCOMPARE(
                 QString::fromStdString(host.lastError()),
                 "The emulator core crashed earlier in this session, and no fresh copy of it could be made "
                 "(Function not implemented). Quit and start Vesmira again to play games with this core.");
             QVERIFY(!host.coreLoaded());
         }
-        {
+        for (int game = 0; game < 3; ++game) {
             LibretroHost host;
-            QVERIFY2(host.loadCore(toFs(testCorePath())), host.lastError().c_str());
+            QVERIFY2(host.loadCore(toFs(core)), host.lastError().c_str());
             QVERIFY(host.loadGame(toFs(this->script("fps=60\n", "after.vtc"))));
             QVERIFY(host.runFrame());
             QVERIFY(host.runFrame());
-            QCOMPARE(coreFrame(), 2u);
+            QCOMPARE(coreFrame(core), 2u);
             host.unload();
         }
-        // Only the crashed fresh copy, which stays in memory, keeps the
-        // descriptor its name refers to.
-        QCOMPARE(openDescriptors(), descriptorsBefore + (freshCopyRefused ? 0 : 1));
+        // Only the copies that stay in memory keep the descriptor their name
+        // refers to: the crashed fresh copy, and the one kept after its close.
+        QCOMPARE(openDescriptors(), descriptorsBefore + (freshCopyRefused ? 0 : 1) + (keptInMemory ? 1 : 0));
         QCOMPARE(entries(), entriesBefore);
     }
 };

@@ -21,6 +21,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/resource.h>
+
 using namespace vesmira;
 using namespace vesmira::test;
 
@@ -251,6 +253,7 @@ private slots:
     }
     void crashInFrame()
     {
+        VESMIRA_ROW_IN_CHILD();
         QFETCH(QByteArray, kind);
         PlaySession session;
         ManualInput input;
@@ -338,6 +341,7 @@ private slots:
     }
     void faultKeepsTheBatterySave()
     {
+        VESMIRA_ROW_IN_CHILD();
         QFETCH(QByteArray, script);
         QFETCH(QString, action);
         QFETCH(QString, error);
@@ -386,6 +390,7 @@ private slots:
         const QString gambatte = realCorePath("gambatte");
         if (gambatte.isEmpty())
             QSKIP("the gambatte test core is not installed");
+        VESMIRA_ROW_IN_CHILD();
         // DI; enable the cartridge RAM; HL = $A000; loop: INC (HL); JR loop.
         QByteArray program = makeGameBoyRom(true);
         const unsigned char counting[] = {0xF3, 0x3E, 0x0A, 0xEA, 0x00, 0x00,
@@ -438,9 +443,10 @@ private slots:
     }
 
     // A picture or sound buffer the core hands over that cannot be read as
-    // given (a pitch past its end, memory already freed) is read by the host
-    // itself before SDL or the graphics driver sees it: the fault ends only
-    // that game, with the crash text; no lock of SDL's is left held (here the
+    // given (a pitch past its end, memory already freed, a size far beyond
+    // it) is read by the host itself before SDL or the graphics driver sees
+    // it, and before any memory is taken for the size it claims: the fault
+    // ends only that game, with the crash text; no lock of SDL's is left held (here the
     // sound stream's, which SDL's audio thread takes too), and the window
     // and the sound close and open again for the next game. Read by SDL or
     // the driver, it faulted while they held their locks, and closing the
@@ -460,6 +466,12 @@ private slots:
         QTest::newRow("picture freed, OpenGL")
             << QByteArray("bad_buffer=video_freed\n") << QByteArray("offscreen");
         QTest::newRow("sound freed") << QByteArray("bad_buffer=audio_freed\n") << QByteArray();
+        // A gigabyte claimed each: a texture and a copy of that size took
+        // seconds to clear, and more than the machine has froze it for good.
+        QTest::newRow("picture far larger than its buffer")
+            << QByteArray("bad_buffer=video_huge\n") << QByteArray();
+        QTest::newRow("sound batch far longer than its buffer")
+            << QByteArray("bad_buffer=audio_huge\n") << QByteArray();
     }
     void badBufferEndsOnlyTheGame()
     {
@@ -481,8 +493,16 @@ private slots:
         while (session.framesRun() < 2)
             QVERIFY(input.tick(session, {}, 10));
         QVERIFY(session.saveSlot(1));
+        const auto peakMegabytes = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_maxrss / 1024;
+        };
+        const long peakBefore = peakMegabytes();
         QVERIFY(!session.loadSlot(1)); // the frame after it, the core's third, hands over the buffer
         QCOMPARE(session.lastError(), std::string(kFrameCrash));
+        const long grown = peakMegabytes() - peakBefore;
+        QVERIFY2(grown < 256, qPrintable(QString("%1 MB taken for the buffer").arg(grown)));
 
         SDL_AudioStream* stream = session.soundOutput().stream();
         QVERIFY(stream);
@@ -518,6 +538,8 @@ private slots:
     {
         QFETCH(QByteArray, script);
         QFETCH(QString, error);
+        if (!error.isEmpty())
+            VESMIRA_ROW_IN_CHILD();
         PlaySession session;
         ManualInput input;
         input.attach(session);

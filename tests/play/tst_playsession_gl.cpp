@@ -1,5 +1,6 @@
 #include "foundation/paths.h"
 #include "playtestsupport.h"
+#include "support/rowinchild.h"
 
 #include <QFile>
 
@@ -56,6 +57,13 @@ private slots:
             << QByteArray("fault=run\nfault_frame=2\n") << true
             << "The emulator core crashed while running this ROM. The game was ended."
             << QStringList{"loaded", "reset current"} << true;
+        // A fault inside the graphics driver's code leaves the driver's locks
+        // held: the context that driver call was made in is never used again,
+        // so ending the game does not wait on them for ever.
+        QTest::newRow("fault inside the graphics driver in a frame")
+            << QByteArray("bad_buffer=gl_texture\nfault_frame=2\n") << true
+            << "The emulator core crashed while running this ROM. The game was ended."
+            << QStringList{"loaded", "reset current"} << true;
         // The battery save is written before the context goes, so a core
         // that faults in its teardown loses nothing.
         QTest::newRow("fault in context_destroy")
@@ -69,13 +77,16 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QStringList, events);
         QFETCH(bool, batterySaved);
+        // Should a fault not be survived, it ends or holds only the row's child.
+        if (script.contains("fault") || script.contains("bad_buffer"))
+            VESMIRA_ROW_IN_CHILD();
 
         const QString logPath = testRoot() + QStringLiteral("/gl-teardown-%1.log").arg(romCounter + 1);
         qputenv("VESMIRA_TESTCORE_GL_LOG", QFile::encodeName(logPath));
+        PlaySession session;
+        ManualInput input;
+        input.attach(session);
         {
-            PlaySession session;
-            ManualInput input;
-            input.attach(session);
             QString rom;
             QCOMPARE(start(session, "width=256\nheight=224\nsram=64\n" + script, &rom), begins);
             const QString srm = paths::saveDir() + "/nes/" + QFileInfo(rom).completeBaseName() + ".srm";
@@ -95,16 +106,15 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts), events);
 
-        // The process lives on and the same core plays the next game.
-        PlaySession next;
-        ManualInput input;
-        input.attach(next);
-        QVERIFY2(start(next, "width=256\nheight=224\n"), next.lastError().c_str());
-        QVERIFY(input.tick(next, {}, 16));
-        QVERIFY(input.tick(next, {}, 16));
-        QCOMPARE(int(next.framesRun()), 2);
-        next.end();
-        QVERIFY(next.lastError().empty());
+        // The process lives on and the same core plays the next game, in the
+        // same session as the program plays every game.
+        QVERIFY2(start(session, "width=256\nheight=224\n"), session.lastError().c_str());
+        QVERIFY(session.lastError().empty());
+        QVERIFY(input.tick(session, {}, 16));
+        QVERIFY(input.tick(session, {}, 16));
+        QCOMPARE(int(session.framesRun()), 2);
+        session.end();
+        QVERIFY(session.lastError().empty());
     }
 };
 

@@ -33,6 +33,11 @@ vesmira_test_core(vesmira_testcore_api2 SOURCES ${VESMIRA_TESTCORE_SOURCE_DIR}/t
     DEFINES TESTCORE_API_VERSION=2)
 vesmira_test_core(vesmira_testcore_fullpath SOURCES ${VESMIRA_TESTCORE_SOURCE_DIR}/testcore.cpp
     DEFINES TESTCORE_NEED_FULLPATH)
+# A core the loader keeps in memory once it is opened, as it keeps every
+# library that asks for that (or that holds symbols unique across the
+# process, as C++ cores built by GCC may): closing it unloads nothing.
+vesmira_test_core(vesmira_testcore_nodelete SOURCES ${VESMIRA_TESTCORE_SOURCE_DIR}/testcore.cpp)
+target_link_options(vesmira_testcore_nodelete PRIVATE -Wl,-z,nodelete)
 # A core whose library needs another that the loader cannot find: the
 # dependency lies in a folder of its own and the core carries no search path.
 add_library(vesmira_testcore_dependency SHARED ${VESMIRA_TESTCORE_SOURCE_DIR}/testcore_dependency.cpp)
@@ -44,4 +49,4 @@ set_target_properties(vesmira_testcore_missingdep PROPERTIES SKIP_BUILD_RPATH TR
 add_custom_target(vesmira_testcores DEPENDS
     vesmira_testcore vesmira_testcore_nostates vesmira_testcore_noserializesize
     vesmira_testcore_nomemorysize vesmira_testcore_api2 vesmira_testcore_fullpath
-    vesmira_testcore_missingdep)
+    vesmira_testcore_missingdep vesmira_testcore_nodelete)

@@ -48,6 +48,11 @@ void testcoreDrawFrame()
             callbacks.video(bufferBeforeAGap(pitch * script.height), script.width, script.height, 2 * pitch);
         else if (script.badBuffer == "video_freed")
             callbacks.video(freedBuffer(), script.width, script.height, pitch);
+        else if (script.badBuffer == "video_huge") {
+            const unsigned side = 16384;
+            const size_t row = side * bytesPerPixel;
+            callbacks.video(bufferBeforeAGap(row, row * side), side, side, row);
+        }
         if (script.badBuffer.starts_with("video"))
             return;
     }

@@ -48,7 +48,11 @@
 //                     must not read as given: video_pitch (the picture with twice
 //                     its pitch, so its second half lies past the buffer's end),
 //                     video_freed (a picture already given back to the system),
-//                     audio_freed (a sound batch the same way)
+//                     audio_freed (a sound batch the same way), video_huge (a
+//                     picture of 16384 x 16384 pixels whose buffer holds one
+//                     row), audio_huge (a batch of 2^28 frames whose buffer
+//                     holds one frame's sound); the OpenGL core also gl_texture
+//                     (see testcore_gl.cpp)
 //   reject=0          1: retro_load_game answers false; late: it answers false
 //                     after the variant's set-up (the OpenGL core's request)
 //   still=0           1: the first picture is sent again every frame (no drawing work)
@@ -125,8 +129,9 @@ void raiseFault();
 void startupFaultAt(const char* point);
 
 // A buffer of `bytes` that can be read up to its end and no further: a read
-// past it faults. Made once per size and kept.
-uint8_t* bufferBeforeAGap(size_t bytes);
+// past it, up to `gap` bytes past (one page at least), faults. Made once per
+// size and kept; the gap is only address space.
+uint8_t* bufferBeforeAGap(size_t bytes, size_t gap = 0);
 // An address where a buffer was until it was given back to the system.
 const void* freedBuffer();
 

@@ -138,6 +138,14 @@ void sendAudio()
         callbacks.batch(static_cast<const int16_t*>(freedBuffer()), frames);
         return;
     }
+    if (script.badBuffer == "audio_huge" && frame == script.faultFrame && callbacks.batch) {
+        const size_t claimed = size_t(1) << 28;
+        const size_t bytes = frames * 2 * sizeof(int16_t);
+        auto* sound = reinterpret_cast<int16_t*>(bufferBeforeAGap(bytes, claimed * 2 * sizeof(int16_t)));
+        std::copy(audioBuffer.begin(), audioBuffer.end(), sound);
+        callbacks.batch(sound, claimed);
+        return;
+    }
     if (script.audio == "single") {
         for (size_t i = 0; i < frames; ++i)
             callbacks.sample(audioBuffer[2 * i], audioBuffer[2 * i + 1]);
@@ -309,21 +317,22 @@ void startupFaultAt(const char* point)
     raiseFaultOfKind(kind && *kind ? kind : "segv", point);
 }
 
-uint8_t* bufferBeforeAGap(size_t bytes)
+uint8_t* bufferBeforeAGap(size_t bytes, size_t gap)
 {
-    static std::map<size_t, uint8_t*> made;
-    if (uint8_t*& buffer = made[bytes]; buffer)
+    static std::map<std::pair<size_t, size_t>, uint8_t*> made;
+    if (uint8_t*& buffer = made[{bytes, gap}]; buffer)
         return buffer;
     const size_t page = size_t(::sysconf(_SC_PAGESIZE));
     const size_t pages = (bytes + page - 1) / page;
-    void* area =
-        ::mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t gapPages = std::max<size_t>(1, (gap + page - 1) / page);
+    void* area = ::mmap(nullptr, (pages + gapPages) * page, PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (area == MAP_FAILED)
         return nullptr;
     auto* start = static_cast<uint8_t*>(area);
-    ::mprotect(start + pages * page, page, PROT_NONE);
-    made[bytes] = start + pages * page - bytes;
-    return made[bytes];
+    ::mprotect(start, pages * page, PROT_READ | PROT_WRITE);
+    made[{bytes, gap}] = start + pages * page - bytes;
+    return made[{bytes, gap}];
 }
 
 const void* freedBuffer()

@@ -10,7 +10,10 @@
 // closed, which no counter can outlive. Context reset and destroy, game
 // unload and deinit are logged with " current" when the host's context was
 // current at the time. The script's fault points context_reset and
-// context_destroy fail in those callbacks, after logging them.
+// context_destroy fail in those callbacks, after logging them. With
+// bad_buffer=gl_texture the core hands the driver a texture to upload from
+// memory already given back, at frame fault_frame: it faults inside the
+// driver's code, which holds its own locks then.
 
 #include "testcore.h"
 
@@ -24,6 +27,10 @@ constexpr unsigned GlFramebuffer = 0x8D40;
 constexpr unsigned GlScissorTest = 0x0C11;
 constexpr unsigned GlColorBufferBit = 0x00004000;
 constexpr unsigned GlVersion = 0x1F02;
+constexpr unsigned GlTexture2D = 0x0DE1;
+constexpr unsigned GlRgba8 = 0x8058;
+constexpr unsigned GlRgba = 0x1908;
+constexpr unsigned GlUnsignedByte = 0x1401;
 
 struct GlCalls
 {
@@ -34,6 +41,9 @@ struct GlCalls
     void (*clearColor)(float, float, float, float) = nullptr;
     void (*clear)(unsigned) = nullptr;
     const unsigned char* (*getString)(unsigned) = nullptr;
+    void (*genTextures)(int, unsigned*) = nullptr;
+    void (*bindTexture)(unsigned, unsigned) = nullptr;
+    void (*texImage2D)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*) = nullptr;
 };
 
 retro_hw_render_callback hw{};
@@ -80,6 +90,9 @@ void contextReset()
     resolve(gl.clearColor, "glClearColor");
     resolve(gl.clear, "glClear");
     resolve(gl.getString, "glGetString");
+    resolve(gl.genTextures, "glGenTextures");
+    resolve(gl.bindTexture, "glBindTexture");
+    resolve(gl.texImage2D, "glTexImage2D");
     ++stats.resets;
     logEvent(contextCurrent() ? "reset current" : "reset");
     testcore::faultAt("context_reset");
@@ -177,6 +190,13 @@ void testcoreDrawFrame()
     gl.clear(GlColorBufferBit);
     // The scissor test is left on on purpose: a host must not depend on
     // the state a core leaves behind.
+    if (testcore::script.badBuffer == "gl_texture" && testcore::frame == testcore::script.faultFrame) {
+        unsigned texture = 0;
+        gl.genTextures(1, &texture);
+        gl.bindTexture(GlTexture2D, texture);
+        gl.texImage2D(GlTexture2D, 0, int(GlRgba8), 1024, 1024, 0, GlRgba, GlUnsignedByte,
+                      testcore::freedBuffer());
+    }
     ++stats.framesDrawn;
     testcore::callbacks.video(RETRO_HW_FRAME_BUFFER_VALID, unsigned(width), unsigned(height), 0);
 }
