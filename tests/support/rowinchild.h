@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace vesmira::test {
 
 // How long a row's child may take: far longer than any such row needs, far
@@ -25,8 +27,8 @@ inline bool isRowChild()
 // Runs the current row of the current test function again, alone, in a
 // child of this test program, and waits at most `seconds` for it. The child
 // has no crash handler of the test framework: a fault no guard takes ends it
-// there and then. Empty when the child's row passed; otherwise how it ended
-// and what it wrote.
+// there and then. Empty when the child's row passed; otherwise how it ended,
+// and what it wrote goes to the error output.
 inline QString runRowInChild(int seconds)
 {
     QProcess child;
@@ -52,7 +54,13 @@ inline QString runRowInChild(int seconds)
     } else {
         return {};
     }
-    return ending + QStringLiteral("; it wrote:\n") + QString::fromLocal8Bit(child.readAll());
+    // Whole, where the log shows it: the test framework cuts a long failure
+    // message, and the child's own failure comes last.
+    const QByteArray output = child.readAll();
+    std::fputs("--- what the row's child wrote ---\n", stderr);
+    std::fwrite(output.constData(), 1, size_t(output.size()), stderr);
+    std::fputs("\n--- end of the child's output ---\n", stderr);
+    return ending + QStringLiteral("; what it wrote is above");
 }
 
 } // namespace vesmira::test

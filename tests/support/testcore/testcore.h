@@ -132,7 +132,8 @@ void startupFaultAt(const char* point);
 // past it, up to `gap` bytes past (one page at least), faults. Made once per
 // size and kept; the gap is only address space.
 uint8_t* bufferBeforeAGap(size_t bytes, size_t gap = 0);
-// An address where a buffer was until it was given back to the system.
+// An address where a buffer was until it was given back to the system; it
+// stays unreadable for as long as the core is loaded.
 const void* freedBuffer();
 
 // The colour of pixel (x, y) in frame `frameNumber` as 0x00RRGGBB; the

@@ -337,11 +337,18 @@ uint8_t* bufferBeforeAGap(size_t bytes, size_t gap)
 
 const void* freedBuffer()
 {
-    const size_t size = 4 << 20;
-    void* area = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED)
-        return nullptr;
-    ::munmap(area, size);
+    // The pages are given back but their addresses stay taken, with no
+    // access: unmapped, the next allocation of that size (the driver's own
+    // storage for the texture uploaded from here, say) could land on them
+    // and make the read succeed.
+    static void* const area = [] {
+        const size_t size = 4 << 20;
+        void* made = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (made == MAP_FAILED)
+            return static_cast<void*>(nullptr);
+        ::mmap(made, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+        return made;
+    }();
     return area;
 }
 
