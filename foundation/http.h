@@ -26,6 +26,13 @@ inline constexpr int maxRedirects = 10;
 // for a whole window is stuck or dripping.
 inline constexpr qint64 slowestUsefulRate = 1024; // bytes a second
 
+// Requests still under way once a server is found unreachable: those that
+// meet the same refusal end on their own within moments, but Qt leaves some
+// queued behind a failed host lookup until their time-out. A caller ends
+// what is left after this long; ending it at once would also cancel replies
+// whose refusal is on its way, and Qt warns at their second error.
+inline constexpr int endUnderWayAfterUnreachableMs = 1000;
+
 // Sends request and follows its redirects itself, each only to an allowed
 // source (see isAllowedSource) and never from https to plain http, at most
 // maxRedirects and never back to an address of the chain. The reply is the

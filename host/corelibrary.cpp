@@ -30,11 +30,17 @@ std::mutex registryLock;
 std::vector<void*> abandonedLibraries;
 std::vector<CopyInMemory> copies;
 
+// With registryLock held.
+bool isAbandonedLocked(void* library)
+{
+    return std::find(abandonedLibraries.begin(), abandonedLibraries.end(), library) !=
+           abandonedLibraries.end();
+}
+
 bool isAbandoned(void* library)
 {
     const std::lock_guard lock(registryLock);
-    return std::find(abandonedLibraries.begin(), abandonedLibraries.end(), library) !=
-           abandonedLibraries.end();
+    return isAbandonedLocked(library);
 }
 
 std::string systemReason(int error)
@@ -176,8 +182,7 @@ void* openKeptCopy(const std::filesystem::path& path)
     {
         const std::lock_guard lock(registryLock);
         for (const CopyInMemory& copy : copies) {
-            if (copy.source == path && std::find(abandonedLibraries.begin(), abandonedLibraries.end(),
-                                                 copy.library) == abandonedLibraries.end()) {
+            if (copy.source == path && !isAbandonedLocked(copy.library)) {
                 fd = copy.fd;
                 break;
             }
@@ -246,7 +251,7 @@ void abandon(void* library)
     if (!library)
         return;
     const std::lock_guard lock(registryLock);
-    if (std::find(abandonedLibraries.begin(), abandonedLibraries.end(), library) == abandonedLibraries.end())
+    if (!isAbandonedLocked(library))
         abandonedLibraries.push_back(library);
 }
 

@@ -21,13 +21,6 @@ const QString noCoverReason = QStringLiteral("No box art found");
 constexpr int kindCount = 3;
 // Anything this short cannot be a picture worth showing.
 constexpr qsizetype minImageBytes = 33;
-// Requests still under way once the server is found unreachable: those
-// that meet the same refusal end on their own within moments, but Qt
-// leaves some queued behind a failed host lookup until their time-out.
-// What is left after this long is ended; ending it at once would also
-// cancel replies whose refusal is on its way, and Qt warns at their
-// second error.
-constexpr int endUnderWayAfterMs = 1000;
 
 bool isPng(const QByteArray& body)
 {
@@ -319,7 +312,7 @@ void CoverFetcher::onServerUnreachable(const QString& reason)
     qWarning().noquote() << "Cover downloads stopped:" << m_server.host()
                          << "cannot be reached (" + reason +
                                 "); it is asked again on the next scan or from a game's cover button";
-    QTimer::singleShot(endUnderWayAfterMs, this, &CoverFetcher::endUnderWay);
+    QTimer::singleShot(http::endUnderWayAfterUnreachableMs, this, &CoverFetcher::endUnderWay);
 }
 
 void CoverFetcher::endUnderWay()

@@ -18,14 +18,6 @@ namespace vesmira {
 
 namespace {
 
-// Requests still under way once the server is found unreachable: those
-// that meet the same refusal end on their own within moments, but Qt
-// leaves some queued behind a failed host lookup until their time-out.
-// What is left after this long is ended; ending it at once would also
-// cancel replies whose refusal is on its way, and Qt warns at their
-// second error.
-constexpr int endUnderWayAfterMs = 1000;
-
 QString downloadKey(const QString& database, const QString& kind)
 {
     return database + QLatin1Char('|') + kind;
@@ -240,7 +232,7 @@ void MetadataFetcher::onServerUnreachable(const QString& reason)
     m_serverUnreachable = true;
     qWarning().noquote() << "Metadata downloads stopped: the server cannot be reached (" + reason +
                                 "); it is asked again after the next scan";
-    QTimer::singleShot(endUnderWayAfterMs, this, &MetadataFetcher::endUnderWay);
+    QTimer::singleShot(http::endUnderWayAfterUnreachableMs, this, &MetadataFetcher::endUnderWay);
 }
 
 void MetadataFetcher::endUnderWay()
